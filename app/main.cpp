@@ -1,0 +1,90 @@
+// The intro's command line: picks the backend, sets up frame capture, runs the program and
+// returns its exit status (0 normal end, 1 run-time error, 2 bad usage or lost output).
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "intro/run_intro.h"
+#include "platform/frame_capture.h"
+#include "platform/headless.h"
+#include "platform/sdl_window.h"
+#include "runtime/program.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "intro: %s\n", message.c_str());
+  return kUsageError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto options = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!options) {
+    std::fprintf(stderr, "intro: %s\nTry 'intro --help' for more information.\n", error.c_str());
+    return kUsageError;
+  }
+  if (options->help) {
+    std::fputs(app::HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("intro %s\n", INTRO_VERSION);
+    return 0;
+  }
+
+  // Outputs are checked before anything is shown.
+  runtime::Settings settings;
+  settings.framesPerSecond = options->framesPerSecond;
+  settings.paced = options->paced;
+  settings.presses = options->presses;
+  std::unique_ptr<platform::PngFrames> frames;
+  if (!options->framesDirectory.empty()) {
+    if (const std::string reason = platform::PrepareFrameDirectory(options->framesDirectory); !reason.empty()) {
+      return Fail(reason);
+    }
+    frames = std::make_unique<platform::PngFrames>(options->framesDirectory);
+    settings.sinks.push_back(frames.get());
+  }
+  std::unique_ptr<platform::ChecksumLog> checksums;
+  if (!options->checksumLog.empty()) {
+    checksums = std::make_unique<platform::ChecksumLog>(options->checksumLog);
+    if (!checksums->OpenError().empty()) return Fail(checksums->OpenError());
+    settings.sinks.push_back(checksums.get());
+  }
+
+  std::unique_ptr<runtime::Host> host;
+  if (options->video == app::Video::kNone) {
+    host = std::make_unique<platform::Headless>();
+  } else if (options->video == app::Video::kWindow) {
+    host = std::make_unique<platform::SdlWindow>();
+  } else {
+    auto window = std::make_unique<platform::SdlWindow>();
+    if (window->IsOpen()) {
+      host = std::move(window);
+    } else {
+      std::fprintf(stderr, "intro: no display (%s); running without one (--video=none)\n",
+                   window->FailureReason().c_str());
+      window.reset();
+      host = std::make_unique<platform::Headless>();
+    }
+  }
+
+  int status = runtime::StartProgram(*host, settings, intro::RunIntro);
+  host.reset();  // closes the window
+  if (checksums) {
+    try {
+      checksums->Close();
+    } catch (const runtime::OutputFailure& failure) {
+      std::fprintf(stderr, "intro: %s\n", failure.what());
+      if (status == 0) status = kUsageError;
+    }
+  }
+  return status;
+}

@@ -1,0 +1,38 @@
+// The two spark fountains: a table of sparks that are erased, moved and redrawn every frame,
+// straight into video memory. A spark is erased by plotting it again with colour factor 0.
+#pragma once
+
+#include <array>
+
+#include "runtime/numeric.h"
+#include "runtime/pc.h"
+
+namespace effects {
+
+using runtime::Single;
+
+struct Spark {
+  Single x = 0;       // column, not rounded
+  Single y = 0;       // row, not rounded
+  Single vx = 0;      // added to x each frame
+  Single vy = 0;      // subtracted from y each frame (positive is up)
+  Single radius = 0;  // > 0 live, < 0 free
+  Single heat = 0;    // brightness, 255 at birth, 10 less each frame
+};
+// Slots 0..1000; the operations scan slots 1..sparkCount.
+inline constexpr int kSparkSlots = 1001;
+using Sparks = std::array<Spark, kSparkSlots>;
+
+// Marks slots 0..sparkCount free (radius -1).
+void ClearSparks(Sparks& sparks, const Single& sparkCount);
+// Puts a spark of radius 2 in the lowest free slot 1..sparkCount; nothing when all are live.
+void SpawnSpark(Sparks& sparks, const Single& sparkCount, const Single& x, const Single& y, const Single& vx,
+                const Single& vy, const Single& heat);
+// Advances every live spark by one frame: move, gravity, bounce, side test, cooling.
+void MoveSparks(Sparks& sparks, const Single& sparkCount, const Single& gravity);
+// Draws every live spark's disc with each colour multiplied by factor (0 erases).
+void PlotSparks(runtime::Pc& pc, const Sparks& sparks, const Single& sparkCount, const Single& factor);
+// The frame's spark sequence: spawn left (80, 199) and right (240, 199), erase, move, draw.
+void UpdateFountains(runtime::Pc& pc, Sparks& sparks, const Single& sparkCount, const Single& gravity);
+
+}  // namespace effects

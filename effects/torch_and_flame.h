@@ -1,0 +1,23 @@
+// The torch and its flame. The flame keeps no buffer: each byte of its window in video memory
+// is both a cell's heat and its palette index, and the flame reads its previous state back.
+#pragma once
+
+#include "runtime/numeric.h"
+#include "runtime/pc.h"
+
+namespace effects {
+
+using runtime::Single;
+
+// result = the byte at (x, y) of video memory. Used by SpreadFlame.
+void ReadPixel(runtime::Pc& pc, const Single& x, const Single& y, Single& result);
+// Row 100, columns 150..170: floor(r * 127) + 64 for 21 random numbers, left to right.
+void SeedFlame(runtime::Pc& pc);
+// Rows 50..99, top row first: each pixel from the three below it, (a + b + c) / 3 - 5, not
+// below 0, truncated.
+void SpreadFlame(runtime::Pc& pc);
+// The torch body (columns 150..170, rows 105..199) and rim (145..175, 101..104), in
+// 255 - 4 |160 - x|.
+void DrawTorch(runtime::Pc& pc);
+
+}  // namespace effects

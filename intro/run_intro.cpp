@@ -1,0 +1,65 @@
+// The opening sequence and the frame loop, step by step in their fixed order. Every step that
+// draws goes straight into the visible framebuffer, so the order decides what covers what.
+#include "intro/run_intro.h"
+
+#include <memory>
+
+#include "effects/sparks.h"
+#include "effects/title_card.h"
+#include "effects/torch_and_flame.h"
+#include "intro/palette_ramp.h"
+#include "intro/scroller.h"
+#include "runtime/pause_and_keys.h"
+#include "runtime/program.h"
+
+namespace intro {
+
+using runtime::Extended;
+
+void RunIntro(runtime::Pc& pc) {
+  auto state = std::make_unique<IntroState>();
+  RunIntro(pc, *state);
+}
+
+void RunIntro(runtime::Pc& pc, IntroState& state) {
+  runtime::Screen& screen = pc.screen;
+
+  // Opening sequence.
+  state.gravity = static_cast<Single>(0.17L);
+  screen.ClearScreen();
+  state.sparkCount = 300;
+  effects::InitRings(state.rings);
+  state.outerRadius = 50;
+  state.innerRadius = 40;
+  screen.SetScreenMode(13);
+  screen.SetDataSegment(runtime::kVideoSegment);
+  effects::DrawTitleCard(pc, state.rings, state.outerRadius, state.innerRadius);
+  runtime::Pause(pc, 2);
+  screen.ClearScreen();
+  LoadRampPalette(pc, 1);
+  effects::ClearSparks(state.sparks, state.sparkCount);
+  BuildScrollerLines(state);
+
+  // Frame loop.
+  bool done = false;
+  while (!done) {
+    effects::UpdateFountains(pc, state.sparks, state.sparkCount, state.gravity);
+    effects::SeedFlame(pc);
+    effects::SpreadFlame(pc);
+    effects::DrawTorch(pc);
+    state.frameCount = static_cast<Single>(Extended(state.frameCount) + 1);
+    DrawScroller(pc, state);
+    if (Extended(state.frameCount) > 200) {
+      state.fadeLevel = static_cast<Single>(1 - (Extended(state.frameCount) - 200) / 64);
+      LoadRampPalette(pc, state.fadeLevel);
+    }
+    // Both conditions are evaluated on every pass, the key poll first, so a key waiting at the
+    // end of the last frame is still taken from the buffer.
+    const bool keyWaiting = !runtime::PollKey(pc).empty();
+    const bool limitPassed = Extended(state.frameCount) > 263;
+    done = keyWaiting | limitPassed;
+  }
+  runtime::EndProgram(pc);
+}
+
+}  // namespace intro

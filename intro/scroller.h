@@ -1,0 +1,17 @@
+// The wave scroller: two text lines that scroll right to left along a fixed sine wave, the
+// message with its bar of blocks below, a shorter bar above.
+#pragma once
+
+#include "intro/intro_state.h"
+#include "runtime/pc.h"
+
+namespace intro {
+
+// Sets barLine (104 blanks and 8 blocks) and messageLine (the message and 10 blocks). Called
+// once, just before the frame loop.
+void BuildScrollerLines(IntroState& state);
+// Writes the 80 cells of the two lines for the current frameCount. Called once per frame,
+// after the torch and before the fade.
+void DrawScroller(runtime::Pc& pc, IntroState& state);
+
+}  // namespace intro

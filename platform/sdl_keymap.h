@@ -1,0 +1,19 @@
+// The one translation from SDL's physical key codes to PC set-1 scan codes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+
+// The bytes port 60h carries for one key event: one byte, E0h and a byte for the separate
+// cursor and editing keys, or a longer sequence (Pause). count 0 for keys the PC lacks.
+struct ScanBytes {
+  std::array<std::uint8_t, 6> bytes{};
+  int count = 0;
+};
+
+// The scan code bytes of a press (or a release) of the key with this SDL scancode.
+ScanBytes ScanCodesFor(int sdlScancode, bool pressed);
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+// The stand-in for the PC's hardware, DOS and BIOS: the one interface between the run-time
+// services and a platform backend (a window, the headless machine, a terminal). It carries no
+// SDL, terminal or file type; pictures cross it as the VGA holds them, 8-bit indices and 6-bit
+// palette components.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace runtime {
+
+inline constexpr int kScreenWidth = 320;
+inline constexpr int kScreenHeight = 200;
+inline constexpr std::size_t kFramebufferBytes = 64000;
+inline constexpr std::size_t kSegmentBytes = 65536;
+inline constexpr std::size_t kPaletteBytes = 768;
+
+using FramebufferView = std::span<const std::uint8_t, kFramebufferBytes>;
+// 256 entries of red, green, blue; each component 0..63.
+using PaletteView = std::span<const std::uint8_t, kPaletteBytes>;
+
+// Why a picture is handed over.
+enum class Moment {
+  kTitlePause,  // the title pause begins: the finished title card
+  kPauseWait,   // the title pause is waiting
+  kKeyPoll,     // a frame has ended and the intro polls for a key
+  kPrompt,      // the exit prompt waits for its key
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Called by SetScreenMode to enter the 320x200 mode. False when no display can show it;
+  // the backend has then written its reason to standard error.
+  virtual bool EnterGraphicsMode() = 0;
+  // Called once by the exit steps of every end: the display goes back to its start state.
+  virtual void RestoreStartMode() = 0;
+
+  // Shows the picture as it stands. Called at every key poll and while the title pause waits;
+  // must not keep the views beyond the call.
+  virtual void Present(Moment moment, FramebufferView framebuffer, PaletteView palette) = 0;
+
+  // The next byte the keyboard controller would put on port 60h: a set-1 scan code, key
+  // release with bit 7 set, E0h/E1h prefixes as their own bytes. Empty when none waits.
+  virtual std::optional<std::uint8_t> NextScanCode() = 0;
+
+  // Monotonic time in microseconds. The headless backend's clock moves only in SleepUntil.
+  virtual std::int64_t NowMicroseconds() = 0;
+  // Waits until the time has come, or until a scan code arrives or a stop is requested,
+  // whichever is first. Never spins.
+  virtual void SleepUntil(std::int64_t microseconds) = 0;
+  // True once the user asked the program to stop (window closed, a signal).
+  virtual bool StopRequested() = 0;
+
+  // Standard input and output: whether each is the console (decided once, at start-up), and
+  // byte I/O on them. ReadStandardInput returns -1 at the end of the input.
+  virtual bool StandardInputIsConsole() = 0;
+  virtual bool StandardOutputIsConsole() = 0;
+  virtual void WriteStandardOutput(std::string_view bytes) = 0;
+  virtual void WriteStandardError(std::string_view bytes) = 0;
+  virtual int ReadStandardInput() = 0;
+};
+
+}  // namespace runtime

@@ -1,0 +1,47 @@
+// The number model of the intro: single-precision storage, 80-bit extended evaluation, and the
+// conversions, roundings and integer operations the effects compute with. Every rounding rule
+// of the program lives here; effects never round or cast on their own.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <source_location>
+
+namespace runtime {
+
+// Every stored number is a single. Every expression is evaluated in the x87 extended format;
+// this alias is the one place that says which C++ type provides it.
+using Single = float;
+using Extended = long double;
+static_assert(LDBL_MANT_DIG == 64, "Extended must be the x87 80-bit format (64-bit significand)");
+static_assert(sizeof(Single) == 4 && FLT_MANT_DIG == 24, "Single must be IEEE 754 single");
+
+using Where = std::source_location;
+
+// Puts the x87 unit into the mode the program computes in (64-bit precision, round to
+// nearest, exceptions masked) and checks that it took. Called by StartProgram before the intro
+// runs and again after a run-time error; returns false when the unit refused the mode.
+bool SetFloatingPointMode();
+// The x87 control word as it stands; tests use it to check the mode.
+std::uint16_t FloatingPointControlWord();
+
+// Nearest whole number, ties to even, then the range check of the target ("Overflow").
+std::int16_t RoundToInt16(Extended x, Where where = Where::current());
+std::int32_t RoundToInt32(Extended x, Where where = Where::current());
+// Offset into the 64 KiB data segment: nearest, ties to even; -32768..-1 wrap to the top.
+std::uint16_t ToByteOffset(Extended x, Where where = Where::current());
+
+// Whole-numbered reals, never failing: toward zero, and toward minus infinity.
+Extended TruncateReal(Extended x);
+Extended FloorReal(Extended x);
+
+// Sine of radians; "Illegal function call" beyond +-2^31 or for a non-finite argument.
+Extended SineReal(Extended x, Where where = Where::current());
+// x to the power y through logarithms: 2^(y * log2 x), each step rounded to extended.
+Extended PowerReal(Extended x, Extended y, Where where = Where::current());
+
+// 32-bit integer division truncated toward zero, and its remainder (sign of the dividend).
+std::int32_t QuotientInt32(std::int32_t a, std::int32_t b, Where where = Where::current());
+std::int32_t RemainderInt32(std::int32_t a, std::int32_t b, Where where = Where::current());
+
+}  // namespace runtime

@@ -1,0 +1,47 @@
+// Presenting pictures with the frame pacing, the BIOS tick, and feeding the keyboard.
+#include "runtime/pc.h"
+
+#include "runtime/pause_and_keys.h"
+#include "runtime/run_error.h"
+
+namespace runtime {
+
+Pc::Pc(Host& host, Settings settings) : host(host), settings(std::move(settings)), screen(host) {
+  startMicroseconds = host.NowMicroseconds();
+}
+
+void Pc::Present(Moment moment) {
+  if (moment == Moment::kKeyPoll && settings.paced && settings.framesPerSecond > 0) {
+    // Deadlines are counted from the first frame, so sleeping late once does not shift the
+    // frames after it.
+    const std::int64_t now = host.NowMicroseconds();
+    if (pacingStart < 0) pacingStart = now;
+    ++pacedFrames;
+    const std::int64_t deadline = pacingStart + pacedFrames * 1'000'000 / settings.framesPerSecond;
+    if (deadline > now) {
+      host.SleepUntil(deadline);
+    } else if (now - deadline > 250'000) {
+      // Far behind (the window was dragged, the machine stalled): start counting afresh.
+      pacingStart = now;
+      pacedFrames = 0;
+    }
+  }
+  if (moment == Moment::kTitlePause || moment == Moment::kKeyPoll) {
+    const std::int64_t frame = moment == Moment::kTitlePause ? 0 : framesPolled;
+    for (PictureSink* sink : settings.sinks) sink->Take(frame, screen.Framebuffer(), screen.Palette());
+  }
+  host.Present(moment, screen.Framebuffer(), screen.Palette());
+}
+
+std::int64_t Pc::Ticks() {
+  const std::int64_t elapsed = host.NowMicroseconds() - startMicroseconds;
+  // ticks = elapsed s * 1,193,182 / 65,536, in integers.
+  return elapsed * 1'193'182 / (65'536LL * 1'000'000);
+}
+
+void Pc::TakeKeyboardInput() {
+  if (host.StopRequested()) throw ProgramEnd{};
+  while (const auto code = host.NextScanCode()) KeyboardInterrupt(*this, *code);
+}
+
+}  // namespace runtime

@@ -1,0 +1,66 @@
+// The PC as the intro sees it: its host, screen, random source, keyboard and timer, and the
+// settings of the run. One lives for the whole run; tests make a fresh one per case.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/host.h"
+#include "runtime/key_script.h"
+#include "runtime/keyboard.h"
+#include "runtime/picture_sink.h"
+#include "runtime/random_source.h"
+#include "runtime/screen.h"
+
+namespace runtime {
+
+struct Settings {
+  // Time between the ends of two frames; 0 runs unpaced. 70 frames per second by default.
+  int framesPerSecond = 70;
+  bool paced = true;
+  std::vector<ScriptedKey> presses;
+  // Receivers of the title card and of every frame; not owned.
+  std::vector<PictureSink*> sinks;
+};
+
+// The state of the title pause and of the keyboard and tick hooks it installs.
+struct PauseState {
+  bool hooksInstalled = false;
+  bool waiting = false;
+  bool timerArmed = false;
+  std::uint32_t ticksLeft = 0;
+};
+
+class Pc {
+ public:
+  Pc(Host& host, Settings settings);
+
+  // Hands the picture to the host; at the end of a frame first waits for the frame's deadline.
+  void Present(Moment moment);
+  // The 18.2 Hz BIOS tick count (1,193,182 / 65,536 per second) since the run began.
+  std::int64_t Ticks();
+  // Moves every scan code the host has into the keyboard (through the pause's hook once it is
+  // installed). Throws ProgramEnd when the user asked to stop.
+  void TakeKeyboardInput();
+
+  Host& host;
+  Settings settings;
+  Screen screen;
+  RandomSource random;
+  Keyboard keyboard;
+  PauseState pause;
+  // Recorded once at start-up: whether standard input and output are the console.
+  bool inputIsConsole = true;
+  bool outputIsConsole = true;
+  // Frames whose key poll has begun, for the scripted keys "fK".
+  std::int64_t framesPolled = 0;
+  // Error being reported; 0 while none is.
+  std::uint16_t runErrorCode = 0;
+
+ private:
+  std::int64_t startMicroseconds = 0;
+  std::int64_t pacingStart = -1;
+  std::int64_t pacedFrames = 0;
+};
+
+}  // namespace runtime

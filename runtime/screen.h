@@ -1,0 +1,68 @@
+// Screen services: the 320x200 256-colour mode, byte access to its 64 KiB video segment, the
+// palette, a flood fill and clearing the screen. The segment and the palette are the truth of
+// what is shown; a backend only ever copies them out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "runtime/host.h"
+#include "runtime/numeric.h"
+#include "runtime/text_screen.h"
+
+namespace runtime {
+
+// The VGA default palette of the mode, 256 entries of 6-bit red, green, blue.
+extern const std::array<std::uint8_t, kPaletteBytes> kDefaultPalette;
+
+inline constexpr std::uint16_t kVideoSegment = 0xA000;
+
+class Screen {
+ public:
+  explicit Screen(Host& host) : host(host) {}
+
+  // Enters the 320x200 mode with 256 colours (mode 13): video memory all 0, the default
+  // palette, colour 15 on 0, a fresh text grid. Any other mode, or a display that cannot show
+  // it, is "Illegal function call". Called once by the intro, from the text mode.
+  void SetScreenMode(Extended mode, Where where = Where::current());
+  // Selects the segment that StoreByte and LoadByte address; the intro selects A000h once.
+  void SetDataSegment(std::uint16_t segment);
+
+  // The per-pixel path. The offset arrives as an extended value and is converted by
+  // ToByteOffset; the value is rounded to an Int16 of which the low 8 bits are stored.
+  void StoreByte(Extended offset, Extended value, Where where = Where::current()) {
+    segment[ToByteOffset(offset, where)] = static_cast<std::uint8_t>(RoundToInt16(value, where));
+  }
+  Single LoadByte(Extended offset, Where where = Where::current()) const {
+    return segment[ToByteOffset(offset, where)];
+  }
+
+  // Paints the area around the seed that is reachable through horizontal and vertical
+  // neighbours without stepping on the border colour (the paint colour, as the intro omits
+  // the border). A seed outside the screen changes nothing.
+  void FloodFill(int x, int y, int paint, Where where = Where::current());
+  // Graphics mode: every pixel the background colour, pen to the centre, cursor to (1, 1).
+  // Text mode: the text screen is cleared and its cursor homed.
+  void ClearScreen();
+  // Sets one palette entry: index first, then red, green and blue; the DAC keeps 6 bits.
+  void WritePaletteEntry(Extended index, Extended red, Extended green, Extended blue,
+                         Where where = Where::current());
+
+  FramebufferView Framebuffer() const { return FramebufferView(segment.data(), kFramebufferBytes); }
+  PaletteView Palette() const { return PaletteView(palette); }
+  bool InGraphicsMode() const { return graphicsMode; }
+
+  Host& host;
+  // The video segment A000h: 64,000 visible bytes, then 1,536 that exist but are not shown.
+  std::array<std::uint8_t, kSegmentBytes> segment{};
+  std::array<std::uint8_t, kPaletteBytes> palette{};
+  bool graphicsMode = false;
+  std::uint8_t foreground = 7;
+  std::uint8_t background = 0;
+  int penX = 0;
+  int penY = 0;
+  std::uint16_t dataSegment = 0;
+  TextScreen textScreen{};
+};
+
+}  // namespace runtime
