@@ -1,0 +1,56 @@
+// A host for tests: no display, a virtual clock, scan codes queued by the test, console flags
+// and standard input/output held in memory.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "runtime/host.h"
+
+namespace testing_support {
+
+class FakeHost : public runtime::Host {
+ public:
+  bool EnterGraphicsMode() override { return graphicsAvailable; }
+  void RestoreStartMode() override { ++restores; }
+  void Present(runtime::Moment moment, runtime::FramebufferView, runtime::PaletteView) override {
+    moments.push_back(moment);
+  }
+  std::optional<std::uint8_t> NextScanCode() override {
+    if (scanCodes.empty()) return std::nullopt;
+    const std::uint8_t code = scanCodes.front();
+    scanCodes.pop_front();
+    return code;
+  }
+  std::int64_t NowMicroseconds() override { return now; }
+  void SleepUntil(std::int64_t microseconds) override {
+    if (microseconds > now) now = microseconds;
+  }
+  bool StopRequested() override { return stop; }
+  bool StandardInputIsConsole() override { return inputIsConsole; }
+  bool StandardOutputIsConsole() override { return outputIsConsole; }
+  void WriteStandardOutput(std::string_view bytes) override { standardOutput.append(bytes); }
+  void WriteStandardError(std::string_view bytes) override { standardError.append(bytes); }
+  int ReadStandardInput() override {
+    if (standardInput.empty()) return -1;
+    const auto byte = static_cast<unsigned char>(standardInput.front());
+    standardInput.erase(0, 1);
+    return byte;
+  }
+
+  bool graphicsAvailable = true;
+  bool stop = false;
+  bool inputIsConsole = true;
+  bool outputIsConsole = true;
+  int restores = 0;
+  std::int64_t now = 0;
+  std::deque<std::uint8_t> scanCodes;
+  std::vector<runtime::Moment> moments;
+  std::string standardInput;
+  std::string standardOutput;
+  std::string standardError;
+};
+
+}  // namespace testing_support
