@@ -1,1 +1,165 @@
+// Screen services: the state after the mode set, the flood fill's region, clearing, the byte
+// store's conversions and the palette port writes.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "runtime/pc.h"
+#include "runtime/run_error.h"
+#include "tests/fake_host.h"
+
+namespace {
+
+using runtime::Extended;
+
+class ScreenTest : public testing::Test {
+ protected:
+  ScreenTest() : pc(host, runtime::Settings{}) {}
+
+  std::uint8_t& Pixel(int x, int y) { return pc.screen.segment[y * 320 + x]; }
+  std::uint8_t PaletteEntry(int index, int component) { return pc.screen.palette[index * 3 + component]; }
+  int CountColour(std::uint8_t colour) {
+    return static_cast<int>(std::count(pc.screen.segment.begin(), pc.screen.segment.begin() + 64000, colour));
+  }
+
+  testing_support::FakeHost host;
+  runtime::Pc pc;
+};
+
+TEST_F(ScreenTest, ModeSetGivesBlankMemoryAndTheDefaultPalette) {
+  pc.screen.segment.fill(0x55);
+  pc.screen.SetScreenMode(13);
+  EXPECT_TRUE(pc.screen.InGraphicsMode());
+  EXPECT_TRUE(std::all_of(pc.screen.segment.begin(), pc.screen.segment.end(), [](auto b) { return b == 0; }));
+  struct Entry {
+    int index, red, green, blue;
+  };
+  const Entry entries[] = {{0, 0, 0, 0},      {1, 0, 0, 42},     {2, 0, 42, 0},     {4, 42, 0, 0},
+                           {6, 42, 21, 0},    {14, 63, 63, 21},  {15, 63, 63, 63},  {16, 0, 0, 0},
+                           {23, 24, 24, 24},  {31, 63, 63, 63},  {32, 0, 0, 63},    {40, 63, 0, 0},
+                           {56, 31, 31, 63},  {80, 45, 45, 63},  {104, 0, 0, 28},   {128, 14, 14, 28},
+                           {152, 20, 20, 28}, {176, 0, 0, 16},   {200, 8, 8, 16},   {224, 11, 11, 16},
+                           {247, 11, 12, 16}, {248, 0, 0, 0},    {255, 0, 0, 0}};
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.index);
+    EXPECT_EQ(PaletteEntry(e.index, 0), e.red);
+    EXPECT_EQ(PaletteEntry(e.index, 1), e.green);
+    EXPECT_EQ(PaletteEntry(e.index, 2), e.blue);
+  }
+  EXPECT_EQ(pc.screen.textScreen.row, 1);
+  EXPECT_EQ(pc.screen.textScreen.column, 1);
+  EXPECT_EQ(pc.screen.textScreen.colour, 15);
+  EXPECT_EQ(pc.screen.foreground, 15);
+  EXPECT_EQ(pc.screen.background, 0);
+}
+
+TEST_F(ScreenTest, ModeSetFailsForOtherModesAndWithoutADisplay) {
+  try {
+    pc.screen.SetScreenMode(12);
+    FAIL() << "mode 12 was accepted";
+  } catch (const runtime::RunError& error) {
+    EXPECT_EQ(error.code, runtime::kIllegalFunctionCall);
+  }
+  host.graphicsAvailable = false;
+  try {
+    pc.screen.SetScreenMode(13);
+    FAIL() << "a missing display was accepted";
+  } catch (const runtime::RunError& error) {
+    EXPECT_EQ(error.code, runtime::kIllegalFunctionCall);
+  }
+  EXPECT_FALSE(pc.screen.InGraphicsMode());
+}
+
+TEST_F(ScreenTest, FloodFillOfTheBlankScreenPaintsEverything) {
+  pc.screen.SetScreenMode(13);
+  pc.screen.FloodFill(160, 100, 15);
+  EXPECT_EQ(CountColour(15), 64000);
+  EXPECT_EQ(pc.screen.segment[64000], 0) << "the fill stays inside the visible picture";
+}
+
+TEST_F(ScreenTest, FloodFillStopsAtTheBorderColourOnly) {
+  pc.screen.SetScreenMode(13);
+  // A box of colour 15 from (10,10) to (30,20), with stray pixels of other colours inside and
+  // outside it, and a diagonal wall of 15 across the right part of the screen.
+  for (int x = 10; x <= 30; ++x) Pixel(x, 10) = Pixel(x, 20) = 15;
+  for (int y = 10; y <= 20; ++y) Pixel(10, y) = Pixel(30, y) = 15;
+  Pixel(15, 15) = 3;
+  Pixel(300, 100) = 9;
+  for (int i = 0; i < 200; ++i) Pixel(120 + i < 320 ? 120 + i : 319, i) = 15;
+
+  pc.screen.FloodFill(20, 15, 15);
+  for (int y = 11; y <= 19; ++y) {
+    for (int x = 11; x <= 29; ++x) ASSERT_EQ(Pixel(x, y), 15) << x << "," << y;
+  }
+  EXPECT_EQ(Pixel(15, 15), 15) << "a pixel of another colour is painted over";
+  EXPECT_EQ(Pixel(9, 15), 0) << "outside the box";
+  EXPECT_EQ(Pixel(40, 40), 0);
+
+  // From the left of the diagonal: the fill must not leak through it diagonally.
+  pc.screen.FloodFill(0, 199, 15);
+  EXPECT_EQ(Pixel(0, 0), 15);
+  EXPECT_EQ(Pixel(100, 150), 15);
+  EXPECT_EQ(Pixel(121, 0), 0) << "right of the diagonal";
+  EXPECT_EQ(Pixel(300, 100), 9);
+  EXPECT_EQ(Pixel(319, 100), 0);
+  EXPECT_EQ(Pixel(0, 150), 15);
+}
+
+TEST_F(ScreenTest, FloodFillFromABorderPixelOrOutsideChangesNothing) {
+  pc.screen.SetScreenMode(13);
+  Pixel(5, 5) = 7;
+  const auto before = pc.screen.segment;
+  pc.screen.FloodFill(5, 5, 7);
+  pc.screen.FloodFill(-1, 5, 7);
+  pc.screen.FloodFill(320, 5, 7);
+  pc.screen.FloodFill(5, 200, 7);
+  EXPECT_EQ(pc.screen.segment, before);
+}
+
+TEST_F(ScreenTest, ClearScreenBlanksThePictureAndHomesTheCursor) {
+  pc.screen.SetScreenMode(13);
+  pc.screen.FloodFill(0, 0, 15);
+  pc.screen.textScreen.row = 7;
+  pc.screen.textScreen.column = 12;
+  pc.screen.textScreen.colour = 200;
+  pc.screen.ClearScreen();
+  EXPECT_EQ(CountColour(0), 64000);
+  EXPECT_EQ(pc.screen.textScreen.row, 1);
+  EXPECT_EQ(pc.screen.textScreen.column, 1);
+  EXPECT_EQ(pc.screen.textScreen.colour, 200) << "the colour stays";
+  EXPECT_EQ(pc.screen.penX, 160);
+  EXPECT_EQ(pc.screen.penY, 100);
+}
+
+TEST_F(ScreenTest, StoreByteConvertsOffsetAndValue) {
+  pc.screen.SetScreenMode(13);
+  pc.screen.StoreByte(100, 255.4L);
+  EXPECT_EQ(pc.screen.segment[100], 255);
+  pc.screen.StoreByte(101, 256);
+  EXPECT_EQ(pc.screen.segment[101], 0) << "low 8 bits";
+  pc.screen.StoreByte(320 * 5 + 80.5L, 9);  // half to even: column 80
+  EXPECT_EQ(Pixel(80, 5), 9);
+  pc.screen.StoreByte(320 * 5 + 81.5L, 9);  // column 82
+  EXPECT_EQ(Pixel(82, 5), 9);
+  pc.screen.StoreByte(64000, 33);
+  EXPECT_EQ(pc.screen.segment[64000], 33) << "beyond the picture, inside the segment";
+  EXPECT_EQ(pc.screen.Framebuffer().size(), 64000u);
+  pc.screen.StoreByte(-1, 44);
+  EXPECT_EQ(pc.screen.segment[65535], 44);
+  EXPECT_EQ(pc.screen.LoadByte(-1), 44);
+  EXPECT_EQ(pc.screen.LoadByte(80.5L + 1600), 9);
+}
+
+TEST_F(ScreenTest, PaletteWritesRoundAndKeepSixBits) {
+  pc.screen.SetScreenMode(13);
+  pc.screen.WritePaletteEntry(10, 31.5L, 0.5L, 1.5L);
+  EXPECT_EQ(PaletteEntry(10, 0), 32);
+  EXPECT_EQ(PaletteEntry(10, 1), 0);
+  EXPECT_EQ(PaletteEntry(10, 2), 2);
+  pc.screen.WritePaletteEntry(255.4L, 64, 127, 63);
+  EXPECT_EQ(PaletteEntry(255, 0), 0);
+  EXPECT_EQ(PaletteEntry(255, 1), 63);
+  EXPECT_EQ(PaletteEntry(255, 2), 63);
+}
+
+}  // namespace
