@@ -1,1 +1,150 @@
+// Frame capture: the PNG files read back as indexed 320x200 pictures with the widened palette,
+// the checksum lines, and the frame directory checks.
 #include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "platform/frame_capture.h"
+#include "platform/png_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+  std::array<std::uint8_t, runtime::kFramebufferBytes> framebuffer{};
+  std::array<std::uint8_t, runtime::kPaletteBytes> palette{};
+};
+
+Picture TestPicture() {
+  Picture picture;
+  for (std::size_t i = 0; i < picture.framebuffer.size(); ++i) picture.framebuffer[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
+  for (std::size_t i = 0; i < picture.palette.size(); ++i) picture.palette[i] = static_cast<std::uint8_t>(i % 64);
+  return picture;
+}
+
+struct ReadBack {
+  png_uint_32 width = 0, height = 0;
+  int bitDepth = 0, colourType = 0, paletteEntries = 0;
+  std::vector<png_color> colours;
+  std::vector<std::uint8_t> pixels;
+};
+
+ReadBack ReadPngFile(std::FILE* file) {
+  ReadBack result;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ReadBack{};
+  }
+  png_init_io(png, file);
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_get_IHDR(png, info, &result.width, &result.height, &result.bitDepth, &result.colourType, nullptr, nullptr, nullptr);
+  png_colorp colours = nullptr;
+  png_get_PLTE(png, info, &colours, &result.paletteEntries);
+  result.colours.assign(colours, colours + result.paletteEntries);
+  png_bytepp rows = png_get_rows(png, info);
+  for (png_uint_32 y = 0; y < result.height; ++y) result.pixels.insert(result.pixels.end(), rows[y], rows[y] + result.width);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return result;
+}
+
+ReadBack ReadPng(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return ReadBack{};
+  ReadBack result = ReadPngFile(file);
+  std::fclose(file);
+  return result;
+}
+
+fs::path FreshDirectory(const std::string& name) {
+  const fs::path directory = fs::temp_directory_path() / ("intro-capture-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(directory);
+  return directory;
+}
+
+TEST(PngWriter, WritesAnIndexedPictureWithTheWidenedPalette) {
+  const Picture picture = TestPicture();
+  const fs::path directory = FreshDirectory("png");
+  fs::create_directories(directory);
+  const std::string path = (directory / "frame.png").string();
+  ASSERT_EQ(platform::WritePng(path, picture.framebuffer, picture.palette), "");
+
+  const ReadBack back = ReadPng(path);
+  EXPECT_EQ(back.width, 320u);
+  EXPECT_EQ(back.height, 200u);
+  EXPECT_EQ(back.bitDepth, 8);
+  EXPECT_EQ(back.colourType, PNG_COLOR_TYPE_PALETTE);
+  ASSERT_EQ(back.paletteEntries, 256);
+  EXPECT_TRUE(std::equal(back.pixels.begin(), back.pixels.end(), picture.framebuffer.begin()));
+  EXPECT_EQ(back.pixels.size(), picture.framebuffer.size());
+  for (int i = 0; i < 256; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.colours[i].red, platform::WidenComponent(picture.palette[i * 3 + 0]));
+    EXPECT_EQ(back.colours[i].green, platform::WidenComponent(picture.palette[i * 3 + 1]));
+    EXPECT_EQ(back.colours[i].blue, platform::WidenComponent(picture.palette[i * 3 + 2]));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 1) << "no temporary left";
+  fs::remove_all(directory);
+}
+
+TEST(PngWriter, WidensSixBitComponentsOverTheFullRange) {
+  const std::pair<int, int> cases[] = {{0, 0}, {1, 4}, {16, 65}, {21, 85}, {42, 170}, {63, 255}};
+  for (const auto& [six, eight] : cases) EXPECT_EQ(platform::WidenComponent(static_cast<std::uint8_t>(six)), eight) << six;
+}
+
+TEST(PngWriter, AFullDiskLeavesNoFileUnderEitherName) {
+  // /dev/full accepts the open and fails every write: stand in for a filling disk by writing
+  // through a directory whose temporary name is a link to it.
+  const Picture picture = TestPicture();
+  const fs::path directory = FreshDirectory("full");
+  fs::create_directories(directory);
+  const std::string path = (directory / "frame-0001.png").string();
+  fs::create_symlink("/dev/full", path + ".part");
+  const std::string reason = platform::WritePng(path, picture.framebuffer, picture.palette);
+  EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(fs::is_symlink(path + ".part"));
+  fs::remove_all(directory);
+}
+
+TEST(FrameDirectory, IsCreatedWithItsParentsAndChecked) {
+  const fs::path directory = FreshDirectory("dir");
+  EXPECT_EQ(platform::PrepareFrameDirectory((directory / "a/b").string()), "");
+  EXPECT_TRUE(fs::is_directory(directory / "a/b"));
+  EXPECT_TRUE(fs::is_empty(directory / "a/b")) << "the write probe is removed";
+
+  std::FILE* file = std::fopen((directory / "plain").c_str(), "w");
+  std::fclose(file);
+  const std::string underFile = platform::PrepareFrameDirectory((directory / "plain/sub").string());
+  EXPECT_NE(underFile.find("cannot create frame directory"), std::string::npos) << underFile;
+  EXPECT_NE(underFile.find("plain/sub"), std::string::npos) << underFile;
+  const std::string isFile = platform::PrepareFrameDirectory((directory / "plain").string());
+  EXPECT_NE(isFile.find("Not a directory"), std::string::npos) << isFile;
+  if (::geteuid() != 0) {  // root writes everywhere
+    fs::create_directories(directory / "locked");
+    ::chmod((directory / "locked").c_str(), 0555);
+    EXPECT_NE(platform::PrepareFrameDirectory((directory / "locked").string()).find("cannot write"), std::string::npos);
+  }
+  fs::remove_all(directory);
+}
+
+TEST(ChecksumLog, OneLinePerPictureNamedLikeItsFile) {
+  Picture picture;
+  EXPECT_EQ(platform::PngFrames::FileName(0), "title.png");
+  EXPECT_EQ(platform::PngFrames::FileName(1), "frame-0001.png");
+  EXPECT_EQ(platform::PngFrames::FileName(264), "frame-0264.png");
+  // CRC-32 of 64,000 zero bytes and of 768 zero bytes.
+  EXPECT_EQ(platform::ChecksumLine(0, picture.framebuffer, picture.palette), "title 7dc291ab f5a0f415");
+  picture.framebuffer[123] = 1;
+  EXPECT_NE(platform::ChecksumLine(7, picture.framebuffer, picture.palette), "frame-0007 7dc291ab f5a0f415");
+}
+
+}  // namespace

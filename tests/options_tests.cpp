@@ -1,1 +1,70 @@
+// The command line: both option forms, the checked ranges and the errors.
 #include <gtest/gtest.h>
+
+#include "app/options.h"
+
+namespace {
+
+std::optional<app::Options> Parse(std::vector<std::string> arguments, std::string* errorOut = nullptr) {
+  std::string error;
+  auto options = app::ParseOptions(arguments, error);
+  if (errorOut) *errorOut = error;
+  return options;
+}
+
+TEST(Options, DefaultsAndBothForms) {
+  const auto none = Parse({});
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->video, app::Video::kDefault);
+  EXPECT_EQ(none->framesPerSecond, 70);
+  EXPECT_TRUE(none->paced);
+
+  const auto options = Parse({"--video=none", "--frames", "out dir", "--fps=1000", "--unpaced", "--checksums=c.txt"});
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->video, app::Video::kNone);
+  EXPECT_EQ(options->framesDirectory, "out dir");
+  EXPECT_EQ(options->framesPerSecond, 1000);
+  EXPECT_FALSE(options->paced);
+  EXPECT_EQ(options->checksumLog, "c.txt");
+  EXPECT_EQ(Parse({"--video", "window"})->video, app::Video::kWindow);
+  EXPECT_TRUE(Parse({"--help"})->help);
+  EXPECT_TRUE(Parse({"--version"})->version);
+  EXPECT_TRUE(Parse({"--"}));
+}
+
+TEST(Options, MalformedArgumentsAreNamed) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unexpected argument '-x'"},
+      {{"stray"}, "unexpected argument 'stray'"},
+      {{"--", "stray"}, "unexpected argument 'stray'"},
+      {{"--video=vga"}, "unknown video backend 'vga'"},
+      {{"--fps=0"}, "invalid frame rate '0'"},
+      {{"--fps=1001"}, "invalid frame rate '1001'"},
+      {{"--fps=7x"}, "invalid frame rate '7x'"},
+      {{"--fps="}, "invalid frame rate ''"},
+      {{"--frames"}, "option '--frames' needs a value"},
+      {{"--frames="}, "option '--frames' needs a directory"},
+      {{"--unpaced=yes"}, "option '--unpaced' takes no value"},
+      {{"--press=nonsense"}, "invalid key press 'nonsense'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    std::string error;
+    EXPECT_FALSE(Parse(c.arguments, &error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+TEST(Options, HelpListsEveryOption) {
+  const std::string help = app::HelpText();
+  for (const char* name : {"--video", "--frames", "--checksums", "--fps", "--unpaced", "--press", "--help", "--version"}) {
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+  }
+}
+
+}  // namespace
