@@ -14,6 +14,7 @@ class Headless : public ConsoleHost {
   void RestoreStartMode() override {}
   void Present(runtime::Moment, runtime::FramebufferView, runtime::PaletteView) override {}
   std::optional<std::uint8_t> NextScanCode() override { return std::nullopt; }
+  bool KeyboardAttached() override { return false; }
   std::int64_t NowMicroseconds() override { return now; }
   void SleepUntil(std::int64_t microseconds) override {
     if (microseconds > now) now = microseconds;

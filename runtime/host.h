@@ -54,6 +54,8 @@ class Host {
   virtual void SleepUntil(std::int64_t microseconds) = 0;
   // True once the user asked the program to stop (window closed, a signal).
   virtual bool StopRequested() = 0;
+  // False when no key can ever arrive (no display, no keyboard): the exit prompt is skipped.
+  virtual bool KeyboardAttached() { return true; }
 
   // Standard input and output: whether each is the console (decided once, at start-up), and
   // byte I/O on them. ReadStandardInput returns -1 at the end of the input.

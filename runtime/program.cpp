@@ -1,33 +1,95 @@
-// StartProgram, EndProgram and the exit steps shared by a normal end and a run-time error.
+// StartProgram, EndProgram and the exit steps shared by a normal end and a run-time error:
+// the report, the key prompt, and putting the display back. Every end of the program, normal
+// or not, comes back through StartProgram, so the display is restored on every path.
 #include "runtime/program.h"
 
-#include <cstdio>
+#include <new>
 #include <string>
 
 #include "runtime/picture_sink.h"
 #include "runtime/run_error.h"
+#include "runtime/text.h"
 
 namespace runtime {
 namespace {
 
-// The module name the report gives for every error of the intro.
+// The module name the report gives for every error of the intro, eight characters.
 constexpr std::string_view kModuleName = "INTRO   ";
+constexpr std::string_view kPrompt = "Hit any key to return to system";
 
-std::string Report(const RunError& error) {
-  std::string text = "\r\n";
-  text += RunErrorMessage(error.code);
+// The report line without its surrounding line ends: the message, and for the errors of the
+// services the module and the address of the failing call.
+std::string ReportLine(const RunError& error) {
+  std::string line(RunErrorMessage(error.code));
   if (error.code < 0x9800) {
-    text += " in module ";
-    text += kModuleName;
-    text += " at address ";
-    text += RunErrorAddress(error.where);
+    line += " in module ";
+    line += kModuleName;
+    line += " at address ";
+    line += RunErrorAddress(error.where);
   }
-  text += "\r\n";
-  return text;
+  return line;
 }
 
-// Puts the display back; the process then ends with the returned status.
-void ExitSteps(Pc& pc) { pc.host.RestoreStartMode(); }
+// Shows a line on the screen in the mode that is active: drawn in colour 15 on the graphics
+// screen, or, while the start text mode is still up, on the terminal.
+void ShowOnScreen(Pc& pc, std::string_view line) {
+  if (pc.screen.InGraphicsMode()) {
+    SetTextColour(pc, 15);
+    WriteTextLine(pc, "");  // the line end before the text
+    WriteTextLine(pc, line);
+  } else {
+    pc.host.WriteStandardError(std::string("\r\n") + std::string(line) + "\r\n");
+  }
+}
+
+// Writes the report: to standard output when that is redirected; otherwise on the screen and
+// to standard error as well, so it stays readable after the window has closed.
+void WriteReport(Pc& pc, const RunError& error) {
+  const std::string line = ReportLine(error);
+  if (!pc.outputIsConsole) {
+    pc.host.WriteStandardOutput("\r\n" + line + "\r\n");
+    return;
+  }
+  ShowOnScreen(pc, line);
+  if (pc.screen.InGraphicsMode()) pc.host.WriteStandardError("\r\n" + line + "\r\n");
+}
+
+// The key prompt after a report: the buffer is emptied first, so a key typed before the
+// prompt does not answer it. A stop request (window closed, signal) also ends the wait.
+void PromptForKey(Pc& pc) {
+  if (!pc.host.KeyboardAttached()) return;  // nobody could answer it
+  ShowOnScreen(pc, kPrompt);
+  pc.keyboard.Flush();
+  try {
+    for (;;) {
+      pc.Present(Moment::kPrompt);
+      pc.TakeKeyboardInput();
+      if (pc.keyboard.ReadKey()) break;
+      pc.host.SleepUntil(pc.host.NowMicroseconds() + 50'000);
+    }
+  } catch (const ProgramEnd&) {
+  }
+}
+
+// The exit steps: the prompt after an error unless input or output is redirected, then the
+// display back to its start state.
+void ExitSteps(Pc& pc) {
+  if (pc.runErrorCode != 0 && pc.inputIsConsole && pc.outputIsConsole) PromptForKey(pc);
+  pc.host.RestoreStartMode();
+}
+
+int ReportAndExit(Pc& pc, const RunError& error) {
+  pc.runErrorCode = error.code;
+  SetFloatingPointMode();
+  try {
+    WriteReport(pc, error);
+    ExitSteps(pc);
+  } catch (const RunError&) {
+    // A failure while reporting (the screen itself failing) must not hide the first error.
+    pc.host.RestoreStartMode();
+  }
+  return 1;
+}
 
 }  // namespace
 
@@ -47,16 +109,14 @@ int StartProgram(Host& host, const Settings& settings, void (*runIntro)(Pc&)) {
     pc.runErrorCode = 0;
     ExitSteps(pc);
     return 0;
+  } catch (const RunError& error) {
+    return ReportAndExit(pc, error);
+  } catch (const std::bad_alloc&) {
+    return ReportAndExit(pc, RunError{kOutOfMemory, std::source_location::current()});
   } catch (const OutputFailure& failure) {
     ExitSteps(pc);
     host.WriteStandardError(std::string("intro: ") + failure.what() + "\n");
     return 2;
-  } catch (const RunError& error) {
-    pc.runErrorCode = error.code;
-    SetFloatingPointMode();
-    host.WriteStandardError(Report(error));
-    ExitSteps(pc);
-    return 1;
   }
   return 0;
 }

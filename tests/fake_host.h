@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/host.h"
@@ -19,6 +20,10 @@ class FakeHost : public runtime::Host {
     moments.push_back(moment);
   }
   std::optional<std::uint8_t> NextScanCode() override {
+    while (!timedScanCodes.empty() && timedScanCodes.front().first <= now) {
+      scanCodes.push_back(timedScanCodes.front().second);
+      timedScanCodes.pop_front();
+    }
     if (scanCodes.empty()) return std::nullopt;
     const std::uint8_t code = scanCodes.front();
     scanCodes.pop_front();
@@ -26,9 +31,12 @@ class FakeHost : public runtime::Host {
   }
   std::int64_t NowMicroseconds() override { return now; }
   void SleepUntil(std::int64_t microseconds) override {
+    // Like a real backend, a sleep ends early when a key arrives.
+    if (!timedScanCodes.empty() && timedScanCodes.front().first < microseconds) microseconds = timedScanCodes.front().first;
     if (microseconds > now) now = microseconds;
   }
   bool StopRequested() override { return stop; }
+  bool KeyboardAttached() override { return keyboardAttached; }
   bool StandardInputIsConsole() override { return inputIsConsole; }
   bool StandardOutputIsConsole() override { return outputIsConsole; }
   void WriteStandardOutput(std::string_view bytes) override { standardOutput.append(bytes); }
@@ -41,12 +49,15 @@ class FakeHost : public runtime::Host {
   }
 
   bool graphicsAvailable = true;
+  bool keyboardAttached = true;
   bool stop = false;
   bool inputIsConsole = true;
   bool outputIsConsole = true;
   int restores = 0;
   std::int64_t now = 0;
   std::deque<std::uint8_t> scanCodes;
+  // Scan codes that arrive once the clock has reached their time, in time order.
+  std::deque<std::pair<std::int64_t, std::uint8_t>> timedScanCodes;
   std::vector<runtime::Moment> moments;
   std::string standardInput;
   std::string standardOutput;

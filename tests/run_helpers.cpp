@@ -1,4 +1,4 @@
-// fork/exec of the intro with its output captured through temporary files.
+// fork/exec of the intro with its standard streams connected to files or pipes.
 #include "tests/run_helpers.h"
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace testing_support {
 namespace {
@@ -22,18 +23,41 @@ std::string ReadFile(const std::string& path) {
 
 }  // namespace
 
-RunResult RunIntroProgram(const std::vector<std::string>& arguments, const std::string& inputFile) {
+RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOptions& options) {
   char outName[] = "/tmp/intro-test-out-XXXXXX";
   char errName[] = "/tmp/intro-test-err-XXXXXX";
   const int outFd = ::mkstemp(outName);
   const int errFd = ::mkstemp(errName);
+  int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
+  if (options.pipeInput && ::pipe(inPipe) != 0) return {};
+  if (options.pipeOutput && ::pipe(outPipe) != 0) return {};
   RunResult result;
   const pid_t child = ::fork();
   if (child == 0) {
-    const int inFd = ::open(inputFile.empty() ? "/dev/null" : inputFile.c_str(), O_RDONLY);
+    int inFd = -1;
+    if (options.pipeInput) {
+      inFd = inPipe[0];
+      ::close(inPipe[1]);
+    } else {
+      inFd = ::open(options.inputFile.empty() ? "/dev/null" : options.inputFile.c_str(), O_RDONLY);
+    }
     ::dup2(inFd, 0);
-    ::dup2(outFd, 1);
+    if (options.pipeOutput) {
+      ::dup2(outPipe[1], 1);
+      ::close(outPipe[0]);
+    } else {
+      ::dup2(outFd, 1);
+    }
     ::dup2(errFd, 2);
+    for (const std::string& entry : options.environment) {
+      const auto equals = entry.find('=');
+      const std::string name = entry.substr(0, equals), value = entry.substr(equals + 1);
+      if (value.empty()) {
+        ::unsetenv(name.c_str());
+      } else {
+        ::setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
     std::vector<char*> argv;
     std::string program = INTRO_BINARY;
     argv.push_back(program.data());
@@ -43,12 +67,37 @@ RunResult RunIntroProgram(const std::vector<std::string>& arguments, const std::
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
+  // Feed and drain the pipes from threads, so neither side blocks the other.
+  std::thread feeder, drainer;
+  if (options.pipeInput) {
+    ::close(inPipe[0]);
+    feeder = std::thread([&] {
+      std::size_t done = 0;
+      while (done < options.pipedInput.size()) {
+        const ssize_t n = ::write(inPipe[1], options.pipedInput.data() + done, options.pipedInput.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      ::close(inPipe[1]);
+    });
+  }
+  if (options.pipeOutput) {
+    ::close(outPipe[1]);
+    drainer = std::thread([&] {
+      char buffer[4096];
+      ssize_t n;
+      while ((n = ::read(outPipe[0], buffer, sizeof buffer)) > 0) result.standardOutput.append(buffer, static_cast<std::size_t>(n));
+      ::close(outPipe[0]);
+    });
+  }
   int status = 0;
   ::waitpid(child, &status, 0);
+  if (feeder.joinable()) feeder.join();
+  if (drainer.joinable()) drainer.join();
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   ::close(outFd);
   ::close(errFd);
-  result.standardOutput = ReadFile(outName);
+  if (!options.pipeOutput) result.standardOutput = ReadFile(outName);
   result.standardError = ReadFile(errName);
   std::remove(outName);
   std::remove(errName);

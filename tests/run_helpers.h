@@ -7,12 +7,23 @@
 namespace testing_support {
 
 struct RunResult {
-  int status = -1;          // exit status, or -1 when the program did not exit normally
+  int status = -1;  // exit status, or -1 when the program did not exit normally
   std::string standardOutput;
   std::string standardError;
 };
 
-// Runs INTRO_BINARY with the arguments; standard input from `inputFile` (empty: /dev/null).
-RunResult RunIntroProgram(const std::vector<std::string>& arguments, const std::string& inputFile = "");
+struct RunOptions {
+  // Standard input: this file, or /dev/null when empty, or a pipe carrying pipedInput.
+  std::string inputFile;
+  bool pipeInput = false;
+  std::string pipedInput;
+  // Standard output into a pipe rather than a regular file.
+  bool pipeOutput = false;
+  // NAME=VALUE entries added to the environment (an empty VALUE removes NAME).
+  std::vector<std::string> environment;
+};
+
+// Runs INTRO_BINARY with the arguments.
+RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOptions& options = {});
 
 }  // namespace testing_support
