@@ -91,3 +91,102 @@ TEST(Program, HelpAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+using testing_support::RunOptions;
+
+RunOptions InputFrom(const std::string& file) {
+  RunOptions options;
+  options.inputFile = file;
+  return options;
+}
+RunOptions InputPiped(const std::string& text) {
+  RunOptions options;
+  options.pipeInput = true;
+  options.pipedInput = text;
+  return options;
+}
+RunOptions OutputPiped() {
+  RunOptions options;
+  options.pipeOutput = true;
+  return options;
+}
+RunOptions NoVideoDriver() {
+  RunOptions options;
+  options.environment = {"SDL_VIDEODRIVER=nonexistent"};
+  return options;
+}
+
+int CountLines(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) ++lines;
+  return lines;
+}
+
+constexpr std::string_view kNote = "Note: This intro is written in BASIC\r\n";
+
+TEST(Redirection, TextGoesToRedirectedStandardOutputInsteadOfTheScreen) {
+  const auto toFile = RunIntroProgram({"--video=none"});
+  ASSERT_EQ(toFile.status, 0) << toFile.standardError;
+  const std::string& out = toFile.standardOutput;
+  ASSERT_EQ(out.size(), kNote.size() + 264 * 80 * 3);
+  EXPECT_EQ(out.substr(0, kNote.size()), kNote);
+  // Per frame 80 lines of one character: upper and lower line of column 1, then of column 2...
+  auto line = [&](int frame, int index) { return out.substr(kNote.size() + ((frame - 1) * 80 + index) * 3, 3); };
+  for (int i = 0; i < 80; ++i) ASSERT_EQ(line(1, i), " \r\n") << "frame 1 shows only blanks, line " << i;
+  EXPECT_EQ(line(2, 79), "F\r\n") << "the message enters at the lower line of column 40";
+  EXPECT_EQ(line(2, 78), " \r\n");
+  EXPECT_NE(out.find("\xDB\r\n"), std::string::npos) << "the blocks are code page 437 byte 219";
+
+  const auto toPipe = RunIntroProgram({"--video=none"}, OutputPiped());
+  EXPECT_EQ(toPipe.status, 0);
+  EXPECT_EQ(toPipe.standardOutput, out) << "a pipe gets the same bytes as a file";
+}
+
+TEST(Redirection, RedirectedInputEndsTheSceneAfterOneFrame) {
+  const fs::path directory = FreshDirectory("input");
+  fs::create_directories(directory);
+  std::ofstream(directory / "empty");
+  std::ofstream(directory / "one") << "x";
+  const std::string log = (directory / "log.txt").string();
+  struct Case {
+    const char* name;
+    RunOptions options;
+    int pictures;
+  };
+  const Case cases[] = {
+      {"empty file", InputFrom((directory / "empty").string()), 2},
+      {"one-byte file", InputFrom((directory / "one").string()), 2},
+      {"pipe", InputPiped("x\n"), 2},
+      {"closed pipe", InputPiped(""), 2},
+      {"/dev/null is the console", RunOptions{}, 265},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = RunIntroProgram({"--video=none", "--checksums=" + log}, c.options);
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    EXPECT_EQ(CountLines(log), c.pictures) << "the title card and the frames shown";
+  }
+  fs::remove_all(directory);
+}
+
+TEST(Failures, NoDisplayForTheWindowIsIllegalFunctionCall) {
+  const auto result = RunIntroProgram({"--video=window"}, NoVideoDriver());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.standardError.find("intro: cannot open the window: "), std::string::npos) << result.standardError;
+  EXPECT_EQ(result.standardOutput.rfind("\r\nIllegal function call in module INTRO    at address ", 0), 0u)
+      << result.standardOutput;
+  EXPECT_EQ(result.standardOutput.find("Hit any key"), std::string::npos) << "no prompt with output redirected";
+}
+
+TEST(Failures, DefaultVideoFallsBackToHeadlessWithOneLine) {
+  const auto result = RunIntroProgram({}, NoVideoDriver());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardError.rfind("intro: no display (", 0), 0u) << result.standardError;
+  EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1);
+}
+
+}  // namespace
