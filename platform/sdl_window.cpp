@@ -1,30 +1,320 @@
-// Placeholder until the window lands: it never opens.
+// The SDL2 window backend: converts the 8-bit framebuffer through the 6-bit palette into a
+// streaming texture, enlarges it by whole factors (nearest) and then scales it linearly into a
+// 4:3 rectangle of the window, and turns SDL key and window events into the PC's scan codes
+// and stop requests. SDL stays inside this file and the key map.
 #include "platform/sdl_window.h"
 
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <thread>
+
+#include "platform/sdl_keymap.h"
+
 namespace platform {
+namespace {
+
+constexpr int kWidth = runtime::kScreenWidth;
+constexpr int kHeight = runtime::kScreenHeight;
+// Bytes waiting for the PC to read them; far more than a frame's worth of typing. A key event
+// that does not fit is dropped whole, as a full keyboard controller would lose it.
+constexpr std::size_t kQueueCapacity = 256;
+
+int CeilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
+
+}  // namespace
+
+PictureRect FitPicture(int areaWidth, int areaHeight) {
+  if (areaWidth <= 0 || areaHeight <= 0) return {};
+  PictureRect rect;
+  // Rounded to the nearest pixel, which never exceeds the area on the side that is filled.
+  if (areaWidth * 3 > areaHeight * 4) {
+    rect.height = areaHeight;
+    rect.width = (areaHeight * 8 + 3) / 6;
+  } else {
+    rect.width = areaWidth;
+    rect.height = (areaWidth * 6 + 4) / 8;
+  }
+  rect.x = (areaWidth - rect.width) / 2;
+  rect.y = (areaHeight - rect.height) / 2;
+  return rect;
+}
+
+ScaleFactors IntegerFactors(int destinationWidth, int destinationHeight, int maxWidth, int maxHeight) {
+  ScaleFactors factors;
+  factors.x = std::max(1, CeilDiv(destinationWidth, kWidth));
+  factors.y = std::max(1, CeilDiv(destinationHeight, kHeight));
+  if (maxWidth > 0) factors.x = std::min(factors.x, std::max(1, maxWidth / kWidth));
+  if (maxHeight > 0) factors.y = std::min(factors.y, std::max(1, maxHeight / kHeight));
+  return factors;
+}
+
+void BuildArgbTable(runtime::PaletteView palette, std::array<std::uint32_t, 256>& table) {
+  const auto widen = [](std::uint8_t component) -> std::uint32_t {
+    const std::uint32_t v = component & 0x3F;
+    return (v << 2) | (v >> 4);
+  };
+  for (std::size_t entry = 0; entry < table.size(); ++entry) {
+    const std::uint8_t* rgb = &palette[entry * 3];
+    table[entry] = 0xFF000000u | (widen(rgb[0]) << 16) | (widen(rgb[1]) << 8) | widen(rgb[2]);
+  }
+}
 
 struct SdlWindow::Impl {
-  std::string reason = "the window backend is not built yet";
+  std::string reason;
+  bool videoStarted = false;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* picture = nullptr;   // 320x200, the converted framebuffer
+  SDL_Texture* enlarged = nullptr;  // the picture enlarged by enlargedFactors
+  ScaleFactors enlargedFactors{0, 0};
+  int maxTextureWidth = 0;
+  int maxTextureHeight = 0;
+
+  bool graphicsMode = false;  // false: the text mode, shown as a black screen
+  bool havePicture = false;   // the picture texture holds a presented frame
+  bool quitRequested = false;
+  bool redrawWanted = false;
+  std::array<std::uint32_t, 256> argb{};
+
+  std::array<std::uint8_t, kQueueCapacity> queue{};
+  std::size_t queueHead = 0;
+  std::size_t queueCount = 0;
+
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+  bool Open(int width, int height);
+  bool CreatePictureTexture();
+  void Close();
+  void HandleEvent(const SDL_Event& event);
+  void PumpEvents();
+  void Queue(const ScanBytes& scan);
+  void Draw();
 };
 
-SdlWindow::SdlWindow(int, int) : impl(std::make_unique<Impl>()) {}
-SdlWindow::~SdlWindow() = default;
-bool SdlWindow::IsOpen() const { return false; }
-const std::string& SdlWindow::FailureReason() const { return impl->reason; }
-bool SdlWindow::EnterGraphicsMode() {
-  WriteStandardError("intro: cannot open the window: " + impl->reason + "\n");
-  return false;
+bool SdlWindow::Impl::Open(int width, int height) {
+  // Our own SIGINT/SIGTERM handlers (ConsoleHost) already turn a signal into a stop.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  videoStarted = true;
+  window = SDL_CreateWindow("intro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window == nullptr) return false;
+  // No vsync: the frames are paced by the PC's own clock, not by the host's refresh rate.
+  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (renderer == nullptr) return false;
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) == 0) {
+    maxTextureWidth = info.max_texture_width;
+    maxTextureHeight = info.max_texture_height;
+  }
+  if (!CreatePictureTexture()) return false;
+  SDL_StopTextInput();  // keys only; no IME composing over the picture
+  Draw();
+  return true;
 }
-void SdlWindow::RestoreStartMode() {}
-void SdlWindow::Present(runtime::Moment, runtime::FramebufferView, runtime::PaletteView) {}
-std::optional<std::uint8_t> SdlWindow::NextScanCode() { return std::nullopt; }
-std::int64_t SdlWindow::NowMicroseconds() { return 0; }
-void SdlWindow::SleepUntil(std::int64_t) {}
-bool SdlWindow::StopRequested() { return ConsoleHost::StopRequested(); }
 
-bool DisplayAvailable(std::string* reason) {
-  if (reason) *reason = "the window backend is not built yet";
-  return false;
+bool SdlWindow::Impl::CreatePictureTexture() {
+  picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+  if (picture == nullptr) return false;
+  SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
+  return true;
 }
+
+void SdlWindow::Impl::Close() {
+  if (enlarged) SDL_DestroyTexture(enlarged);
+  if (picture) SDL_DestroyTexture(picture);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (window) SDL_DestroyWindow(window);
+  enlarged = picture = nullptr;
+  renderer = nullptr;
+  window = nullptr;
+  if (videoStarted) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    videoStarted = false;
+  }
+}
+
+void SdlWindow::Impl::Queue(const ScanBytes& scan) {
+  const std::size_t count = static_cast<std::size_t>(scan.count);
+  if (count == 0 || queueCount + count > queue.size()) return;
+  for (std::size_t i = 0; i < count; ++i) queue[(queueHead + queueCount + i) % queue.size()] = scan.bytes[i];
+  queueCount += count;
+}
+
+void SdlWindow::Impl::HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      quitRequested = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          quitRequested = true;
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          redrawWanted = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      redrawWanted = true;  // the enlarged texture is drawn afresh from the picture anyway
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      // Every texture is gone; the screen stays black until the next picture arrives.
+      if (enlarged) SDL_DestroyTexture(enlarged);
+      if (picture) SDL_DestroyTexture(picture);
+      enlarged = picture = nullptr;
+      enlargedFactors = {0, 0};
+      havePicture = false;
+      CreatePictureTexture();
+      redrawWanted = true;
+      break;
+    case SDL_KEYDOWN:  // repeats included: a held key repeats on the PC as well
+    case SDL_KEYUP:
+      Queue(ScanCodesFor(event.key.keysym.scancode, event.type == SDL_KEYDOWN));
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlWindow::Impl::PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) == 1) HandleEvent(event);
+}
+
+void SdlWindow::Impl::Draw() {
+  redrawWanted = false;
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);  // pixels, HiDPI included
+  const PictureRect rect = FitPicture(outputWidth, outputHeight);
+  const bool showPicture = graphicsMode && havePicture && picture != nullptr && rect.width > 0 && rect.height > 0;
+
+  // Step 1: whole-factor nearest-neighbour enlargement, so every source row and column
+  // becomes the same number of pixels before the final, slightly shrinking linear step.
+  SDL_Texture* source = picture;
+  if (showPicture) {
+    const ScaleFactors factors = IntegerFactors(rect.width, rect.height, maxTextureWidth, maxTextureHeight);
+    if (enlarged == nullptr || factors != enlargedFactors) {
+      if (enlarged) SDL_DestroyTexture(enlarged);
+      enlarged = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                   kWidth * factors.x, kHeight * factors.y);
+      enlargedFactors = enlarged ? factors : ScaleFactors{0, 0};
+      if (enlarged) SDL_SetTextureScaleMode(enlarged, SDL_ScaleModeLinear);
+    }
+    if (enlarged && SDL_SetRenderTarget(renderer, enlarged) == 0) {
+      SDL_RenderCopy(renderer, picture, nullptr, nullptr);
+      source = enlarged;
+    }
+  }
+
+  // Step 2: black bars, and the linear step into the 4:3 rectangle. Without an enlarged
+  // texture the picture is stretched directly, nearest-neighbour.
+  SDL_SetRenderTarget(renderer, nullptr);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  if (showPicture) {
+    const SDL_Rect destination{rect.x, rect.y, rect.width, rect.height};
+    SDL_RenderCopy(renderer, source, nullptr, &destination);
+  }
+  SDL_RenderPresent(renderer);
+}
+
+SdlWindow::SdlWindow(int width, int height) : impl(std::make_unique<Impl>()) {
+  if (!impl->Open(width, height)) {
+    impl->reason = SDL_GetError();
+    if (impl->reason.empty()) impl->reason = "unknown SDL failure";
+    impl->Close();
+  }
+}
+
+SdlWindow::~SdlWindow() { impl->Close(); }
+
+bool SdlWindow::IsOpen() const { return impl->renderer != nullptr; }
+
+const std::string& SdlWindow::FailureReason() const { return impl->reason; }
+
+bool SdlWindow::EnterGraphicsMode() {
+  if (!IsOpen()) {
+    WriteStandardError("intro: cannot open the window: " + impl->reason + "\n");
+    return false;
+  }
+  impl->graphicsMode = true;
+  impl->havePicture = false;  // nothing of the mode's picture has been seen yet
+  return true;
+}
+
+void SdlWindow::RestoreStartMode() {
+  if (!IsOpen()) return;
+  impl->graphicsMode = false;
+  impl->Draw();  // back to the black text screen until the window closes
+}
+
+void SdlWindow::Present(runtime::Moment, runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
+  if (!IsOpen()) return;
+  impl->PumpEvents();
+  if (impl->graphicsMode && impl->picture != nullptr) {
+    BuildArgbTable(palette, impl->argb);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(impl->picture, nullptr, &pixels, &pitch) == 0) {
+      const std::uint8_t* in = framebuffer.data();
+      for (int y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+        for (int x = 0; x < kWidth; ++x) row[x] = impl->argb[*in++];
+      }
+      SDL_UnlockTexture(impl->picture);
+      impl->havePicture = true;
+    }
+  }
+  impl->Draw();
+}
+
+std::optional<std::uint8_t> SdlWindow::NextScanCode() {
+  if (impl->queueCount == 0) return std::nullopt;
+  const std::uint8_t code = impl->queue[impl->queueHead];
+  impl->queueHead = (impl->queueHead + 1) % impl->queue.size();
+  --impl->queueCount;
+  return code;
+}
+
+std::int64_t SdlWindow::NowMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - impl->start)
+      .count();
+}
+
+void SdlWindow::SleepUntil(std::int64_t microseconds) {
+  if (!IsOpen()) {
+    std::this_thread::sleep_until(impl->start + std::chrono::microseconds(microseconds));
+    return;
+  }
+  for (;;) {
+    if (impl->redrawWanted) impl->Draw();
+    if (impl->queueCount > 0 || StopRequested()) return;
+    const std::int64_t remaining = microseconds - NowMicroseconds();
+    if (remaining <= 0) return;
+    // Rounded up to whole milliseconds: waking a little late is harmless, early would spin.
+    const int timeout = static_cast<int>(std::min<std::int64_t>((remaining + 999) / 1000, INT_MAX));
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout) == 1) {
+      impl->HandleEvent(event);
+      impl->PumpEvents();
+    }
+  }
+}
+
+bool SdlWindow::StopRequested() { return impl->quitRequested || ConsoleHost::StopRequested(); }
 
 }  // namespace platform
