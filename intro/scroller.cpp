@@ -1,9 +1,91 @@
-// Placeholder until the scroller lands.
+// The wave scroller: builds the two scroller strings once, and each frame writes one character
+// per column of both lines, on rows that follow a fixed sine wave over the 40 columns.
 #include "intro/scroller.h"
+
+#include <string_view>
+
+#include "runtime/numeric.h"
+#include "runtime/run_error.h"
+#include "runtime/text.h"
 
 namespace intro {
 
-void BuildScrollerLines(IntroState&) {}
-void DrawScroller(runtime::Pc&, IntroState&) {}
+namespace {
+
+using runtime::Extended;
+using runtime::RemainderInt32;
+using runtime::RoundToInt16;
+using runtime::RoundToInt32;
+
+constexpr std::string_view kMessage =
+    "Fast Intro made by Klovinger for Drubo/Halvering 2001 Codesport Jamboree >>> Hier kommt die Currywurst ";
+static_assert(kMessage.size() == 103);
+constexpr std::string_view kBarBlanks =
+    "                                                                                                        ";
+static_assert(kBarBlanks.size() == 104);
+constexpr char kFullBlock = '\xDB';  // code 219, the solid 8x8 block
+
+// The one-character piece of a string at a 1-based position: empty beyond the end, and
+// "Illegal function call" before the start. A view into the string, so nothing is allocated.
+std::string_view CharacterAt(const std::string& line, std::int16_t position) {
+  if (position < 1) runtime::RaiseRunError(runtime::kIllegalFunctionCall);
+  if (static_cast<std::size_t>(position) > line.size()) return {};
+  return std::string_view(line).substr(static_cast<std::size_t>(position - 1), 1);
+}
+
+// A string's length as the 16-bit value it is, widened to extended.
+Extended Length(const std::string& line) { return static_cast<std::int16_t>(line.size()); }
+
+// Position in the strings shown by column i + 1: (frameCount - 40 + i) modulo the length of
+// messageLine, keeping the sign of the dividend.
+Single ScrollPosition(const IntroState& state, Single i) {
+  const std::int32_t t = RoundToInt32(Extended(state.frameCount) + Extended(-40) + Extended(i));
+  return static_cast<Single>(RemainderInt32(t, static_cast<std::int16_t>(state.messageLine.size())));
+}
+
+// The wave's row offset of column i + 1, -2..2: three times the sine of i / 3, toward zero.
+Extended WaveOffset(Single i) { return runtime::TruncateReal(runtime::SineReal(Extended(i) / 3) * 3); }
+
+}  // namespace
+
+void BuildScrollerLines(IntroState& state) {
+  state.barLine = std::string(kBarBlanks) + std::string(8, kFullBlock);
+  state.messageLine = std::string(kMessage) + std::string(10, kFullBlock);
+}
+
+void DrawScroller(runtime::Pc& pc, IntroState& state) {
+  const Single first = 0;
+  const Single last = 39;
+  for (Single i = first; Extended(i) <= Extended(last); i = static_cast<Single>(Extended(i) + 1)) {
+    // Upper line: the bar only; the colour alternates with the screen column.
+    state.scrollIndex = ScrollPosition(state, i);
+    if (RemainderInt32(RoundToInt32(Extended(i)), 2) == 0) {
+      runtime::SetTextColour(pc, 70);
+    } else {
+      runtime::SetTextColour(pc, 120);
+    }
+    runtime::SetTextCursor(pc, RoundToInt16(WaveOffset(i) + 4), RoundToInt16(Extended(i) + 1));
+    // Both comparisons are made; the bound is strict, so the last block never shows.
+    if ((Extended(state.scrollIndex) > 0) & (Extended(state.scrollIndex) < Length(state.barLine))) {
+      runtime::WriteTextLine(pc, CharacterAt(state.barLine, RoundToInt16(Extended(state.scrollIndex))));
+    } else {
+      runtime::WriteTextLine(pc, " ");
+    }
+
+    // Lower line, one row down: the message in white, its blocks in dark red.
+    state.scrollIndex = ScrollPosition(state, i);
+    if (Extended(state.scrollIndex) <= Length(state.messageLine) - 10) {
+      runtime::SetTextColour(pc, 255);
+    } else {
+      runtime::SetTextColour(pc, 40);
+    }
+    runtime::SetTextCursor(pc, RoundToInt16(WaveOffset(i) + 5), RoundToInt16(Extended(i) + 1));
+    if (Extended(state.scrollIndex) > 0) {
+      runtime::WriteTextLine(pc, CharacterAt(state.messageLine, RoundToInt16(Extended(state.scrollIndex))));
+    } else {
+      runtime::WriteTextLine(pc, " ");
+    }
+  }
+}
 
 }  // namespace intro

@@ -1,17 +1,91 @@
-// Placeholder until the text service lands.
+// Text on the graphics screen: cursor and colour checks, drawing whole 8x8 cells from the
+// font, the line end with its pending wrap, and the scroll of text rows 1..24. With standard
+// output redirected, the text goes there as raw bytes instead.
 #include "runtime/text.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/run_error.h"
 
 namespace runtime {
 
-void SetTextCursor(Pc& pc, std::int16_t row, std::int16_t column, Where) {
-  pc.screen.textScreen.row = static_cast<std::uint8_t>(row);
-  pc.screen.textScreen.column = static_cast<std::uint8_t>(column);
+namespace {
+
+constexpr int kCellSize = 8;
+constexpr std::size_t kTextRowBytes = kCellSize * kScreenWidth;  // 2,560 bytes per text row
+
+// Overwrites the whole cell at the cursor: glyph pixels in the text colour, the rest 0.
+void DrawGlyph(Screen& screen, std::uint8_t code) {
+  const TextScreen& text = screen.textScreen;
+  const std::size_t cell = kTextRowBytes * (text.row - 1u) + kCellSize * (text.column - 1u);
+  const std::uint8_t* glyph = &kFont8x8[code * std::size_t{kCellSize}];
+  for (int y = 0; y < kCellSize; ++y) {
+    std::uint8_t* pixel = &screen.segment[cell + static_cast<std::size_t>(y) * kScreenWidth];
+    const unsigned bits = glyph[y];
+    for (int x = 0; x < kCellSize; ++x) pixel[x] = (bits & (0x80u >> x)) != 0 ? text.colour : 0;
+  }
 }
 
-void SetTextColour(Pc& pc, std::int16_t colour, std::optional<std::int16_t>, Where) {
+// Moves the text rows of the scrolling area up by one; its last row becomes colour 0. The rows
+// below the area are left as they are.
+void ScrollTextArea(Screen& screen) {
+  const TextScreen& text = screen.textScreen;
+  std::uint8_t* first = screen.segment.data() + kTextRowBytes * (text.top - 1u);
+  const std::size_t moved = kTextRowBytes * static_cast<std::size_t>(text.bottom - text.top);
+  std::memmove(first, first + kTextRowBytes, moved);
+  std::fill_n(first + moved, kTextRowBytes, std::uint8_t{0});
+}
+
+// Column 1 of the next row; from row 25 or the last row of the scrolling area, the area
+// scrolls and the cursor stays on its last row.
+void EndTextLine(Screen& screen) {
+  TextScreen& text = screen.textScreen;
+  text.column = 1;
+  if (text.row == text.rows) text.row = text.bottom;
+  if (text.row == text.bottom) {
+    ScrollTextArea(screen);
+  } else {
+    ++text.row;
+  }
+}
+
+}  // namespace
+
+void SetTextCursor(Pc& pc, std::int16_t row, std::int16_t column, Where where) {
+  TextScreen& text = pc.screen.textScreen;
+  const bool outsideByte = row < 0 || row > 255 || column < 0 || column > 255;
+  const bool badRow = row == 0 || (row > text.bottom && row != text.rows);
+  const bool badColumn = column == 0 || column > text.width;
+  if (outsideByte || badRow || badColumn) RaiseRunError(kIllegalFunctionCall, where);
+  text.row = static_cast<std::uint8_t>(row);
+  text.column = static_cast<std::uint8_t>(column);
+}
+
+void SetTextColour(Pc& pc, std::int16_t colour, std::optional<std::int16_t> background, Where where) {
+  if (background.has_value() || colour < 0 || colour > 255) RaiseRunError(kIllegalFunctionCall, where);
   pc.screen.textScreen.colour = static_cast<std::uint8_t>(colour);
+  pc.screen.foreground = static_cast<std::uint8_t>(colour);
 }
 
-void WriteTextLine(Pc&, std::string_view) {}
+void WriteTextLine(Pc& pc, std::string_view text) {
+  if (!pc.outputIsConsole) {
+    pc.host.WriteStandardOutput(text);
+    pc.host.WriteStandardOutput("\r\n");
+    return;
+  }
+  Screen& screen = pc.screen;
+  TextScreen& cursor = screen.textScreen;
+  // A text that does not fit in the rest of the row starts on the next one; from column 1 a
+  // long text is not moved.
+  if (static_cast<std::size_t>(cursor.column - 1) + text.size() > cursor.width && cursor.column > 1) EndTextLine(screen);
+  for (const char character : text) {
+    // Column 41 is a wrap that waits for a further character.
+    if (cursor.column > cursor.width) EndTextLine(screen);
+    DrawGlyph(screen, static_cast<std::uint8_t>(character));
+    ++cursor.column;
+  }
+  EndTextLine(screen);
+}
 
 }  // namespace runtime
