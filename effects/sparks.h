@@ -19,7 +19,8 @@ struct Spark {
   Single radius = 0;  // > 0 live, < 0 free
   Single heat = 0;    // brightness, 255 at birth, 10 less each frame
 };
-// Slots 0..1000; the operations scan slots 1..sparkCount.
+// Slots 0..1000; the operations scan slots 1..sparkCount (ClearSparks 0..sparkCount). A slot
+// number beyond the table is "Illegal function call"; the intro's 300 never gets there.
 inline constexpr int kSparkSlots = 1001;
 using Sparks = std::array<Spark, kSparkSlots>;
 

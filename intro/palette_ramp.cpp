@@ -1,9 +1,29 @@
-// Placeholder until the palette ramp lands.
+// The scene palette: four bands of 64 entries, black to red, red to yellow, yellow
+// to white, then a grey ramp. The closing fade scales every non-zero component by the level in
+// extended precision; the palette write rounds it with RoundToInt16, halves to even.
 #include "intro/palette_ramp.h"
 
 namespace intro {
 
-std::array<int, 3> RampColour(int) { return {0, 0, 0}; }
-void LoadRampPalette(runtime::Pc&, const Single&) {}
+using runtime::Extended;
+
+std::array<int, 3> RampColour(int i) {
+  if (i < 64) return {i, 0, 0};
+  if (i < 128) return {63, i - 64, 0};
+  if (i < 192) return {63, 63, i - 128};
+  return {i - 192, i - 192, i - 192};
+}
+
+void LoadRampPalette(runtime::Pc& pc, const Single& level) {
+  // Scales one component; a component that is 0 in the table is written as 0.
+  const auto scaled = [&level](int component) -> Extended {
+    if (component == 0) return 0;
+    return Extended(component) * Extended(level);  // exact: both operands fit in 64 bits
+  };
+  for (Single i = 0; Extended(i) <= 255; i = static_cast<Single>(Extended(i) + 1)) {
+    const std::array<int, 3> colour = RampColour(runtime::RoundToInt16(i));
+    pc.screen.WritePaletteEntry(i, scaled(colour[0]), scaled(colour[1]), scaled(colour[2]));
+  }
+}
 
 }  // namespace intro
