@@ -18,9 +18,6 @@ namespace {
 constexpr std::uint16_t kControlWord = 0x037F;
 constexpr std::uint16_t kModeBits = 0x0F3F;
 
-// Nearest whole number, ties to even, independent of the unit's rounding mode.
-Extended NearestEven(Extended x) { return __builtin_roundevenl(x); }
-
 bool IsWhole(Extended x) { return std::isfinite(x) && TruncateReal(x) == x; }
 
 // 2^(y log2 x) for x > 0, each step rounded to extended. The logarithm and the exponential are
@@ -28,7 +25,7 @@ bool IsWhole(Extended x) { return std::isfinite(x) && TruncateReal(x) == x; }
 Extended PowerOfPositive(Extended x, Extended y) {
   const Extended t = static_cast<Extended>(static_cast<__float128>(y) * log2q(static_cast<__float128>(x)));
   if (!std::isfinite(t)) return t;
-  const Extended n = NearestEven(t);
+  const Extended n = numeric_detail::Nearest(t);
   const Extended f = t - n;  // exact, in [-0.5, 0.5]
   const Extended pMinus1 = static_cast<Extended>(exp2q(static_cast<__float128>(std::fabs(f))) - 1);
   Extended p = pMinus1 + 1;
@@ -52,28 +49,9 @@ bool SetFloatingPointMode() {
   return (FloatingPointControlWord() & kModeBits) == (kControlWord & kModeBits);
 }
 
-std::int16_t RoundToInt16(Extended x, Where where) {
-  const Extended r = NearestEven(x);
-  if (!(r >= -32768.0L && r <= 32767.0L)) RaiseRunError(kOverflow, where);
-  return static_cast<std::int16_t>(r);
-}
-
-std::int32_t RoundToInt32(Extended x, Where where) {
-  const Extended r = NearestEven(x);
-  if (!(r >= -2147483648.0L && r <= 2147483647.0L)) RaiseRunError(kOverflow, where);
-  return static_cast<std::int32_t>(r);
-}
-
-std::uint16_t ToByteOffset(Extended x, Where where) {
-  const std::int32_t v = RoundToInt32(x, where);
-  if (v >= 0 && v <= 65535) return static_cast<std::uint16_t>(v);
-  if (v >= -32768 && v <= -1) return static_cast<std::uint16_t>(65536 + v);
-  RaiseRunError(kOverflow, where);
-}
-
-Extended TruncateReal(Extended x) { return std::trunc(x); }
-
-Extended FloorReal(Extended x) { return std::floor(x); }
+namespace numeric_detail {
+void RaiseOverflow(Where where) { RaiseRunError(kOverflow, where); }
+}  // namespace numeric_detail
 
 Extended SineReal(Extended x, Where where) {
   if (!(std::fabs(x) <= 2147483648.0L)) RaiseRunError(kIllegalFunctionCall, where);

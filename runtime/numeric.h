@@ -44,4 +44,42 @@ Extended PowerReal(Extended x, Extended y, Where where = Where::current());
 std::int32_t QuotientInt32(std::int32_t a, std::int32_t b, Where where = Where::current());
 std::int32_t RemainderInt32(std::int32_t a, std::int32_t b, Where where = Where::current());
 
+// The conversions and roundings run for every pixel, so they are defined here to be inlined.
+// They round with the x87 unit's own rounding (frndint), which start-up has set to nearest,
+// ties to even; only the range failures leave the fast path.
+namespace numeric_detail {
+[[noreturn]] void RaiseOverflow(Where where);
+inline Extended Nearest(Extended x) { return __builtin_rintl(x); }
+}  // namespace numeric_detail
+
+inline std::int16_t RoundToInt16(Extended x, Where where) {
+  const Extended r = numeric_detail::Nearest(x);
+  if (!(r >= -32768.0L && r <= 32767.0L)) numeric_detail::RaiseOverflow(where);
+  return static_cast<std::int16_t>(r);
+}
+
+inline std::int32_t RoundToInt32(Extended x, Where where) {
+  const Extended r = numeric_detail::Nearest(x);
+  if (!(r >= -2147483648.0L && r <= 2147483647.0L)) numeric_detail::RaiseOverflow(where);
+  return static_cast<std::int32_t>(r);
+}
+
+inline std::uint16_t ToByteOffset(Extended x, Where where) {
+  const std::int32_t v = RoundToInt32(x, where);
+  if (v >= 0 && v <= 65535) return static_cast<std::uint16_t>(v);
+  if (v >= -32768 && v <= -1) return static_cast<std::uint16_t>(65536 + v);
+  numeric_detail::RaiseOverflow(where);
+}
+
+inline Extended TruncateReal(Extended x) {
+  Extended r = numeric_detail::Nearest(x);
+  if (x >= 0 ? r > x : r < x) r += x >= 0 ? -1 : 1;
+  return __builtin_copysignl(r, x);  // -0.5 truncates to -0, as the unit's chop does
+}
+
+inline Extended FloorReal(Extended x) {
+  const Extended r = numeric_detail::Nearest(x);
+  return r > x ? r - 1 : r;
+}
+
 }  // namespace runtime
