@@ -45,6 +45,8 @@ RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOp
     if (options.pipeOutput) {
       ::dup2(outPipe[1], 1);
       ::close(outPipe[0]);
+    } else if (options.discardOutput) {
+      ::dup2(::open("/dev/null", O_WRONLY), 1);
     } else {
       ::dup2(outFd, 1);
     }

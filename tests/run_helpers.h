@@ -17,8 +17,10 @@ struct RunOptions {
   std::string inputFile;
   bool pipeInput = false;
   std::string pipedInput;
-  // Standard output into a pipe rather than a regular file.
+  // Standard output into a pipe rather than a regular file, or to /dev/null (the console, so
+  // text is drawn on the picture).
   bool pipeOutput = false;
+  bool discardOutput = false;
   // NAME=VALUE entries added to the environment (an empty VALUE removes NAME).
   std::vector<std::string> environment;
 };
