@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "platform/sdl_keymap.h"
@@ -85,6 +87,7 @@ struct SdlWindow::Impl {
 
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
+  bool StartVideo();  // false with `reason` set
   bool Open(int width, int height);
   bool CreatePictureTexture();
   void Close();
@@ -94,23 +97,59 @@ struct SdlWindow::Impl {
   void Draw();
 };
 
+bool SdlWindow::Impl::StartVideo() {
+  // SDL_VIDEODRIVER set by the user: that driver and no other, whatever it is.
+  if (SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    reason = SDL_GetError();
+    return false;
+  }
+  // Otherwise the drivers that show something, in SDL's order. SDL would fall back to its
+  // offscreen driver, and the intro would play to nobody instead of falling back to headless.
+  const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR");
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* driver = SDL_GetVideoDriver(i);
+    const std::string_view name = driver;
+    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    std::string failure;
+    if (name == "wayland" && (runtimeDirectory == nullptr || *runtimeDirectory == '\0')) {
+      // Without it no compositor can be found, and libwayland says so on standard error.
+      failure = "wayland not available (no XDG_RUNTIME_DIR)";
+    } else {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+      failure = SDL_GetError();
+    }
+    if (!reason.empty()) reason += ", ";
+    reason += failure;
+  }
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (reason.empty()) reason = "this SDL has no display driver";
+  return false;
+}
+
 bool SdlWindow::Impl::Open(int width, int height) {
   // Our own SIGINT/SIGTERM handlers (ConsoleHost) already turn a signal into a stop.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (!StartVideo()) return false;
   videoStarted = true;
+  const auto failed = [this] {
+    reason = SDL_GetError();
+    if (reason.empty()) reason = "unknown SDL failure";
+    return false;
+  };
   window = SDL_CreateWindow("intro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window == nullptr) return false;
+  if (window == nullptr) return failed();
   // No vsync: the frames are paced by the PC's own clock, not by the host's refresh rate.
   renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (renderer == nullptr) return false;
+  if (renderer == nullptr) return failed();
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) == 0) {
     maxTextureWidth = info.max_texture_width;
     maxTextureHeight = info.max_texture_height;
   }
-  if (!CreatePictureTexture()) return false;
+  if (!CreatePictureTexture()) return failed();
   SDL_StopTextInput();  // keys only; no IME composing over the picture
   Draw();
   return true;
@@ -233,11 +272,7 @@ void SdlWindow::Impl::Draw() {
 }
 
 SdlWindow::SdlWindow(int width, int height) : impl(std::make_unique<Impl>()) {
-  if (!impl->Open(width, height)) {
-    impl->reason = SDL_GetError();
-    if (impl->reason.empty()) impl->reason = "unknown SDL failure";
-    impl->Close();
-  }
+  if (!impl->Open(width, height)) impl->Close();
 }
 
 SdlWindow::~SdlWindow() { impl->Close(); }
