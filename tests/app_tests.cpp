@@ -190,3 +190,23 @@ TEST(Failures, DefaultVideoFallsBackToHeadlessWithOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Failures, AFrameThatCannotBeWrittenEndsTheRunWithItsPathAndReason) {
+  // The temporary name of the third frame leads to /dev/full, a disk that is always full.
+  const fs::path directory = FreshDirectory("full");
+  fs::create_directories(directory);
+  fs::create_symlink("/dev/full", directory / "frame-0003.png.part");
+  const auto result = RunIntroProgram({"--video=none", "--frames=" + directory.string()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.standardError,
+            "intro: cannot write frame '" + (directory / "frame-0003.png").string() + "': No space left on device\n");
+  EXPECT_TRUE(fs::exists(directory / "frame-0002.png"));
+  EXPECT_FALSE(fs::exists(directory / "frame-0003.png"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(directory / "frame-0003.png.part"))) << "nothing half-written is left";
+  EXPECT_FALSE(fs::exists(directory / "frame-0004.png")) << "the run stopped there";
+  fs::remove_all(directory);
+}
+
+}  // namespace
