@@ -2,45 +2,12 @@
 // of scripted keys, which enter through the same keyboard hook as the host's own scan codes.
 #include "runtime/pause_and_keys.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "runtime/program.h"
 
 namespace runtime {
 namespace {
 
-// One tick lasts 65,536 / 1,193,182 s.
-constexpr std::int64_t kTickMicrosecondsNumerator = 65'536LL * 1'000'000;
-constexpr std::int64_t kTickMicrosecondsDenominator = 1'193'182;
 constexpr std::uint8_t kFirstReleaseCode = 0x80;
-
-// Microseconds from the start of the tick count to the first moment at which Pc::Ticks() reads
-// `tick`.
-std::int64_t TickStart(std::int64_t tick) {
-  return (tick * kTickMicrosecondsNumerator + kTickMicrosecondsDenominator - 1) / kTickMicrosecondsDenominator;
-}
-
-// Where the ticks fall on the host clock. Pc counts ticks from a moment the pause is not told,
-// so the pause works it out: each reading of clock and tick count narrows the range that
-// moment can lie in, and a wake-up aimed at the middle of the range halves it. After a few
-// wake-ups in the first tick the range is one microsecond and every sleep ends on a tick.
-class TickPhase {
- public:
-  // The clock read `before`, then the tick count `tick`, then the clock `after`.
-  void Note(std::int64_t before, std::int64_t tick, std::int64_t after) {
-    earliestOrigin = std::max(earliestOrigin, before - TickStart(tick + 1) + 1);
-    latestOrigin = std::min(latestOrigin, after - TickStart(tick));
-  }
-  // When the tick after `tick` comes, as far as it is known yet.
-  std::int64_t NextTickTime(std::int64_t tick) const {
-    return earliestOrigin + (latestOrigin - earliestOrigin) / 2 + TickStart(tick + 1);
-  }
-
- private:
-  std::int64_t earliestOrigin = std::numeric_limits<std::int64_t>::min();
-  std::int64_t latestOrigin = std::numeric_limits<std::int64_t>::max();
-};
 
 // The tick hook: counts down an armed pause and ends it when the count is used up.
 void TimerTick(PauseState& pause) {
@@ -97,17 +64,12 @@ void Pause(Pc& pc, std::int32_t seconds) {
   pause.timerArmed = pause.ticksLeft != 0;
   pause.waiting = true;
 
-  TickPhase phase;
-  const std::int64_t before = pc.host.NowMicroseconds();
   const std::int64_t firstTick = pc.Ticks();
-  phase.Note(before, firstTick, pc.host.NowMicroseconds());
   std::int64_t lastTick = firstTick;
   std::int64_t scriptedThrough = -1;  // ticks into the pause whose scripted keys are delivered
   for (;;) {
     pc.TakeKeyboardInput();
-    const std::int64_t readBefore = pc.host.NowMicroseconds();
     const std::int64_t tick = pc.Ticks();
-    phase.Note(readBefore, tick, pc.host.NowMicroseconds());
     while (pause.waiting && lastTick < tick) {
       ++lastTick;
       TimerTick(pause);
@@ -118,7 +80,7 @@ void Pause(Pc& pc, std::int32_t seconds) {
     }
     if (!pause.waiting) break;
     pc.Present(Moment::kPauseWait);
-    pc.host.SleepUntil(phase.NextTickTime(lastTick));
+    pc.host.SleepUntil(pc.TickTime(lastTick + 1));
   }
 }
 

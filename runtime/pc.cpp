@@ -39,6 +39,12 @@ std::int64_t Pc::Ticks() {
   return elapsed * 1'193'182 / (65'536LL * 1'000'000);
 }
 
+std::int64_t Pc::TickTime(std::int64_t tick) const {
+  // The smallest elapsed time whose tick count reaches `tick`.
+  constexpr std::int64_t kNumerator = 65'536LL * 1'000'000, kDenominator = 1'193'182;
+  return startMicroseconds + (tick * kNumerator + kDenominator - 1) / kDenominator;
+}
+
 void Pc::TakeKeyboardInput() {
   if (host.StopRequested()) throw ProgramEnd{};
   while (const auto code = host.NextScanCode()) KeyboardInterrupt(*this, *code);

@@ -39,6 +39,8 @@ class Pc {
   void Present(Moment moment);
   // The 18.2 Hz BIOS tick count (1,193,182 / 65,536 per second) since the run began.
   std::int64_t Ticks();
+  // The host time at which Ticks() first reads `tick`; the pause sleeps until the next one.
+  std::int64_t TickTime(std::int64_t tick) const;
   // Moves every scan code the host has into the keyboard (through the pause's hook once it is
   // installed). Throws ProgramEnd when the user asked to stop.
   void TakeKeyboardInput();
