@@ -8,6 +8,7 @@
 #include "runtime/numeric.h"
 #include "runtime/random_source.h"
 #include "runtime/run_error.h"
+#include "tests/error_code.h"
 
 namespace {
 
@@ -27,15 +28,7 @@ RawExtended Raw(Extended x) {
   return raw;
 }
 
-template <typename F>
-std::uint16_t ErrorOf(F&& call) {
-  try {
-    call();
-  } catch (const runtime::RunError& error) {
-    return error.code;
-  }
-  return 0;
-}
+using testing_support::ErrorOf;
 
 TEST(RoundToInt, TiesGoToTheEvenNeighbour) {
   struct Case {

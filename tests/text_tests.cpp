@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "runtime/pc.h"
 #include "runtime/run_error.h"
 #include "runtime/text.h"
+#include "tests/error_code.h"
 #include "tests/fake_host.h"
 
 namespace {
@@ -237,14 +237,7 @@ TEST_F(TextTest, LineEndsOnRows24And25ScrollRowsOneTo24Only) {
   }
 }
 
-std::uint16_t ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const runtime::RunError& error) {
-    return error.code;
-  }
-  return 0;
-}
+using testing_support::ErrorOf;
 
 TEST_F(TextTest, RejectedCursorPositionsLeaveTheCursor) {
   const std::pair<int, int> rejected[] = {{0, 1},  {26, 1}, {100, 1}, {255, 1},  {256, 1},   {-1, 1}, {1, 0},
