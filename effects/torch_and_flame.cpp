@@ -2,7 +2,7 @@
 // writes the source row, SpreadFlame lets every row take the heat of the row below it as that
 // row stands in the framebuffer, and DrawTorch repaints the shaded bar below. Every counting
 // loop runs on a single counter whose bounds are fixed before the first pass, and every value
-// is formed in extended precision and stored as a single where the Part says so.
+// is formed in extended precision and stored as a single only where it is kept.
 #include "effects/torch_and_flame.h"
 
 #include <cmath>
