@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/dac_colour.h"
 #include "platform/sdl_keymap.h"
 
 namespace platform {
@@ -54,10 +55,7 @@ ScaleFactors IntegerFactors(int destinationWidth, int destinationHeight, int max
 }
 
 void BuildArgbTable(runtime::PaletteView palette, std::array<std::uint32_t, 256>& table) {
-  const auto widen = [](std::uint8_t component) -> std::uint32_t {
-    const std::uint32_t v = component & 0x3F;
-    return (v << 2) | (v >> 4);
-  };
+  const auto widen = [](std::uint8_t component) -> std::uint32_t { return WidenComponent(component); };
   for (std::size_t entry = 0; entry < table.size(); ++entry) {
     const std::uint8_t* rgb = &palette[entry * 3];
     table[entry] = 0xFF000000u | (widen(rgb[0]) << 16) | (widen(rgb[1]) << 8) | widen(rgb[2]);
