@@ -19,7 +19,12 @@ void Pc::Present(Moment moment) {
     ++pacedFrames;
     const std::int64_t deadline = pacingStart + pacedFrames * 1'000'000 / settings.framesPerSecond;
     if (deadline > now) {
-      host.SleepUntil(deadline);
+      // A key arriving wakes the host early: it goes to the keyboard, and the frame still
+      // waits for its deadline.
+      do {
+        host.SleepUntil(deadline);
+        DrainScanCodes();
+      } while (host.NowMicroseconds() < deadline && !host.StopRequested());
     } else if (now - deadline > 250'000) {
       // Far behind (the window was dragged, the machine stalled): start counting afresh.
       pacingStart = now;
@@ -47,6 +52,10 @@ std::int64_t Pc::TickTime(std::int64_t tick) const {
 
 void Pc::TakeKeyboardInput() {
   if (host.StopRequested()) throw ProgramEnd{};
+  DrainScanCodes();
+}
+
+void Pc::DrainScanCodes() {
   while (const auto code = host.NextScanCode()) KeyboardInterrupt(*this, *code);
 }
 

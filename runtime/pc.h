@@ -60,6 +60,8 @@ class Pc {
   std::uint16_t runErrorCode = 0;
 
  private:
+  void DrainScanCodes();
+
   std::int64_t startMicroseconds = 0;
   std::int64_t pacingStart = -1;
   std::int64_t pacedFrames = 0;
