@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -206,6 +207,30 @@ TEST(Failures, AFrameThatCannotBeWrittenEndsTheRunWithItsPathAndReason) {
   EXPECT_FALSE(fs::exists(directory / "frame-0003.png"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(directory / "frame-0003.png.part"))) << "nothing half-written is left";
   EXPECT_FALSE(fs::exists(directory / "frame-0004.png")) << "the run stopped there";
+  fs::remove_all(directory);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Signals, AStopSignalEndsTheProgramAsANormalEndWould) {
+  // Standard input is a pipe that stays open and silent, so the first key poll waits in the
+  // read; each signal must end that wait and the program, with status 0.
+  const fs::path directory = FreshDirectory("signals");
+  fs::create_directories(directory);
+  const std::string log = (directory / "log.txt").string();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    RunOptions options = InputPiped("");
+    options.keepInputOpen = true;
+    options.signal = signal;
+    options.signalAfterMilliseconds = 300;
+    const auto result = RunIntroProgram({"--video=none", "--checksums=" + log}, options);
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(CountLines(log), 2) << "the title card and the first frame were kept";
+  }
   fs::remove_all(directory);
 }
 

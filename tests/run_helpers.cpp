@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <chrono>
+#include <csignal>
 #include <thread>
 
 namespace testing_support {
@@ -80,7 +82,14 @@ RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOp
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
       }
-      ::close(inPipe[1]);
+      if (!options.keepInputOpen) ::close(inPipe[1]);
+    });
+  }
+  std::thread signaller;
+  if (options.signal != 0) {
+    signaller = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(options.signalAfterMilliseconds));
+      ::kill(child, options.signal);
     });
   }
   if (options.pipeOutput) {
@@ -94,7 +103,9 @@ RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOp
   }
   int status = 0;
   ::waitpid(child, &status, 0);
+  if (signaller.joinable()) signaller.join();
   if (feeder.joinable()) feeder.join();
+  if (options.pipeInput && options.keepInputOpen) ::close(inPipe[1]);
   if (drainer.joinable()) drainer.join();
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   ::close(outFd);

@@ -17,6 +17,11 @@ struct RunOptions {
   std::string inputFile;
   bool pipeInput = false;
   std::string pipedInput;
+  // Keep the input pipe open (no end of input) until the program has exited.
+  bool keepInputOpen = false;
+  // Send this signal to the program after the delay (0: none).
+  int signal = 0;
+  int signalAfterMilliseconds = 0;
   // Standard output into a pipe rather than a regular file, or to /dev/null (the console, so
   // text is drawn on the picture).
   bool pipeOutput = false;
