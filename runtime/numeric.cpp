@@ -45,7 +45,7 @@ std::uint16_t FloatingPointControlWord() {
 
 bool SetFloatingPointMode() {
   std::uint16_t word = kControlWord;
-  asm volatile("fninit\n\tfldcw %0" : : "m"(word));
+  asm volatile("fnclex\n\tfldcw %0" : : "m"(word));
   return (FloatingPointControlWord() & kModeBits) == (kControlWord & kModeBits);
 }
 

@@ -135,3 +135,21 @@ TEST(ProgramExit, LostOutputEndsWithStatusTwoAndAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+std::uint16_t controlWordSeenByTheIntro = 0;
+
+void RecordControlWord(runtime::Pc&) { controlWordSeenByTheIntro = runtime::FloatingPointControlWord(); }
+
+TEST(ProgramExit, StartUpSetsTheFloatingPointModeWhateverItWas) {
+  // 53-bit precision, rounding toward minus infinity: what another runtime might leave behind.
+  const std::uint16_t foreign = 0x067F;
+  asm volatile("fldcw %0" : : "m"(foreign));
+  FakeHost host;
+  EXPECT_EQ(RunProgram(host, RecordControlWord), 0);
+  EXPECT_EQ(controlWordSeenByTheIntro & 0x0F00, 0x0300) << "64-bit precision, round to nearest";
+  ASSERT_TRUE(runtime::SetFloatingPointMode());
+}
+
+}  // namespace
