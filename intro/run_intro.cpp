@@ -25,7 +25,7 @@ void RunIntro(runtime::Pc& pc, IntroState& state) {
   runtime::Screen& screen = pc.screen;
 
   // Opening sequence.
-  state.gravity = static_cast<Single>(0.17L);
+  state.gravity = 0.17f;  // the single nearest to 0.17
   screen.ClearScreen();
   state.sparkCount = 300;
   effects::InitRings(state.rings);
