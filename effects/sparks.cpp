@@ -12,9 +12,6 @@ using runtime::Extended;
 
 namespace {
 
-// The next value of a single loop counter: counter + 1, stored as a single.
-Single Next(Single counter) { return static_cast<Single>(Extended(counter) + 1); }
-
 // The table slot a single counter names, converted as every table index is (RoundToInt16).
 // The table has slots 0..1000; a sparkCount beyond that is refused rather than overrun.
 template <typename Table>
@@ -31,7 +28,7 @@ constexpr double kColourBase = 192;
 
 void ClearSparks(Sparks& sparks, const Single& sparkCount) {
   const Single last = sparkCount;
-  for (Single slot = 0; Extended(slot) <= Extended(last); slot = Next(slot)) {
+  for (Single slot = 0; Extended(slot) <= Extended(last); slot = runtime::NextCount(slot)) {
     Slot(sparks, slot).radius = -1;
   }
 }
@@ -39,7 +36,7 @@ void ClearSparks(Sparks& sparks, const Single& sparkCount) {
 void SpawnSpark(Sparks& sparks, const Single& sparkCount, const Single& x, const Single& y, const Single& vx,
                 const Single& vy, const Single& heat) {
   const Single last = sparkCount;
-  for (Single slot = 1; Extended(slot) <= Extended(last); slot = Next(slot)) {
+  for (Single slot = 1; Extended(slot) <= Extended(last); slot = runtime::NextCount(slot)) {
     Spark& spark = Slot(sparks, slot);
     if (Extended(spark.radius) < 0) {
       spark.x = x;
@@ -55,7 +52,7 @@ void SpawnSpark(Sparks& sparks, const Single& sparkCount, const Single& x, const
 
 void MoveSparks(Sparks& sparks, const Single& sparkCount, const Single& gravity) {
   const Single last = sparkCount;
-  for (Single slot = 1; Extended(slot) <= Extended(last); slot = Next(slot)) {
+  for (Single slot = 1; Extended(slot) <= Extended(last); slot = runtime::NextCount(slot)) {
     Spark& s = Slot(sparks, slot);
     if (!(Extended(s.radius) > 0)) continue;
     // 1 to 3: move, then gravity.
@@ -81,7 +78,7 @@ void MoveSparks(Sparks& sparks, const Single& sparkCount, const Single& gravity)
 
 void PlotSparks(runtime::Pc& pc, const Sparks& sparks, const Single& sparkCount, const Single& factor) {
   const Single last = sparkCount;
-  for (Single slot = 1; Extended(slot) <= Extended(last); slot = Next(slot)) {
+  for (Single slot = 1; Extended(slot) <= Extended(last); slot = runtime::NextCount(slot)) {
     const Spark& s = Slot(sparks, slot);
     if (!(Extended(s.radius) > 0)) continue;
     const Single px = s.x;
@@ -92,10 +89,10 @@ void PlotSparks(runtime::Pc& pc, const Sparks& sparks, const Single& sparkCount,
     // so the sample points keep the fraction of the spark's position.
     const Single xFirst = static_cast<Single>(Extended(px) - Extended(r));
     const Single xLast = static_cast<Single>(Extended(px) + Extended(r));
-    for (Single X = xFirst; Extended(X) <= Extended(xLast); X = Next(X)) {
+    for (Single X = xFirst; Extended(X) <= Extended(xLast); X = runtime::NextCount(X)) {
       const Single yFirst = static_cast<Single>(Extended(py) - Extended(r));
       const Single yLast = static_cast<Single>(Extended(py) + Extended(r));
-      for (Single Y = yFirst; Extended(Y) <= Extended(yLast); Y = Next(Y)) {
+      for (Single Y = yFirst; Extended(Y) <= Extended(yLast); Y = runtime::NextCount(Y)) {
         const Single dx = static_cast<Single>(Extended(X) - Extended(px));
         const Single dy = static_cast<Single>(Extended(Y) - Extended(py));
         const Single d2 = static_cast<Single>(Extended(dx) * Extended(dx) + Extended(dy) * Extended(dy));

@@ -19,7 +19,7 @@ constexpr std::string_view kNote = "Note: This intro is written in BASIC";
 void InitRings(Rings& rings) {
   const Single first = 1;
   const Single last = 5;
-  for (Single i = first; Extended(i) <= Extended(last); i = static_cast<Single>(Extended(i) + 1)) {
+  for (Single i = first; Extended(i) <= Extended(last); i = runtime::NextCount(i)) {
     Ring& ring = rings[runtime::RoundToInt16(Extended(i))];
     ring.x = static_cast<Single>(Extended(i) * 50 + 10);
     if (runtime::RemainderInt32(runtime::RoundToInt32(Extended(i)), 2) == 1) {
@@ -34,7 +34,7 @@ void DrawTitleCard(runtime::Pc& pc, const Rings& rings, const Single& outerRadiu
   pc.screen.FloodFill(160, 100, 15);
   const Single first = 1;
   const Single last = 5;
-  for (Single i = first; Extended(i) <= Extended(last); i = static_cast<Single>(Extended(i) + 1)) {
+  for (Single i = first; Extended(i) <= Extended(last); i = runtime::NextCount(i)) {
     DrawRing(pc, i, rings, outerRadius, innerRadius);
   }
   runtime::SetTextCursor(pc, 1, 1);
@@ -51,10 +51,10 @@ void DrawRing(runtime::Pc& pc, const Single& i, const Rings& rings, const Single
 
   const Single xFirst = static_cast<Single>(Extended(cx) - Extended(outerRadius));
   const Single xLast = static_cast<Single>(Extended(cx) + Extended(outerRadius));
-  for (Single x = xFirst; Extended(x) <= Extended(xLast); x = static_cast<Single>(Extended(x) + 1)) {
+  for (Single x = xFirst; Extended(x) <= Extended(xLast); x = runtime::NextCount(x)) {
     const Single yFirst = static_cast<Single>(Extended(cy) - Extended(outerRadius));
     const Single yLast = static_cast<Single>(Extended(cy) + Extended(outerRadius));
-    for (Single y = yFirst; Extended(y) <= Extended(yLast); y = static_cast<Single>(Extended(y) + 1)) {
+    for (Single y = yFirst; Extended(y) <= Extended(yLast); y = runtime::NextCount(y)) {
       const Single dx = static_cast<Single>(Extended(x) - Extended(cx));
       const Single dy = static_cast<Single>(Extended(y) - Extended(cy));
       const Single distanceSquared = static_cast<Single>(Extended(dx) * Extended(dx) + Extended(dy) * Extended(dy));

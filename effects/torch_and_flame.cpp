@@ -19,17 +19,14 @@ constexpr Single kFlameRight = 170;
 constexpr Single kFlameTop = 50;
 constexpr Single kFlameBottom = 99;
 
-// The next value of a single loop counter: counter + 1, stored as a single.
-Single Next(Single counter) { return static_cast<Single>(Extended(counter) + 1); }
-
 // The torch's colour in column x: 255 - |160 - x| * 4, the same for every row.
 Extended TorchColour(const Single& x) { return 255 - std::fabs(160 - Extended(x)) * 4; }
 
 // Paints columns left..right of rows top..bottom (column outer, row inner) in the torch colour.
 void PaintTorchBlock(runtime::Pc& pc, Single left, Single right, Single top, Single bottom) {
-  for (Single x = left; Extended(x) <= Extended(right); x = Next(x)) {
+  for (Single x = left; Extended(x) <= Extended(right); x = runtime::NextCount(x)) {
     const Extended colour = TorchColour(x);
-    for (Single y = top; Extended(y) <= Extended(bottom); y = Next(y)) {
+    for (Single y = top; Extended(y) <= Extended(bottom); y = runtime::NextCount(y)) {
       pc.screen.StoreByte(Extended(y) * 320 + Extended(x), colour);
     }
   }
@@ -44,7 +41,7 @@ void ReadPixel(runtime::Pc& pc, const Single& x, const Single& y, Single& result
 
 void SeedFlame(runtime::Pc& pc) {
   // 21 random numbers, the first to column 150 and the last to column 170.
-  for (Single x = kFlameLeft; Extended(x) <= Extended(kFlameRight); x = Next(x)) {
+  for (Single x = kFlameLeft; Extended(x) <= Extended(kFlameRight); x = runtime::NextCount(x)) {
     const Single r = pc.random.NextRandom();
     const Extended value = runtime::FloorReal(Extended(r) * 127) + 64;  // 64..190
     pc.screen.StoreByte(32000 + Extended(x), value);                       // row 100
@@ -54,9 +51,9 @@ void SeedFlame(runtime::Pc& pc) {
 void SpreadFlame(runtime::Pc& pc) {
   // Top row first, so each row reads the row below as the previous frame left it (row 99
   // reads the seed row of this frame). No pixel written in this call is read again.
-  for (Single y = kFlameTop; Extended(y) <= Extended(kFlameBottom); y = Next(y)) {
+  for (Single y = kFlameTop; Extended(y) <= Extended(kFlameBottom); y = runtime::NextCount(y)) {
     const Single below = static_cast<Single>(Extended(y) + 1);
-    for (Single x = kFlameLeft; Extended(x) <= Extended(kFlameRight); x = Next(x)) {
+    for (Single x = kFlameLeft; Extended(x) <= Extended(kFlameRight); x = runtime::NextCount(x)) {
       const Single left = static_cast<Single>(Extended(x) - 1);
       const Single right = static_cast<Single>(Extended(x) + 1);
       Single a = 0;

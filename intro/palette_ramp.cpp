@@ -20,7 +20,7 @@ void LoadRampPalette(runtime::Pc& pc, const Single& level) {
     if (component == 0) return 0;
     return Extended(component) * Extended(level);  // exact: both operands fit in 64 bits
   };
-  for (Single i = 0; Extended(i) <= 255; i = static_cast<Single>(Extended(i) + 1)) {
+  for (Single i = 0; Extended(i) <= 255; i = runtime::NextCount(i)) {
     const std::array<int, 3> colour = RampColour(runtime::RoundToInt16(i));
     pc.screen.WritePaletteEntry(i, scaled(colour[0]), scaled(colour[1]), scaled(colour[2]));
   }

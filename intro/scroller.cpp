@@ -56,7 +56,7 @@ void BuildScrollerLines(IntroState& state) {
 void DrawScroller(runtime::Pc& pc, IntroState& state) {
   const Single first = 0;
   const Single last = 39;
-  for (Single i = first; Extended(i) <= Extended(last); i = static_cast<Single>(Extended(i) + 1)) {
+  for (Single i = first; Extended(i) <= Extended(last); i = runtime::NextCount(i)) {
     // Upper line: the bar only; the colour alternates with the screen column.
     state.scrollIndex = ScrollPosition(state, i);
     if (RemainderInt32(RoundToInt32(Extended(i)), 2) == 0) {

@@ -35,6 +35,10 @@ std::uint16_t ToByteOffset(Extended x, Where where = Where::current());
 Extended TruncateReal(Extended x);
 Extended FloorReal(Extended x);
 
+// The step of a counting loop: the single counter plus 1, stored as a single. Every counting
+// loop of the intro runs on a single whose bounds are fixed before the first pass.
+inline Single NextCount(Single counter) { return static_cast<Single>(static_cast<Extended>(counter) + 1); }
+
 // Sine of radians; "Illegal function call" beyond +-2^31 or for a non-finite argument.
 Extended SineReal(Extended x, Where where = Where::current());
 // x to the power y through logarithms: 2^(y * log2 x), each step rounded to extended.
