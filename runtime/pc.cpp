@@ -5,6 +5,14 @@
 #include "runtime/run_error.h"
 
 namespace runtime {
+namespace {
+
+// One BIOS tick lasts 65,536 / 1,193,182 s: in microseconds, this numerator over that
+// denominator.
+constexpr std::int64_t kTickNumerator = 65'536LL * 1'000'000;
+constexpr std::int64_t kTickDenominator = 1'193'182;
+
+}  // namespace
 
 Pc::Pc(Host& host, Settings settings) : host(host), settings(std::move(settings)), screen(host) {
   startMicroseconds = host.NowMicroseconds();
@@ -40,14 +48,12 @@ void Pc::Present(Moment moment) {
 
 std::int64_t Pc::Ticks() {
   const std::int64_t elapsed = host.NowMicroseconds() - startMicroseconds;
-  // ticks = elapsed s * 1,193,182 / 65,536, in integers.
-  return elapsed * 1'193'182 / (65'536LL * 1'000'000);
+  return elapsed * kTickDenominator / kTickNumerator;
 }
 
 std::int64_t Pc::TickTime(std::int64_t tick) const {
   // The smallest elapsed time whose tick count reaches `tick`.
-  constexpr std::int64_t kNumerator = 65'536LL * 1'000'000, kDenominator = 1'193'182;
-  return startMicroseconds + (tick * kNumerator + kDenominator - 1) / kDenominator;
+  return startMicroseconds + (tick * kTickNumerator + kTickDenominator - 1) / kTickDenominator;
 }
 
 void Pc::TakeKeyboardInput() {

@@ -15,7 +15,8 @@
 namespace runtime {
 
 struct Settings {
-  // Time between the ends of two frames; 0 runs unpaced. 70 frames per second by default.
+  // Frames per second when paced (the end of each frame waits for its deadline); unpaced
+  // runs never wait.
   int framesPerSecond = 70;
   bool paced = true;
   std::vector<ScriptedKey> presses;
