@@ -13,6 +13,7 @@
 #include "runtime/pc.h"
 #include "runtime/run_error.h"
 #include "runtime/text.h"
+#include "tests/cga_font.h"
 #include "tests/error_code.h"
 #include "tests/fake_host.h"
 
@@ -53,6 +54,37 @@ TEST(Font, KnownShapes) {
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.code);
     EXPECT_EQ(GlyphOf(shape.code), shape.rows);
+  }
+}
+
+// The video BIOS's 8x8 font differs from the CGA font the table is rendered from in these four.
+TEST(Font, ClubSpadeSunAndSHaveTheBiosShapes) {
+  struct Shape {
+    int code;
+    Glyph rows;
+  };
+  const Shape shapes[] = {
+      {5, {0x38, 0x7C, 0x38, 0xFE, 0xFE, 0x7C, 0x38, 0x7C}},
+      {6, {0x10, 0x10, 0x38, 0x7C, 0xFE, 0x7C, 0x38, 0x7C}},
+      {15, {0x99, 0x5A, 0x3C, 0xE7, 0xE7, 0x3C, 0x5A, 0x99}},
+      {'S', {0x78, 0xCC, 0xE0, 0x70, 0x1C, 0xCC, 0x78, 0x00}},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.code);
+    EXPECT_EQ(GlyphOf(shape.code), shape.rows);
+  }
+}
+
+TEST(Font, EveryOtherCodeIsTheCgaRendering) {
+  for (int code = 0; code < 256; ++code) {
+    SCOPED_TRACE(code);
+    Glyph cga{};
+    std::copy_n(testing_support::kCgaFont8x8.begin() + code * 8, 8, cga.begin());
+    if (code == 5 || code == 6 || code == 15 || code == 'S') {
+      EXPECT_NE(GlyphOf(code), cga);
+    } else {
+      EXPECT_EQ(GlyphOf(code), cga);
+    }
   }
 }
 

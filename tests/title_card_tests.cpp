@@ -169,4 +169,18 @@ TEST_F(TitleCardTest, TheWholeCardEndsWithTheNoteInTheTopBand) {
   EXPECT_EQ(pc.screen.textScreen.colour, 15);
 }
 
+TEST_F(TitleCardTest, TheSOfBasicHasTheBiosShape) {
+  effects::DrawTitleCard(pc, rings, outerRadius, innerRadius);
+  // Column 34 of the note, x 264..271; the CGA font's S would lack the three pixels at
+  // (0, 2), (1, 3) and (5, 4).
+  const char* const rows[8] = {
+      ".####...", "##..##..", "###.....", ".###....", "...###..", "##..##..", ".####...", "........",
+  };
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(Pixel(264 + x, y), rows[y][x] == '#' ? 15 : 0) << "pixel (" << x << ", " << y << ")";
+    }
+  }
+}
+
 }  // namespace
