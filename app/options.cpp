@@ -1,10 +1,70 @@
 // Long options in both forms, --name=value and --name value, and "--" to end them.
 #include "app/options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace app {
 namespace {
+
+// The options that take a value, and those that take none.
+constexpr std::string_view kValueOptions[] = {"--video", "--frames", "--checksums", "--fps", "--press"};
+constexpr std::string_view kFlagOptions[] = {"--unpaced", "--help", "--version"};
+
+bool IsOneOf(std::string_view name, std::span<const std::string_view> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The length of the well-formed UTF-8 sequence of a printable character (U+00A0 and up) at
+// the start of `text`, or 0.
+std::size_t PrintableUtf8Length(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  std::uint32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0u) != 0x80u) return 0;
+    code = (code << 6) | (byte(i) & 0x3Fu);
+  }
+  const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return code >= 0xA0 ? length : 0;
+}
+
+// An argument as a message shows it, in quotes: control bytes and bytes that are not
+// printable UTF-8 become \xNN, so a rejected value never sends raw codes to the terminal.
+std::string Quoted(std::string_view text) {
+  std::string shown = "'";
+  while (!text.empty()) {
+    const auto byte = static_cast<unsigned char>(text[0]);
+    std::size_t length = byte >= 0x20 && byte < 0x7F ? 1 : PrintableUtf8Length(text);
+    if (length > 0) {
+      shown.append(text.substr(0, length));
+    } else {
+      constexpr char kDigits[] = "0123456789abcdef";
+      shown += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
+      length = 1;
+    }
+    text.remove_prefix(length);
+  }
+  return shown + "'";
+}
 
 bool ParseInt(const std::string& text, int low, int high, int& value) {
   int parsed = 0;
@@ -45,31 +105,32 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
     const std::string& argument = arguments[i];
     if (argument == "--") {
       if (i + 1 < arguments.size()) {
-        error = "unexpected argument '" + arguments[i + 1] + "'";
+        error = "unexpected argument " + Quoted(arguments[i + 1]);
         return std::nullopt;
       }
       break;
     }
     if (argument.rfind("--", 0) != 0) {
-      error = "unexpected argument '" + argument + "'";
+      error = "unexpected argument " + Quoted(argument);
       return std::nullopt;
     }
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
-    const bool takesValue = name == "--video" || name == "--frames" || name == "--checksums" ||
-                            name == "--fps" || name == "--press";
     std::string value;
-    if (takesValue) {
+    if (IsOneOf(name, kValueOptions)) {
       if (equals != std::string::npos) {
         value = argument.substr(equals + 1);
       } else if (i + 1 < arguments.size()) {
         value = arguments[++i];
       } else {
-        error = "option '" + name + "' needs a value";
+        error = "option " + Quoted(name) + " needs a value";
         return std::nullopt;
       }
+    } else if (!IsOneOf(name, kFlagOptions)) {
+      error = "unknown option " + Quoted(name);
+      return std::nullopt;
     } else if (equals != std::string::npos) {
-      error = "option '" + name + "' takes no value";
+      error = "option " + Quoted(name) + " takes no value";
       return std::nullopt;
     }
 
@@ -79,7 +140,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
       } else if (value == "none") {
         options.video = Video::kNone;
       } else {
-        error = "unknown video backend '" + value + "' (expected window or none)";
+        error = "unknown video backend " + Quoted(value) + " (expected window or none)";
         return std::nullopt;
       }
     } else if (name == "--frames") {
@@ -96,13 +157,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
       options.checksumLog = value;
     } else if (name == "--fps") {
       if (!ParseInt(value, 1, 1000, options.framesPerSecond)) {
-        error = "invalid frame rate '" + value + "' (expected a whole number from 1 to 1000)";
+        error = "invalid frame rate " + Quoted(value) + " (expected a whole number from 1 to 1000)";
         return std::nullopt;
       }
     } else if (name == "--press") {
       auto key = runtime::ParseScriptedKey(value);
       if (!key) {
-        error = "invalid key press '" + value + "' (expected KEY@WHEN, see --help)";
+        error = "invalid key press " + Quoted(value) + " (expected KEY@WHEN, see --help)";
         return std::nullopt;
       }
       options.presses.push_back(std::move(*key));
@@ -112,9 +173,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
       options.help = true;
     } else if (name == "--version") {
       options.version = true;
-    } else {
-      error = "unknown option '" + name + "'";
-      return std::nullopt;
     }
   }
   return options;

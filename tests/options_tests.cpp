@@ -50,6 +50,9 @@ TEST(Options, MalformedArgumentsAreNamed) {
       {{"--frames"}, "option '--frames' needs a value"},
       {{"--frames="}, "option '--frames' needs a directory"},
       {{"--unpaced=yes"}, "option '--unpaced' takes no value"},
+      {{"--bogus=1"}, "unknown option '--bogus'"},
+      {{"--FPS=5"}, "unknown option '--FPS'"},
+      {{"--Video", "none"}, "unknown option '--Video'"},
       {{"--press=nonsense"}, "invalid key press 'nonsense'"},
   };
   for (const Case& c : cases) {
@@ -57,6 +60,29 @@ TEST(Options, MalformedArgumentsAreNamed) {
     std::string error;
     EXPECT_FALSE(Parse(c.arguments, &error));
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+TEST(Options, RejectedValuesAreShownWithoutRawControlBytes) {
+  struct Case {
+    std::string argument;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"--video=\x1b[2J", "unknown video backend '\\x1b[2J'"},
+      {"--fps=1\r\n", "invalid frame rate '1\\x0d\\x0a'"},
+      {"--press=\x7f@f1", "invalid key press '\\x7f@f1'"},
+      {std::string("--bo\0gus", 8), "unknown option '--bo\\x00gus'"},
+      {"stray\x9b" "31m", "unexpected argument 'stray\\x9b31m'"},         // a lone 8-bit CSI
+      {"--video=\xc2\x9b", "unknown video backend '\\xc2\\x9b'"},      // CSI encoded in UTF-8
+      {"--video=\xe0\x80\x80", "unknown video backend '\\xe0\\x80\\x80'"},  // overlong
+      {"--video=caf\xc3\xa9 \xe2\x82\xac", "unknown video backend 'caf\xc3\xa9 \xe2\x82\xac'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::string error;
+    EXPECT_FALSE(Parse({c.argument}, &error));
+    EXPECT_EQ(error.rfind(c.shown, 0), 0u) << error;
   }
 }
 
