@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/reference_checksums.h"
+#include "app/verify.h"
 #include "intro/run_intro.h"
 #include "platform/frame_capture.h"
 #include "platform/headless.h"
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     std::printf("intro %s\n", INTRO_VERSION);
     return 0;
   }
+  if (options->verify) return app::Verify(app::ReferenceChecksums(), stdout);
 
   // Outputs are checked before anything is shown.
   runtime::Settings settings;

@@ -12,7 +12,7 @@ namespace {
 
 // The options that take a value, and those that take none.
 constexpr std::string_view kValueOptions[] = {"--video", "--frames", "--checksums", "--fps", "--press"};
-constexpr std::string_view kFlagOptions[] = {"--unpaced", "--help", "--version"};
+constexpr std::string_view kFlagOptions[] = {"--unpaced", "--verify", "--help", "--version"};
 
 bool IsOneOf(std::string_view name, std::span<const std::string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -95,6 +95,9 @@ std::string HelpText() {
          "                    RCtrl LAlt RAlt CtrlBreak. WHEN is title (while the title card\n"
          "                    is drawn), tN (N ticks into the title pause) or fK (during\n"
          "                    frame K, before its key poll)\n"
+         "  --verify          run the whole intro unseen and unpaced, compare every picture\n"
+         "                    with the reference built into the program, and exit (other\n"
+         "                    options are ignored)\n"
          "  --help            show this help and exit\n"
          "  --version         show the version and exit\n";
 }
@@ -169,6 +172,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
       options.presses.push_back(std::move(*key));
     } else if (name == "--unpaced") {
       options.paced = false;
+    } else if (name == "--verify") {
+      options.verify = true;
     } else if (name == "--help") {
       options.help = true;
     } else if (name == "--version") {

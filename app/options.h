@@ -18,6 +18,7 @@ struct Options {
   int framesPerSecond = 70;     // --fps=N
   bool paced = true;            // --unpaced clears it
   std::vector<runtime::ScriptedKey> presses;  // --press=KEY@WHEN, in the order given
+  bool verify = false;  // --verify: check the pictures against the built-in reference
   bool help = false;
   bool version = false;
 };

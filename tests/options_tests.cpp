@@ -29,6 +29,7 @@ TEST(Options, DefaultsAndBothForms) {
   EXPECT_EQ(Parse({"--video", "window"})->video, app::Video::kWindow);
   EXPECT_TRUE(Parse({"--help"})->help);
   EXPECT_TRUE(Parse({"--version"})->version);
+  EXPECT_TRUE(Parse({"--verify"})->verify);
   EXPECT_TRUE(Parse({"--"}));
 }
 
@@ -88,7 +89,7 @@ TEST(Options, RejectedValuesAreShownWithoutRawControlBytes) {
 
 TEST(Options, HelpListsEveryOption) {
   const std::string help = app::HelpText();
-  for (const char* name : {"--video", "--frames", "--checksums", "--fps", "--unpaced", "--press", "--help", "--version"}) {
+  for (const char* name : {"--video", "--frames", "--checksums", "--fps", "--unpaced", "--press", "--verify", "--help", "--version"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }
