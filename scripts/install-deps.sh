@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing. As root it runs apt-get;
-# otherwise it prints the one command to run and fails.
+# otherwise it prints the one command to run and fails. Packages named as arguments (those of
+# a single CI check) are added to the list.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-pc
-          libgtest-dev libbenchmark-dev)
+          libgtest-dev libbenchmark-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
