@@ -55,9 +55,9 @@ std::string ChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffe
   return line;
 }
 
-ChecksumLog::ChecksumLog(std::string path) : path(std::move(path)) {
-  file = std::fopen(this->path.c_str(), "w");
-  if (!file) openError = "cannot write checksum log '" + this->path + "': " + std::strerror(errno);
+ChecksumLog::ChecksumLog(std::string logPath) : path(std::move(logPath)) {
+  file = std::fopen(path.c_str(), "w");
+  if (!file) openError = "cannot write checksum log '" + path + "': " + std::strerror(errno);
 }
 
 ChecksumLog::~ChecksumLog() {

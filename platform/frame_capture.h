@@ -16,7 +16,7 @@ std::string PrepareFrameDirectory(const std::string& directory);
 // Writes DIR/title.png for the title card and DIR/frame-0001.png, ... for the frames.
 class PngFrames : public runtime::PictureSink {
  public:
-  explicit PngFrames(std::string directory) : directory(std::move(directory)) {}
+  explicit PngFrames(std::string frameDirectory) : directory(std::move(frameDirectory)) {}
   void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette) override;
   // The file name of a picture: "title.png" for frame 0, "frame-0001.png" for frame 1.
   static std::string FileName(std::int64_t frame);

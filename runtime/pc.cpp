@@ -14,7 +14,8 @@ constexpr std::int64_t kTickDenominator = 1'193'182;
 
 }  // namespace
 
-Pc::Pc(Host& host, Settings settings) : host(host), settings(std::move(settings)), screen(host) {
+Pc::Pc(Host& runHost, Settings runSettings)
+    : host(runHost), settings(std::move(runSettings)), screen(runHost) {
   startMicroseconds = host.NowMicroseconds();
 }
 

@@ -19,7 +19,7 @@ inline constexpr std::uint16_t kVideoSegment = 0xA000;
 
 class Screen {
  public:
-  explicit Screen(Host& host) : host(host) {}
+  explicit Screen(Host& screenHost) : host(screenHost) {}
 
   // Enters the 320x200 mode with 256 colours (mode 13): video memory all 0, the default
   // palette, colour 15 on 0, a fresh text grid. Any other mode, or a display that cannot show

@@ -317,7 +317,7 @@ TEST_F(SparkTest, TheFiveTestsRejectEverySampleOffTheScreen) {
         if (!(d2 < 9 && X > 0 && X < 320 && Y > 0 && Y < 200)) continue;
         const Single a = static_cast<Single>((9.0L - d2) / 9);
         if (!(static_cast<Single>(255.0L * a * a) > 4)) continue;
-        expected[static_cast<std::size_t>(__builtin_roundevenl(320 * std::trunc(Y) + X))] = true;
+        expected[static_cast<std::size_t>(std::nearbyint(320 * std::trunc(Y) + X))] = true;
       }
     }
     for (std::size_t i = 0; i < 65536; ++i) {
