@@ -1,5 +1,6 @@
-// The intro's command line: picks the backend, sets up frame capture, runs the program and
-// returns its exit status (0 normal end, 1 run-time error, 2 bad usage or lost output).
+// The intro's command line: picks the display, joins it with the console, sets up frame
+// capture, runs the program and returns its exit status (0 normal end, 1 run-time error, 2 bad
+// usage or lost output).
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,9 +10,11 @@
 #include "app/reference_checksums.h"
 #include "app/verify.h"
 #include "intro/run_intro.h"
+#include "platform/composed_host.h"
+#include "platform/console/posix_console.h"
+#include "platform/display/headless.h"
+#include "platform/display/sdl_window.h"
 #include "platform/frame_capture.h"
-#include "platform/headless.h"
-#include "platform/sdl_window.h"
 #include "runtime/program.h"
 
 namespace {
@@ -21,6 +24,18 @@ constexpr int kUsageError = 2;
 int Fail(const std::string& message) {
   std::fprintf(stderr, "intro: %s\n", message.c_str());
   return kUsageError;
+}
+
+// The display the options ask for; the window falls back to headless by default when it
+// cannot be opened.
+std::unique_ptr<platform::Display> MakeDisplay(app::Video video) {
+  if (video == app::Video::kNone) return std::make_unique<platform::Headless>();
+  auto window = std::make_unique<platform::SdlWindow>();
+  if (video == app::Video::kWindow || window->IsOpen()) return window;
+  std::fprintf(stderr, "intro: no display (%s); running without one (--video=none)\n",
+               window->FailureReason().c_str());
+  window.reset();
+  return std::make_unique<platform::Headless>();
 }
 
 }  // namespace
@@ -62,32 +77,9 @@ int main(int argc, char** argv) {
     settings.sinks.push_back(checksums.get());
   }
 
-  std::unique_ptr<runtime::Host> host;
-  if (options->video == app::Video::kNone) {
-    host = std::make_unique<platform::Headless>();
-  } else if (options->video == app::Video::kWindow) {
-    host = std::make_unique<platform::SdlWindow>();
-  } else {
-    auto window = std::make_unique<platform::SdlWindow>();
-    if (window->IsOpen()) {
-      host = std::move(window);
-    } else {
-      std::fprintf(stderr, "intro: no display (%s); running without one (--video=none)\n",
-                   window->FailureReason().c_str());
-      window.reset();
-      host = std::make_unique<platform::Headless>();
-    }
-  }
-
-  int status = runtime::StartProgram(*host, settings, intro::RunIntro);
-  host.reset();  // closes the window
-  if (checksums) {
-    try {
-      checksums->Close();
-    } catch (const runtime::OutputFailure& failure) {
-      std::fprintf(stderr, "intro: %s\n", failure.what());
-      if (status == 0) status = kUsageError;
-    }
-  }
-  return status;
+  // The console first: its signal handlers are in place before a window opens.
+  platform::PosixConsole console;
+  const std::unique_ptr<platform::Display> display = MakeDisplay(options->video);
+  platform::ComposedHost host(*display, console);
+  return runtime::StartProgram(host, settings, intro::RunIntro);
 }

@@ -3,14 +3,16 @@
 #include <benchmark/benchmark.h>
 
 #include "intro/run_intro.h"
-#include "platform/headless.h"
+#include "platform/composed_host.h"
+#include "platform/console/posix_console.h"
+#include "platform/display/headless.h"
 #include "runtime/program.h"
 
 namespace {
 
 // Headless, with the console taken as a terminal whatever the benchmark's output is, so
 // the scroller draws instead of writing to standard output.
-class BenchHost : public platform::Headless {
+class BenchConsole : public platform::PosixConsole {
  public:
   bool StandardInputIsConsole() override { return true; }
   bool StandardOutputIsConsole() override { return true; }
@@ -19,8 +21,10 @@ class BenchHost : public platform::Headless {
 void WholeRun(benchmark::State& state) {
   runtime::Settings settings;
   settings.paced = false;
+  BenchConsole console;
   for (auto _ : state) {
-    BenchHost host;
+    platform::Headless display;
+    platform::ComposedHost host(display, console);
     const int status = runtime::StartProgram(host, settings, intro::RunIntro);
     if (status != 0) state.SkipWithError("the intro did not end normally");
   }

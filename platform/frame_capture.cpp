@@ -41,7 +41,8 @@ std::string PngFrames::FileName(std::int64_t frame) {
   return name;
 }
 
-void PngFrames::Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
+void PngFrames::Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+                     std::int64_t) {
   const std::string path = directory + "/" + FileName(frame);
   const std::string error = WritePng(path, framebuffer, palette);
   if (!error.empty()) throw runtime::OutputFailure("cannot write frame '" + path + "': " + error);
@@ -64,7 +65,8 @@ ChecksumLog::~ChecksumLog() {
   if (file) std::fclose(file);
 }
 
-void ChecksumLog::Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
+void ChecksumLog::Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+                       std::int64_t) {
   if (!file) return;
   const std::string line = ChecksumLine(frame, framebuffer, palette) + "\n";
   if (std::fputs(line.c_str(), file) < 0) {
@@ -72,7 +74,7 @@ void ChecksumLog::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
   }
 }
 
-void ChecksumLog::Close() {
+void ChecksumLog::Finish() {
   if (!file) return;
   const bool failed = std::fflush(file) != 0 || std::ferror(file);
   const int code = errno;

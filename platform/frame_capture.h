@@ -17,7 +17,10 @@ std::string PrepareFrameDirectory(const std::string& directory);
 class PngFrames : public runtime::PictureSink {
  public:
   explicit PngFrames(std::string frameDirectory) : directory(std::move(frameDirectory)) {}
-  void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette) override;
+  // Each picture is written when it is handed over; its duration is not kept.
+  void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+            std::int64_t durationMicroseconds) override;
+  void Finish() override {}
   // The file name of a picture: "title.png" for frame 0, "frame-0001.png" for frame 1.
   static std::string FileName(std::int64_t frame);
 
@@ -33,9 +36,10 @@ class ChecksumLog : public runtime::PictureSink {
   ~ChecksumLog() override;
   // Empty when the log could be opened, else the reason.
   const std::string& OpenError() const { return openError; }
-  void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette) override;
+  void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+            std::int64_t durationMicroseconds) override;
   // Flushes and closes; throws OutputFailure when the log could not be written in full.
-  void Close();
+  void Finish() override;
 
  private:
   std::string path;

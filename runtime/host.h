@@ -6,20 +6,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
 
+#include "runtime/vga.h"
+
 namespace runtime {
-
-inline constexpr int kScreenWidth = 320;
-inline constexpr int kScreenHeight = 200;
-inline constexpr std::size_t kFramebufferBytes = 64000;
-inline constexpr std::size_t kSegmentBytes = 65536;
-inline constexpr std::size_t kPaletteBytes = 768;
-
-using FramebufferView = std::span<const std::uint8_t, kFramebufferBytes>;
-// 256 entries of red, green, blue; each component 0..63.
-using PaletteView = std::span<const std::uint8_t, kPaletteBytes>;
 
 // Why a picture is handed over.
 enum class Moment {
@@ -27,6 +18,16 @@ enum class Moment {
   kPauseWait,   // the title pause is waiting
   kKeyPoll,     // a frame has ended and the intro polls for a key
   kPrompt,      // the exit prompt waits for its key
+};
+
+// Where the run stands when a picture is handed over: what a host-side key script or event
+// recorder keys its moments to, without the runtime knowing of either.
+struct Progress {
+  Moment moment = Moment::kTitlePause;
+  // Ticks the title pause has counted since it began (kPauseWait; 0 at kTitlePause).
+  std::int64_t pauseTicks = 0;
+  // Frames whose key poll has begun: at kKeyPoll, the number of the frame that just ended.
+  std::int64_t framesPolled = 0;
 };
 
 class Host {
@@ -40,8 +41,9 @@ class Host {
   virtual void RestoreStartMode() = 0;
 
   // Shows the picture as it stands. Called at every key poll and while the title pause waits;
-  // must not keep the views beyond the call.
-  virtual void Present(Moment moment, FramebufferView framebuffer, PaletteView palette) = 0;
+  // must not keep the views beyond the call. Scan codes that the host has at its return are
+  // read before the run goes on.
+  virtual void Present(const Progress& progress, FramebufferView framebuffer, PaletteView palette) = 0;
 
   // The next byte the keyboard controller would put on port 60h: a set-1 scan code, key
   // release with bit 7 set, E0h/E1h prefixes as their own bytes. Empty when none waits.

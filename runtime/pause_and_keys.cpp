@@ -63,6 +63,7 @@ void Pause(Pc& pc, std::int32_t seconds) {
   pause.ticksLeft = PauseTicks(seconds);
   pause.timerArmed = pause.ticksLeft != 0;
   pause.waiting = true;
+  pause.ticksWaited = 0;
 
   const std::int64_t firstTick = pc.Ticks();
   std::int64_t lastTick = firstTick;
@@ -74,6 +75,7 @@ void Pause(Pc& pc, std::int32_t seconds) {
       ++lastTick;
       TimerTick(pause);
     }
+    pause.ticksWaited = lastTick - firstTick;
     if (titlePause && pause.waiting) {
       DeliverScripted(pc, ScriptedKey::When::kPauseTick, scriptedThrough, lastTick - firstTick);
       scriptedThrough = lastTick - firstTick;
@@ -82,6 +84,7 @@ void Pause(Pc& pc, std::int32_t seconds) {
     pc.Present(Moment::kPauseWait);
     pc.host.SleepUntil(pc.TickTime(lastTick + 1));
   }
+  pc.ReleaseTitleCard();
 }
 
 std::string PollKey(Pc& pc) {

@@ -12,6 +12,9 @@ namespace {
 constexpr std::int64_t kTickNumerator = 65'536LL * 1'000'000;
 constexpr std::int64_t kTickDenominator = 1'193'182;
 
+// The end of frame `frames` counted from the start of the first, in whole microseconds.
+std::int64_t FrameEnd(std::int64_t frames, int framesPerSecond) { return frames * 1'000'000 / framesPerSecond; }
+
 }  // namespace
 
 Pc::Pc(Host& runHost, Settings runSettings)
@@ -26,7 +29,7 @@ void Pc::Present(Moment moment) {
     const std::int64_t now = host.NowMicroseconds();
     if (pacingStart < 0) pacingStart = now;
     ++pacedFrames;
-    const std::int64_t deadline = pacingStart + pacedFrames * 1'000'000 / settings.framesPerSecond;
+    const std::int64_t deadline = pacingStart + FrameEnd(pacedFrames, settings.framesPerSecond);
     if (deadline > now) {
       // A key arriving wakes the host early: it goes to the keyboard, and the frame still
       // waits for its deadline.
@@ -40,11 +43,30 @@ void Pc::Present(Moment moment) {
       pacedFrames = 0;
     }
   }
-  if (moment == Moment::kTitlePause || moment == Moment::kKeyPoll) {
-    const std::int64_t frame = moment == Moment::kTitlePause ? 0 : framesPolled;
-    for (PictureSink* sink : settings.sinks) sink->Take(frame, screen.Framebuffer(), screen.Palette());
+  if (moment == Moment::kTitlePause) {
+    ReleaseTitleCard();
+    titleShownAt = host.NowMicroseconds();
+  } else if (moment == Moment::kKeyPoll) {
+    const std::int64_t duration = FrameDuration(framesPolled);
+    for (PictureSink* sink : settings.sinks) sink->Take(framesPolled, screen.Framebuffer(), screen.Palette(), duration);
   }
-  host.Present(moment, screen.Framebuffer(), screen.Palette());
+  Progress progress;
+  progress.moment = moment;
+  progress.pauseTicks = moment == Moment::kPauseWait ? pause.ticksWaited : 0;
+  progress.framesPolled = framesPolled;
+  host.Present(progress, screen.Framebuffer(), screen.Palette());
+}
+
+void Pc::ReleaseTitleCard() {
+  if (titleShownAt < 0) return;
+  const std::int64_t duration = host.NowMicroseconds() - titleShownAt;
+  titleShownAt = -1;
+  for (PictureSink* sink : settings.sinks) sink->Take(0, screen.Framebuffer(), screen.Palette(), duration);
+}
+
+std::int64_t Pc::FrameDuration(std::int64_t frame) const {
+  if (settings.framesPerSecond <= 0 || frame < 1) return 0;
+  return FrameEnd(frame, settings.framesPerSecond) - FrameEnd(frame - 1, settings.framesPerSecond);
 }
 
 std::int64_t Pc::Ticks() {

@@ -30,14 +30,24 @@ struct PauseState {
   bool waiting = false;
   bool timerArmed = false;
   std::uint32_t ticksLeft = 0;
+  // Ticks counted since the pause began.
+  std::int64_t ticksWaited = 0;
 };
 
 class Pc {
  public:
   Pc(Host& host, Settings settings);
 
-  // Hands the picture to the host; at the end of a frame first waits for the frame's deadline.
+  // Hands the picture to the host; at the end of a frame first waits for the frame's deadline
+  // and hands the frame to the sinks. The title card is held from its pause's start until
+  // ReleaseTitleCard, when its time on the screen is known.
   void Present(Moment moment);
+  // Hands a held title card to the sinks with the time since it was shown; nothing when none
+  // is held. Called when the pause ends, and at the end of a run that stopped during it.
+  void ReleaseTitleCard();
+  // How long frame `frame` (from 1) stays on the screen at the run's frame rate: the frame
+  // periods in whole microseconds, rounded so that they add up to the exact run time.
+  std::int64_t FrameDuration(std::int64_t frame) const;
   // The 18.2 Hz BIOS tick count (1,193,182 / 65,536 per second) since the run began.
   std::int64_t Ticks();
   // The host time at which Ticks() first reads `tick`; the pause sleeps until the next one.
@@ -64,6 +74,7 @@ class Pc {
   void DrainScanCodes();
 
   std::int64_t startMicroseconds = 0;
+  std::int64_t titleShownAt = -1;  // host time the held title card was shown; -1: none held
   std::int64_t pacingStart = -1;
   std::int64_t pacedFrames = 0;
 };

@@ -1,12 +1,13 @@
-// Receivers of the pictures of a run (frame capture, checksum logs). The PC hands each of them
-// the title card when the title pause begins and every frame at its key poll.
+// Receivers of the pictures of a run (frame capture, checksum logs, recorders). The PC hands
+// each of them every picture with the time it stays on the screen, and finishes them once when
+// the run ends, however it ends.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
-#include "runtime/host.h"
+#include "runtime/vga.h"
 
 namespace runtime {
 
@@ -19,9 +20,17 @@ struct OutputFailure : std::runtime_error {
 class PictureSink {
  public:
   virtual ~PictureSink() = default;
-  // frame is 0 for the title card and 1, 2, ... for the frames of the scene. Throws
-  // OutputFailure when the picture cannot be kept.
-  virtual void Take(std::int64_t frame, FramebufferView framebuffer, PaletteView palette) = 0;
+  // frame is 0 for the title card and 1, 2, ... for the frames of the scene. The picture is
+  // handed over once its time on the screen is known: the title card when its pause has ended
+  // (the time the pause actually waited), a frame at its key poll (one frame period at the
+  // run's frame rate, unpaced runs included). Throws OutputFailure when the picture cannot be
+  // kept.
+  virtual void Take(std::int64_t frame, FramebufferView framebuffer, PaletteView palette,
+                    std::int64_t durationMicroseconds) = 0;
+  // Called once when the run ends, on every path (normal end, run-time error, stop request, a
+  // failed output), after the last Take. Throws OutputFailure when what was kept cannot be
+  // completed.
+  virtual void Finish() = 0;
 };
 
 }  // namespace runtime

@@ -1,6 +1,7 @@
 // StartProgram, EndProgram and the exit steps shared by a normal end and a run-time error:
 // the report, the key prompt, and putting the display back. Every end of the program, normal
-// or not, comes back through StartProgram, so the display is restored on every path.
+// or not, comes back through StartProgram, so the display is restored and the picture sinks
+// are finished on every path.
 #include "runtime/program.h"
 
 #include <new>
@@ -91,17 +92,8 @@ int ReportAndExit(Pc& pc, const RunError& error) {
   return 1;
 }
 
-}  // namespace
-
-int StartProgram(Host& host, const Settings& settings, void (*runIntro)(Pc&)) {
-  if (!SetFloatingPointMode()) {
-    host.WriteStandardError("intro: the x87 unit does not accept 64-bit precision with rounding to nearest\n");
-    return 1;
-  }
-  // A fresh PC: every variable 0, every string empty, the random source at its start state.
-  Pc pc(host, settings);
-  pc.inputIsConsole = host.StandardInputIsConsole();
-  pc.outputIsConsole = host.StandardOutputIsConsole();
+// The run and its exit steps; returns the exit status before the sinks are finished.
+int RunToTheEnd(Pc& pc, void (*runIntro)(Pc&)) {
   try {
     runIntro(pc);
     EndProgram(pc);
@@ -115,10 +107,43 @@ int StartProgram(Host& host, const Settings& settings, void (*runIntro)(Pc&)) {
     return ReportAndExit(pc, RunError{kOutOfMemory, std::source_location::current()});
   } catch (const OutputFailure& failure) {
     ExitSteps(pc);
-    host.WriteStandardError(std::string("intro: ") + failure.what() + "\n");
+    pc.host.WriteStandardError(std::string("intro: ") + failure.what() + "\n");
     return 2;
   }
   return 0;
+}
+
+// Every sink is finished once, whatever happened before: a title card still held (a run that
+// stopped during its pause) is handed over first. A failure here is reported and turns a
+// normal end into status 2; it keeps the status of an end that already failed.
+int FinishSinks(Pc& pc, int status) {
+  std::string failure;
+  const auto attempt = [&failure](auto&& step) {
+    try {
+      step();
+    } catch (const OutputFailure& error) {
+      if (failure.empty()) failure = error.what();
+    }
+  };
+  attempt([&pc] { pc.ReleaseTitleCard(); });
+  for (PictureSink* sink : pc.settings.sinks) attempt([sink] { sink->Finish(); });
+  if (failure.empty()) return status;
+  pc.host.WriteStandardError("intro: " + failure + "\n");
+  return status == 0 ? 2 : status;
+}
+
+}  // namespace
+
+int StartProgram(Host& host, const Settings& settings, void (*runIntro)(Pc&)) {
+  // A fresh PC: every variable 0, every string empty, the random source at its start state.
+  Pc pc(host, settings);
+  if (!SetFloatingPointMode()) {
+    host.WriteStandardError("intro: the x87 unit does not accept 64-bit precision with rounding to nearest\n");
+    return FinishSinks(pc, 1);
+  }
+  pc.inputIsConsole = host.StandardInputIsConsole();
+  pc.outputIsConsole = host.StandardOutputIsConsole();
+  return FinishSinks(pc, RunToTheEnd(pc, runIntro));
 }
 
 void EndProgram(Pc&) { throw ProgramEnd{}; }

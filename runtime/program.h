@@ -8,7 +8,9 @@
 namespace runtime {
 
 // Runs `runIntro` on a PC of the host with every variable zero and the floating-point mode
-// set. Returns the exit status: 0 for a normal end, 1 after a run-time error.
+// set. Every end comes back here, where the display is put back and each picture sink is
+// finished once. Returns the exit status: 0 for a normal end, 1 after a run-time error, 2 when
+// an output failed.
 int StartProgram(Host& host, const Settings& settings, void (*runIntro)(Pc&));
 
 // Ends the program normally; never returns. Called by the intro after its frame loop.

@@ -16,8 +16,9 @@ class FakeHost : public runtime::Host {
  public:
   bool EnterGraphicsMode() override { return graphicsAvailable; }
   void RestoreStartMode() override { ++restores; }
-  void Present(runtime::Moment moment, runtime::FramebufferView, runtime::PaletteView) override {
-    moments.push_back(moment);
+  void Present(const runtime::Progress& progress, runtime::FramebufferView, runtime::PaletteView) override {
+    moments.push_back(progress.moment);
+    progresses.push_back(progress);
   }
   std::optional<std::uint8_t> NextScanCode() override {
     while (!timedScanCodes.empty() && timedScanCodes.front().first <= now) {
@@ -59,6 +60,7 @@ class FakeHost : public runtime::Host {
   // Scan codes that arrive once the clock has reached their time, in time order.
   std::deque<std::pair<std::int64_t, std::uint8_t>> timedScanCodes;
   std::vector<runtime::Moment> moments;
+  std::vector<runtime::Progress> progresses;
   std::string standardInput;
   std::string standardOutput;
   std::string standardError;

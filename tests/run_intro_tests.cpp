@@ -31,12 +31,14 @@ struct Picture {
 // Keeps a copy of every picture the run hands out (title card = frame 0).
 class Recorder : public runtime::PictureSink {
  public:
-  void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette) override {
+  void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+            std::int64_t) override {
     auto& picture = pictures.emplace_back();
     picture.frame = frame;
     std::copy(framebuffer.begin(), framebuffer.end(), picture.framebuffer.begin());
     std::copy(palette.begin(), palette.end(), picture.palette.begin());
   }
+  void Finish() override {}
   std::vector<Picture> pictures;
 };
 

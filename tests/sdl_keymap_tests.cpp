@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl_keymap.h"
-#include "platform/sdl_window.h"
+#include "platform/display/sdl_keymap.h"
+#include "platform/display/sdl_window.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // streaming texture, enlarges it by whole factors (nearest) and then scales it linearly into a
 // 4:3 rectangle of the window, and turns SDL key and window events into the PC's scan codes
 // and stop requests. SDL stays inside this file and the key map.
-#include "platform/sdl_window.h"
+#include "platform/display/sdl_window.h"
 
 #include <SDL2/SDL.h>
 
@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/dac_colour.h"
-#include "platform/sdl_keymap.h"
+#include "platform/display/sdl_keymap.h"
 
 namespace platform {
 namespace {
@@ -127,7 +127,7 @@ bool SdlWindow::Impl::StartVideo() {
 }
 
 bool SdlWindow::Impl::Open(int width, int height) {
-  // Our own SIGINT/SIGTERM handlers (ConsoleHost) already turn a signal into a stop.
+  // The console's own SIGINT/SIGTERM handlers already turn a signal into a stop.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!StartVideo()) return false;
   videoStarted = true;
@@ -279,9 +279,9 @@ bool SdlWindow::IsOpen() const { return impl->renderer != nullptr; }
 
 const std::string& SdlWindow::FailureReason() const { return impl->reason; }
 
-bool SdlWindow::EnterGraphicsMode() {
+bool SdlWindow::EnterGraphicsMode(std::string& failure) {
   if (!IsOpen()) {
-    WriteStandardError("intro: cannot open the window: " + impl->reason + "\n");
+    failure = "cannot open the window: " + impl->reason;
     return false;
   }
   impl->graphicsMode = true;
@@ -295,7 +295,7 @@ void SdlWindow::RestoreStartMode() {
   impl->Draw();  // back to the black text screen until the window closes
 }
 
-void SdlWindow::Present(runtime::Moment, runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
+void SdlWindow::Present(const runtime::Progress&, runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
   if (!IsOpen()) return;
   impl->PumpEvents();
   if (impl->graphicsMode && impl->picture != nullptr) {
@@ -335,7 +335,7 @@ void SdlWindow::SleepUntil(std::int64_t microseconds) {
   }
   for (;;) {
     if (impl->redrawWanted) impl->Draw();
-    if (impl->queueCount > 0 || StopRequested()) return;
+    if (impl->queueCount > 0 || impl->quitRequested) return;
     const std::int64_t remaining = microseconds - NowMicroseconds();
     if (remaining <= 0) return;
     // Rounded up to whole milliseconds: waking a little late is harmless, early would spin.
@@ -348,6 +348,6 @@ void SdlWindow::SleepUntil(std::int64_t microseconds) {
   }
 }
 
-bool SdlWindow::StopRequested() { return impl->quitRequested || ConsoleHost::StopRequested(); }
+bool SdlWindow::CloseRequested() { return impl->quitRequested; }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // Console flags from fstat, unbuffered byte I/O on descriptors 0, 1 and 2, and the SIGINT,
 // SIGTERM and SIGHUP handlers that turn a signal into a normal end.
-#include "platform/posix_console.h"
+#include "platform/console/posix_console.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +34,7 @@ bool IsRedirected(int fd) {
   return S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode);
 }
 
-ConsoleHost::ConsoleHost() : inputIsConsole(!IsRedirected(0)), outputIsConsole(!IsRedirected(1)) {
+PosixConsole::PosixConsole() : inputIsConsole(!IsRedirected(0)), outputIsConsole(!IsRedirected(1)) {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
@@ -43,17 +43,17 @@ ConsoleHost::ConsoleHost() : inputIsConsole(!IsRedirected(0)), outputIsConsole(!
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-ConsoleHost::~ConsoleHost() {
+PosixConsole::~PosixConsole() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
 }
 
-bool ConsoleHost::StopRequested() { return stopSignalled != 0; }
+bool PosixConsole::StopRequested() { return stopSignalled != 0; }
 
-void ConsoleHost::WriteStandardOutput(std::string_view bytes) { WriteAll(1, bytes); }
+void PosixConsole::WriteStandardOutput(std::string_view bytes) { WriteAll(1, bytes); }
 
-void ConsoleHost::WriteStandardError(std::string_view bytes) { WriteAll(2, bytes); }
+void PosixConsole::WriteStandardError(std::string_view bytes) { WriteAll(2, bytes); }
 
-int ConsoleHost::ReadStandardInput() {
+int PosixConsole::ReadStandardInput() {
   unsigned char byte = 0;
   for (;;) {
     const ssize_t got = ::read(0, &byte, 1);

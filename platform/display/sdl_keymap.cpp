@@ -1,6 +1,6 @@
 // SDL scancode -> PC set-1 scan code, in one table indexed by the SDL scancode. Keys the
 // 101-key US keyboard lacks (GUI keys, media keys, the ISO extra key, ...) map to nothing.
-#include "platform/sdl_keymap.h"
+#include "platform/display/sdl_keymap.h"
 
 #include <SDL2/SDL_scancode.h>
 

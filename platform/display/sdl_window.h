@@ -8,29 +8,32 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix_console.h"
+#include "platform/display/display.h"
 
 namespace platform {
 
-class SdlWindow : public ConsoleHost {
+class SdlWindow : public Display {
  public:
   // Tries to open the window (960x720 by default; black until the graphics mode). When it
   // cannot, IsOpen() is false, FailureReason() says why, and EnterGraphicsMode() reports it
   // and fails.
   explicit SdlWindow(int width = 960, int height = 720);
   ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
 
   bool IsOpen() const;
   const std::string& FailureReason() const;
 
-  bool EnterGraphicsMode() override;
+  bool EnterGraphicsMode(std::string& failure) override;
   void RestoreStartMode() override;
   // Converts the picture through the palette, shows it, and handles the window's events.
-  void Present(runtime::Moment moment, runtime::FramebufferView framebuffer, runtime::PaletteView palette) override;
+  void Present(const runtime::Progress& progress, runtime::FramebufferView framebuffer,
+               runtime::PaletteView palette) override;
   std::optional<std::uint8_t> NextScanCode() override;
   std::int64_t NowMicroseconds() override;
   void SleepUntil(std::int64_t microseconds) override;
-  bool StopRequested() override;
+  bool CloseRequested() override;
   bool KeyboardAttached() override { return IsOpen(); }
 
  private:

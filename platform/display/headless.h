@@ -4,21 +4,22 @@
 
 #include <cstdint>
 
-#include "platform/posix_console.h"
+#include "platform/display/display.h"
 
 namespace platform {
 
-class Headless : public ConsoleHost {
+class Headless : public Display {
  public:
-  bool EnterGraphicsMode() override { return true; }
+  bool EnterGraphicsMode(std::string&) override { return true; }
   void RestoreStartMode() override {}
-  void Present(runtime::Moment, runtime::FramebufferView, runtime::PaletteView) override {}
+  void Present(const runtime::Progress&, runtime::FramebufferView, runtime::PaletteView) override {}
   std::optional<std::uint8_t> NextScanCode() override { return std::nullopt; }
-  bool KeyboardAttached() override { return false; }
   std::int64_t NowMicroseconds() override { return now; }
   void SleepUntil(std::int64_t microseconds) override {
     if (microseconds > now) now = microseconds;
   }
+  bool CloseRequested() override { return false; }
+  bool KeyboardAttached() override { return false; }
 
  private:
   std::int64_t now = 0;

@@ -1,0 +1,47 @@
+// The Host the runtime sees, made of two parts that app/main.cpp picks: a display for the
+// pictures, keys and clock, and a console for standard input and output and the stop signals.
+// A new backend is a new Display (or Console); nothing above this file changes.
+#pragma once
+
+#include <string>
+
+#include "platform/console/console.h"
+#include "platform/display/display.h"
+#include "runtime/host.h"
+
+namespace platform {
+
+class ComposedHost : public runtime::Host {
+ public:
+  // Neither part is owned; both outlive the host.
+  ComposedHost(Display& display, Console& console) : display(display), console(console) {}
+
+  bool EnterGraphicsMode() override {
+    std::string failure;
+    if (display.EnterGraphicsMode(failure)) return true;
+    console.WriteStandardError("intro: " + failure + "\n");
+    return false;
+  }
+  void RestoreStartMode() override { display.RestoreStartMode(); }
+  void Present(const runtime::Progress& progress, runtime::FramebufferView framebuffer,
+               runtime::PaletteView palette) override {
+    display.Present(progress, framebuffer, palette);
+  }
+  std::optional<std::uint8_t> NextScanCode() override { return display.NextScanCode(); }
+  std::int64_t NowMicroseconds() override { return display.NowMicroseconds(); }
+  void SleepUntil(std::int64_t microseconds) override { display.SleepUntil(microseconds); }
+  bool StopRequested() override { return display.CloseRequested() || console.StopRequested(); }
+  bool KeyboardAttached() override { return display.KeyboardAttached(); }
+
+  bool StandardInputIsConsole() override { return console.StandardInputIsConsole(); }
+  bool StandardOutputIsConsole() override { return console.StandardOutputIsConsole(); }
+  void WriteStandardOutput(std::string_view bytes) override { console.WriteStandardOutput(bytes); }
+  void WriteStandardError(std::string_view bytes) override { console.WriteStandardError(bytes); }
+  int ReadStandardInput() override { return console.ReadStandardInput(); }
+
+ private:
+  Display& display;
+  Console& console;
+};
+
+}  // namespace platform

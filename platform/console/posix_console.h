@@ -1,0 +1,35 @@
+// The process's own console: descriptors 0, 1 and 2, the console flags, and the stop signals.
+#pragma once
+
+#include <string_view>
+
+#include "platform/console/console.h"
+
+namespace platform {
+
+// Standard input or output counts as redirected when it is a regular file or a pipe; a
+// terminal, /dev/null, other devices and sockets count as the console. Decided once, when the
+// object is made, which also installs the SIGINT, SIGTERM and SIGHUP handlers.
+class PosixConsole : public Console {
+ public:
+  PosixConsole();
+  ~PosixConsole() override;
+  PosixConsole(const PosixConsole&) = delete;
+  PosixConsole& operator=(const PosixConsole&) = delete;
+
+  bool StopRequested() override;
+  bool StandardInputIsConsole() override { return inputIsConsole; }
+  bool StandardOutputIsConsole() override { return outputIsConsole; }
+  void WriteStandardOutput(std::string_view bytes) override;
+  void WriteStandardError(std::string_view bytes) override;
+  int ReadStandardInput() override;
+
+ private:
+  bool inputIsConsole;
+  bool outputIsConsole;
+};
+
+// True when the descriptor is a regular file or a pipe.
+bool IsRedirected(int fd);
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+// A display: what shows the pictures and owns the keys and the clock (a window, the headless
+// machine; later a terminal or a web canvas). ComposedHost joins one with a Console into the
+// Host the runtime sees; a wrapper around a display (scripted keys, an event recorder) sits
+// between the two.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "runtime/host.h"
+
+namespace platform {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // Enters the 320x200 mode. False when it cannot be shown; `failure` then says why, in one
+  // line without the program name.
+  virtual bool EnterGraphicsMode(std::string& failure) = 0;
+  // Back to the start state; called once by the exit steps of every end.
+  virtual void RestoreStartMode() = 0;
+  // As Host::Present.
+  virtual void Present(const runtime::Progress& progress, runtime::FramebufferView framebuffer,
+                       runtime::PaletteView palette) = 0;
+  // As Host::NextScanCode.
+  virtual std::optional<std::uint8_t> NextScanCode() = 0;
+  // Monotonic time in microseconds.
+  virtual std::int64_t NowMicroseconds() = 0;
+  // Waits until the time has come or a scan code or close request arrives; returns at once
+  // when one already waits. May return early; callers look at the time again.
+  virtual void SleepUntil(std::int64_t microseconds) = 0;
+  // True once the user closed the display (the window's close button).
+  virtual bool CloseRequested() = 0;
+  // False when no key can ever arrive.
+  virtual bool KeyboardAttached() = 0;
+};
+
+}  // namespace platform
