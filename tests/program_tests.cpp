@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "runtime/pause_and_keys.h"
 #include "runtime/picture_sink.h"
 #include "runtime/program.h"
 #include "runtime/run_error.h"
@@ -150,6 +151,165 @@ TEST(ProgramExit, StartUpSetsTheFloatingPointModeWhateverItWas) {
   EXPECT_EQ(RunProgram(host, RecordControlWord), 0);
   EXPECT_EQ(controlWordSeenByTheIntro & 0x0F00, 0x0300) << "64-bit precision, round to nearest";
   ASSERT_TRUE(runtime::SetFloatingPointMode());
+}
+
+}  // namespace
+
+namespace {
+
+// The time of each picture, and the Finish on every way a run ends.
+class RecordingSink : public runtime::PictureSink {
+ public:
+  void Take(std::int64_t frame, runtime::FramebufferView, runtime::PaletteView, std::int64_t duration) override {
+    EXPECT_EQ(finishes, 0) << "a picture after Finish";
+    taken.push_back({frame, duration});
+    if (frame == failAtFrame) throw runtime::OutputFailure("cannot keep frame " + std::to_string(frame));
+  }
+  void Finish() override {
+    ++finishes;
+    if (failFinish) throw runtime::OutputFailure("cannot finish the log");
+  }
+
+  std::vector<std::pair<std::int64_t, std::int64_t>> taken;  // frame, microseconds on screen
+  int finishes = 0;
+  std::int64_t failAtFrame = -1;
+  bool failFinish = false;
+};
+
+// A host whose stop request comes at a set time.
+class StoppingHost : public FakeHost {
+ public:
+  bool StopRequested() override { return stopAt >= 0 && now >= stopAt; }
+  std::int64_t stopAt = -1;
+};
+
+// The time at which the BIOS tick count first reaches `ticks`, for a run that began at 0.
+constexpr std::int64_t TickTime(std::int64_t ticks) { return (ticks * 65'536'000'000 + 1'193'181) / 1'193'182; }
+
+void TitleAndThreeFrames(runtime::Pc& pc) {
+  pc.screen.SetScreenMode(13);
+  runtime::Pause(pc, 2);
+  for (int frame = 0; frame < 3; ++frame) runtime::PollKey(pc);
+  runtime::EndProgram(pc);
+}
+void TitleAndAnError(runtime::Pc& pc) {
+  pc.screen.SetScreenMode(13);
+  runtime::Pause(pc, 2);
+  runtime::PollKey(pc);
+  runtime::RaiseRunError(runtime::kOverflow);
+}
+
+int RunWithSinks(FakeHost& host, std::vector<runtime::PictureSink*> sinks, void (*intro)(runtime::Pc&),
+                 int framesPerSecond = 70) {
+  runtime::Settings settings;
+  settings.framesPerSecond = framesPerSecond;
+  settings.sinks = std::move(sinks);
+  return runtime::StartProgram(host, settings, intro);
+}
+
+TEST(PictureTimes, TheTitleCardForItsPauseAndEachFrameForOnePeriod) {
+  struct Case {
+    const char* name;
+    int framesPerSecond;
+    std::int64_t keyAt;  // a key press ends the pause then; -1 for none
+    std::int64_t titleDuration;
+    std::vector<std::int64_t> frameDurations;
+  };
+  const Case cases[] = {
+      {"36 ticks at 70 fps", 70, -1, TickTime(36), {14'285, 14'286, 14'286}},
+      {"a key after half a second", 70, 500'000, 500'000, {14'285, 14'286, 14'286}},
+      {"36 ticks at 3 fps", 3, -1, TickTime(36), {333'333, 333'333, 333'334}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    host.outputIsConsole = false;  // the error report, if any, goes nowhere visible
+    if (c.keyAt >= 0) host.timedScanCodes.push_back({c.keyAt, 0x2A});  // Shift: ends the pause only
+    RecordingSink sink;
+    EXPECT_EQ(RunWithSinks(host, {&sink}, TitleAndThreeFrames, c.framesPerSecond), 0);
+    ASSERT_EQ(sink.taken.size(), 4u);
+    EXPECT_EQ(sink.taken[0], std::make_pair(std::int64_t{0}, c.titleDuration));
+    for (std::size_t frame = 1; frame <= 3; ++frame) {
+      EXPECT_EQ(sink.taken[frame], std::make_pair(static_cast<std::int64_t>(frame), c.frameDurations[frame - 1]));
+    }
+    EXPECT_EQ(sink.finishes, 1);
+  }
+}
+
+TEST(PictureTimes, FramePeriodsAddUpToTheExactRunTime) {
+  testing_support::FakeHost host;
+  runtime::Settings settings;
+  settings.framesPerSecond = 70;
+  runtime::Pc pc(host, settings);
+  std::int64_t total = 0;
+  for (std::int64_t frame = 1; frame <= 264; ++frame) total += pc.FrameDuration(frame);
+  EXPECT_EQ(total, 264'000'000 / 70);
+  std::int64_t second = 0;
+  for (std::int64_t frame = 1; frame <= 70; ++frame) second += pc.FrameDuration(frame);
+  EXPECT_EQ(second, 1'000'000);
+}
+
+TEST(PictureSinks, AreFinishedOnceOnEveryEnd) {
+  struct Case {
+    const char* name;
+    void (*intro)(runtime::Pc&);
+    std::int64_t stopAt;  // host time of a stop request; -1 for none
+    std::int64_t failAtFrame;
+    int status;
+    std::size_t pictures;
+  };
+  const Case cases[] = {
+      {"normal end", TitleAndThreeFrames, -1, -1, 0, 4},
+      {"run-time error", TitleAndAnError, -1, -1, 1, 2},
+      {"start-up error", StartupError, -1, -1, 1, 0},
+      {"stop during the title pause", TitleAndThreeFrames, 700'000, -1, 0, 1},
+      {"stop during frame 2", TitleAndThreeFrames, TickTime(36) + 20'000, -1, 0, 3},
+      {"an output that failed", TitleAndThreeFrames, -1, 2, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoppingHost host;
+    host.outputIsConsole = false;
+    host.stopAt = c.stopAt;
+    RecordingSink failing, other;
+    failing.failAtFrame = c.failAtFrame;
+    EXPECT_EQ(RunWithSinks(host, {&failing, &other}, c.intro), c.status);
+    EXPECT_EQ(failing.finishes, 1);
+    EXPECT_EQ(other.finishes, 1);
+    EXPECT_EQ(failing.taken.size(), c.pictures);
+    EXPECT_EQ(host.restores, 1);
+  }
+}
+
+TEST(PictureSinks, ARunStoppedDuringThePauseStillHandsOverTheTitleCardWithItsTime) {
+  StoppingHost host;
+  host.stopAt = 700'000;
+  RecordingSink sink;
+  EXPECT_EQ(RunWithSinks(host, {&sink}, TitleAndThreeFrames), 0);
+  ASSERT_EQ(sink.taken.size(), 1u);
+  EXPECT_EQ(sink.taken[0].first, 0);
+  // The pause sleeps from tick to tick, so the stop is seen at the first tick after it.
+  EXPECT_GE(sink.taken[0].second, 700'000);
+  EXPECT_LE(sink.taken[0].second, TickTime(13));
+}
+
+TEST(PictureSinks, AFinishThatFailsIsReportedAndEndsWithStatusTwo) {
+  struct Case {
+    const char* name;
+    void (*intro)(runtime::Pc&);
+    int status;
+  };
+  const Case cases[] = {{"after a normal end", TitleAndThreeFrames, 2}, {"after a run-time error", TitleAndAnError, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    host.outputIsConsole = false;
+    RecordingSink failing, other;
+    failing.failFinish = true;
+    EXPECT_EQ(RunWithSinks(host, {&failing, &other}, c.intro), c.status);
+    EXPECT_NE(host.standardError.find("intro: cannot finish the log\n"), std::string::npos) << host.standardError;
+    EXPECT_EQ(other.finishes, 1) << "the other sinks are still finished";
+  }
 }
 
 }  // namespace
