@@ -8,24 +8,22 @@
 
 #include "intro/run_intro.h"
 #include "platform/frame_capture.h"
-#include "platform/headless.h"
+#include "platform/composed_host.h"
+#include "platform/console/posix_console.h"
+#include "platform/display/headless.h"
 #include "runtime/program.h"
 
 namespace app {
 namespace {
 
-class TerminalHeadless : public platform::Headless {
- public:
-  bool StandardInputIsConsole() override { return true; }
-  bool StandardOutputIsConsole() override { return true; }
-};
-
 class ChecksumLines : public runtime::PictureSink {
  public:
   explicit ChecksumLines(std::size_t expected) { lines.reserve(expected + 1); }
-  void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette) override {
+  void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+            std::int64_t) override {
     lines.push_back(platform::ChecksumLine(frame, framebuffer, palette));
   }
+  void Finish() override {}
   std::vector<std::string> lines;
 };
 
@@ -82,7 +80,9 @@ int Verify(std::span<const std::string_view> reference, std::FILE* out) {
   settings.sinks.push_back(&sink);
   int status = 0;
   {
-    TerminalHeadless host;
+    platform::Headless display;
+    platform::PosixConsole console(platform::PosixConsole::AsTerminal{});
+    platform::ComposedHost host(display, console);
     status = runtime::StartProgram(host, settings, intro::RunIntro);
   }
   const Comparison comparison = Compare(sink.lines, reference);

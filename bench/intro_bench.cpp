@@ -10,18 +10,12 @@
 
 namespace {
 
-// Headless, with the console taken as a terminal whatever the benchmark's output is, so
-// the scroller draws instead of writing to standard output.
-class BenchConsole : public platform::PosixConsole {
- public:
-  bool StandardInputIsConsole() override { return true; }
-  bool StandardOutputIsConsole() override { return true; }
-};
-
 void WholeRun(benchmark::State& state) {
   runtime::Settings settings;
   settings.paced = false;
-  BenchConsole console;
+  // Headless, with the console taken as a terminal whatever the benchmark's output is, so
+  // the scroller draws instead of writing to standard output.
+  platform::PosixConsole console(platform::PosixConsole::AsTerminal{});
   for (auto _ : state) {
     platform::Headless display;
     platform::ComposedHost host(display, console);

@@ -34,7 +34,12 @@ bool IsRedirected(int fd) {
   return S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode);
 }
 
-PosixConsole::PosixConsole() : inputIsConsole(!IsRedirected(0)), outputIsConsole(!IsRedirected(1)) {
+PosixConsole::PosixConsole() : PosixConsole(AsTerminal{}) {
+  inputIsConsole = !IsRedirected(0);
+  outputIsConsole = !IsRedirected(1);
+}
+
+PosixConsole::PosixConsole(AsTerminal) {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);

@@ -13,6 +13,10 @@ namespace platform {
 class PosixConsole : public Console {
  public:
   PosixConsole();
+  // Standard input and output taken as the console whatever they are, for runs whose text
+  // belongs on the picture (--verify, the benchmarks).
+  struct AsTerminal {};
+  explicit PosixConsole(AsTerminal);
   ~PosixConsole() override;
   PosixConsole(const PosixConsole&) = delete;
   PosixConsole& operator=(const PosixConsole&) = delete;
@@ -25,8 +29,8 @@ class PosixConsole : public Console {
   int ReadStandardInput() override;
 
  private:
-  bool inputIsConsole;
-  bool outputIsConsole;
+  bool inputIsConsole = true;
+  bool outputIsConsole = true;
 };
 
 // True when the descriptor is a regular file or a pipe.
