@@ -14,7 +14,7 @@ namespace platform {
 class ComposedHost : public runtime::Host {
  public:
   // Neither part is owned; both outlive the host.
-  ComposedHost(Display& display, Console& console) : display(display), console(console) {}
+  ComposedHost(Display& pictures, Console& io) : display(pictures), console(io) {}
 
   bool EnterGraphicsMode() override {
     std::string failure;
