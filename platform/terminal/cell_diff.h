@@ -1,0 +1,66 @@
+// What a frame sends to the terminal: only the cells that differ from what the terminal shows,
+// reached with the shortest cursor move and drawn with the fewest colour changes, all in one
+// buffer. A frame has a byte budget; changes beyond it wait for the next frames, which pick up
+// where this one stopped, so every part of the picture gets its turn.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/half_blocks.h"
+
+namespace platform::terminal {
+
+enum class ColourDepth {
+  kTrueColour,  // cell colours are 0xRRGGBB
+  kXterm256,    // cell colours are entries of the 256-colour palette
+};
+
+class CellDiff {
+ public:
+  explicit CellDiff(ColourDepth colourDepth) : depth(colourDepth) {}
+
+  // A terminal of columns x rows cells whose contents are unknown: the next frame writes every
+  // cell. Allocates the buffers; Encode does not.
+  void Reset(int columns, int rows);
+  // The terminal's contents, cursor and colours are unknown again (it was used by others).
+  void ForgetScreen();
+
+  // The bytes that turn what the terminal shows into `target` (columns * rows cells, row by
+  // row), at most `budget` of them but at least one cell's worth when anything changed. The
+  // view stays valid until the next call.
+  std::string_view Encode(std::span<const CellColours> target, std::size_t budget);
+  // Whether the last Encode wrote every change.
+  bool Complete() const { return complete; }
+
+ private:
+  // A cell the terminal may show anything in; never a real colour of either depth.
+  static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+
+  void Put(std::string_view bytes);
+  void PutNumber(std::uint32_t value);
+  void PutColour(bool foreground, std::uint32_t colour);
+  void MoveTo(int x, int y);
+  // Bytes to redraw the `count` cells after the cursor with the current colours, or a large
+  // number when some of them need other colours.
+  std::size_t RewriteCost(std::size_t index, int count) const;
+  void DrawCell(std::size_t index, const CellColours& cell);
+
+  ColourDepth depth;
+  int columns = 0;
+  int rows = 0;
+  std::vector<CellColours> shown;
+  std::vector<char> buffer;
+  std::size_t used = 0;
+  int cursorX = -1;  // -1: unknown
+  int cursorY = -1;
+  std::uint32_t foreground = kUnknown;
+  std::uint32_t background = kUnknown;
+  std::size_t resume = 0;  // the cell the next frame starts at
+  bool complete = true;
+};
+
+}  // namespace platform::terminal
