@@ -61,8 +61,8 @@ void DrawRing(runtime::Pc& pc, const Single& i, const Rings& rings, const Single
       // Both powers are formed for every point and both tests made; through logarithms they
       // come out just below 2500 and 1600, so the inner circle belongs to the ring and the
       // outer one does not.
-      const bool insideOuter = Extended(distanceSquared) < runtime::PowerReal(Extended(outerRadius), 2);
-      const bool outsideInner = Extended(distanceSquared) > runtime::PowerReal(Extended(innerRadius), 2);
+      const bool insideOuter = Extended(distanceSquared) < pc.powers.PowerReal(Extended(outerRadius), 2);
+      const bool outsideInner = Extended(distanceSquared) > pc.powers.PowerReal(Extended(innerRadius), 2);
       if (insideOuter & outsideInner) {
         if (Extended(i) == 1) colour = 0;
         if (Extended(i) == 2) colour = 4;

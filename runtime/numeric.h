@@ -1,29 +1,77 @@
 // The number model of the intro: single-precision storage, 80-bit extended evaluation, and the
 // conversions, roundings and integer operations the effects compute with. Every rounding rule
 // of the program lives here; effects never round or cast on their own.
+//
+// This header is the interface. The unit that provides Extended is chosen below, in the one
+// place that knows which it is; everything else computes through the names declared here.
 #pragma once
 
 #include <cfloat>
+#include <concepts>
 #include <cstdint>
 #include <source_location>
 
+// An implementation header defines, in namespace runtime:
+//   Extended  the 80-bit extended type: constructed implicitly and exactly from any integer of
+//             up to 32 bits; + - * / and unary - rounded to nearest, ties to even;
+//             == != < <= > >= exact, false for NaN.
+// and in runtime::numeric_detail the primitives the inline operations below are made of:
+//   Extended Widen(float)          exact
+//   float Narrow(Extended)         to nearest, ties to even
+//   Extended Nearest(Extended)     nearest whole number, ties to even; NaN and infinities kept
+//   std::int32_t ToInt32(Extended) of a whole number within -2^31..2^31-1
+//   Extended Abs(Extended)         the sign cleared
+//   bool IsFinite(Extended)
+// Its source file defines the functions marked "implementation" below. The x87 unit's own
+// 80-bit type is the implementation unless the build selects the software one.
+#if defined(INTRO_SOFT_EXTENDED)
+#include "runtime/numeric_soft.h"
+#else
+#include "runtime/numeric_x87.h"
+#endif
+
 namespace runtime {
 
-// Every stored number is a single. Every expression is evaluated in the x87 extended format;
-// this alias is the one place that says which C++ type provides it.
-using Single = float;
-using Extended = long double;
-static_assert(LDBL_MANT_DIG == 64, "Extended must be the x87 80-bit format (64-bit significand)");
-static_assert(sizeof(Single) == 4 && FLT_MANT_DIG == 24, "Single must be IEEE 754 single");
+static_assert(sizeof(float) == 4 && FLT_MANT_DIG == 24, "Single is stored as an IEEE 754 single");
 
 using Where = std::source_location;
 
-// Puts the x87 unit into the mode the program computes in (64-bit precision, round to
-// nearest, exceptions masked) and checks that it took. Called by StartProgram before the intro
-// runs and again after a run-time error; returns false when the unit refused the mode.
+namespace numeric_detail {
+[[noreturn]] void RaiseOverflow(Where where);
+}  // namespace numeric_detail
+
+// Every stored number is a single: every variable, table field and argument. Reading one gives
+// its value widened, exactly, to extended; storing an extended value into one rounds it to
+// single, to nearest with ties to even, which is the one rounding of every store.
+class Single {
+ public:
+  constexpr Single() = default;
+  Single(Extended x) : value(numeric_detail::Narrow(x)) {}
+  // Constants: integers (exact up to 2^24) and single literals such as 0.17f.
+  template <std::integral Integer>
+  constexpr Single(Integer n) : value(static_cast<float>(n)) {}
+  constexpr Single(float literal) : value(literal) {}
+
+  operator Extended() const { return numeric_detail::Widen(value); }
+
+ private:
+  float value = 0;
+};
+
+// Sign, biased exponent and significand (explicit leading bit) of an extended value, the
+// fields of the 80-bit format. Implementation. Tests check exact results with it.
+struct ExtendedParts {
+  bool negative = false;
+  std::uint16_t exponent = 0;
+  std::uint64_t significand = 0;
+  bool operator==(const ExtendedParts&) const = default;
+};
+ExtendedParts PartsOf(Extended x);
+
+// Puts the unit into the mode the program computes in (64-bit precision, round to nearest,
+// exceptions masked) and checks that it took. Called by StartProgram before the intro runs and
+// again after a run-time error; returns false when the unit refused the mode. Implementation.
 bool SetFloatingPointMode();
-// The x87 control word as it stands; tests use it to check the mode.
-std::uint16_t FloatingPointControlWord();
 
 // Nearest whole number, ties to even, then the range check of the target ("Overflow").
 std::int16_t RoundToInt16(Extended x, Where where = Where::current());
@@ -34,38 +82,60 @@ std::uint16_t ToByteOffset(Extended x, Where where = Where::current());
 // Whole-numbered reals, never failing: toward zero, and toward minus infinity.
 Extended TruncateReal(Extended x);
 Extended FloorReal(Extended x);
+// The magnitude, sign cleared.
+Extended AbsReal(Extended x);
 
 // The step of a counting loop: the single counter plus 1, stored as a single. Every counting
 // loop of the intro runs on a single whose bounds are fixed before the first pass.
-inline Single NextCount(Single counter) { return static_cast<Single>(static_cast<Extended>(counter) + 1); }
+inline Single NextCount(Single counter) { return counter + 1; }
 
 // Sine of radians; "Illegal function call" beyond +-2^31 or for a non-finite argument.
 Extended SineReal(Extended x, Where where = Where::current());
 // x to the power y through logarithms: 2^(y * log2 x), each step rounded to extended.
 Extended PowerReal(Extended x, Extended y, Where where = Where::current());
 
+// The last two powers a run asked for, with their results. PowerReal takes about a
+// microsecond and the ring card asks for the same two squares ten thousand times each, so the
+// run keeps one of these and asks it instead; it belongs to its run, so no other run sees it.
+class PowerMemo {
+ public:
+  // PowerReal(x, y), from the memo when the same x and y were among the last two asked.
+  Extended PowerReal(Extended x, Extended y, Where where = Where::current());
+  // How many powers were actually computed.
+  std::int64_t Computed() const { return computed; }
+
+ private:
+  struct Entry {
+    Extended x = 0, y = 0, result = 0;
+    bool valid = false;
+  };
+  Entry entries[2];
+  std::int64_t computed = 0;
+};
+
 // 32-bit integer division truncated toward zero, and its remainder (sign of the dividend).
 std::int32_t QuotientInt32(std::int32_t a, std::int32_t b, Where where = Where::current());
 std::int32_t RemainderInt32(std::int32_t a, std::int32_t b, Where where = Where::current());
 
-// The conversions and roundings run for every pixel, so they are defined here to be inlined.
-// They round with the x87 unit's own rounding (frndint), which start-up has set to nearest,
-// ties to even; only the range failures leave the fast path.
 namespace numeric_detail {
-[[noreturn]] void RaiseOverflow(Where where);
-inline Extended Nearest(Extended x) { return __builtin_rintl(x); }
+// x > 0: 2^(y * log2 x) by the steps of PowerReal; infinite when it overflows. Implementation.
+Extended PowerOfPositive(Extended x, Extended y);
+// Sine of |x| <= 2^31. Implementation.
+Extended Sine(Extended x);
 }  // namespace numeric_detail
 
+// The conversions and roundings run for every pixel, so they are defined here to be inlined;
+// only the range failures leave the fast path.
 inline std::int16_t RoundToInt16(Extended x, Where where) {
   const Extended r = numeric_detail::Nearest(x);
-  if (!(r >= -32768.0L && r <= 32767.0L)) numeric_detail::RaiseOverflow(where);
-  return static_cast<std::int16_t>(r);
+  if (!(r >= -32768 && r <= 32767)) numeric_detail::RaiseOverflow(where);
+  return static_cast<std::int16_t>(numeric_detail::ToInt32(r));
 }
 
 inline std::int32_t RoundToInt32(Extended x, Where where) {
   const Extended r = numeric_detail::Nearest(x);
-  if (!(r >= -2147483648.0L && r <= 2147483647.0L)) numeric_detail::RaiseOverflow(where);
-  return static_cast<std::int32_t>(r);
+  if (!(r >= -2147483647 - 1 && r <= 2147483647)) numeric_detail::RaiseOverflow(where);
+  return numeric_detail::ToInt32(r);
 }
 
 inline std::uint16_t ToByteOffset(Extended x, Where where) {
@@ -75,15 +145,14 @@ inline std::uint16_t ToByteOffset(Extended x, Where where) {
   numeric_detail::RaiseOverflow(where);
 }
 
-inline Extended TruncateReal(Extended x) {
-  Extended r = numeric_detail::Nearest(x);
-  if (x >= 0 ? r > x : r < x) r += x >= 0 ? -1 : 1;
-  return __builtin_copysignl(r, x);  // -0.5 truncates to -0, as the unit's chop does
-}
-
 inline Extended FloorReal(Extended x) {
   const Extended r = numeric_detail::Nearest(x);
   return r > x ? r - 1 : r;
 }
+
+// Below zero through the magnitude, so that -0.5 truncates to -0 as the unit's chop does.
+inline Extended TruncateReal(Extended x) { return x >= 0 ? FloorReal(x) : -FloorReal(-x); }
+
+inline Extended AbsReal(Extended x) { return numeric_detail::Abs(x); }
 
 }  // namespace runtime

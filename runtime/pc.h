@@ -8,6 +8,7 @@
 #include "runtime/host.h"
 #include "runtime/key_script.h"
 #include "runtime/keyboard.h"
+#include "runtime/numeric.h"
 #include "runtime/picture_sink.h"
 #include "runtime/random_source.h"
 #include "runtime/screen.h"
@@ -60,6 +61,8 @@ class Pc {
   Settings settings;
   Screen screen;
   RandomSource random;
+  // The run's memo of powers (the ring card's squared radii).
+  PowerMemo powers;
   Keyboard keyboard;
   PauseState pause;
   // Recorded once at start-up: whether standard input and output are the console.

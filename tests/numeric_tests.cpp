@@ -1,57 +1,90 @@
-// The number model: rounding ties, offset range and wrap, floor against truncation, integer
-// division signs, the random sequence, the powers bit for bit and the x87 mode.
+// The number model: the rounding of a store, rounding ties, offset range and wrap, floor
+// against truncation, integer division signs, the random sequence, the powers bit for bit,
+// the memo of powers and the x87 mode.
 #include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstring>
 
 #include "runtime/numeric.h"
 #include "runtime/random_source.h"
 #include "runtime/run_error.h"
 #include "tests/error_code.h"
+#include "tests/number_helpers.h"
 
 namespace {
 
 using runtime::Extended;
+using runtime::ExtendedParts;
+using runtime::PartsOf;
+using runtime::Single;
+using testing_support::ErrorOf;
+using testing_support::Infinity;
+using testing_support::NotANumber;
+using testing_support::Ratio;
+using testing_support::TwoToThe;
 
-// The raw 80-bit pattern of an extended value: the significand and the sign/exponent word.
-struct RawExtended {
-  std::uint64_t significand;
-  std::uint16_t signExponent;
-  bool operator==(const RawExtended&) const = default;
-};
-
-RawExtended Raw(Extended x) {
-  RawExtended raw{};
-  std::memcpy(&raw.significand, &x, 8);
-  std::memcpy(&raw.signExponent, reinterpret_cast<const char*>(&x) + 8, 2);
-  return raw;
+TEST(Single, StoringRoundsOnceToNearestWithTiesToEven) {
+  struct Case {
+    const char* what;
+    Extended stored;
+    Extended expected;
+  };
+  const Extended ulp = TwoToThe(-23);  // of a single in [1, 2)
+  const Case cases[] = {
+      {"exact", 1 + ulp, 1 + ulp},
+      {"tie, down to even", 1 + ulp / 2, 1},
+      {"tie, up to even", 1 + 3 * ulp / 2, 1 + 2 * ulp},
+      {"below the tie", 1 + ulp / 2 - TwoToThe(-60), 1},
+      // Through a double this would first round to the tie and then down to 1.
+      {"just above the tie", 1 + ulp / 2 + TwoToThe(-60), 1 + ulp},
+      {"negative tie", -(1 + ulp / 2), -1},
+      {"a third", Ratio(1, 3), Ratio(11184811, 33554432)},
+      {"whole beyond 2^24", Extended(16777217), 16777216},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Single s = c.stored;
+    EXPECT_EQ(Extended(s), c.expected);
+    Single assigned = 0;
+    assigned = c.stored;
+    EXPECT_EQ(Extended(assigned), c.expected);
+  }
 }
 
-using testing_support::ErrorOf;
+TEST(Single, ReadingWidensExactly) {
+  // 0.1f is 0x3DCCCCCD: its 24 bits appear at the top of the 64-bit significand, the rest 0.
+  const Single tenth = 0.1f;
+  EXPECT_EQ(PartsOf(tenth), (ExtendedParts{false, 0x3FFB, 0xCCCCCD0000000000ull}));
+  const Single count = 300;
+  EXPECT_EQ(PartsOf(count), (ExtendedParts{false, 0x4007, 0x9600000000000000ull}));
+  EXPECT_EQ(PartsOf(Single()), (ExtendedParts{false, 0, 0}));
+  // An expression of singles is carried in extended: 0.1f * 3 is not rounded back to single.
+  EXPECT_NE(tenth * 3, Extended(Single(tenth * 3)));
+}
 
 TEST(RoundToInt, TiesGoToTheEvenNeighbour) {
   struct Case {
     Extended x;
     int expected;
   };
-  const Case cases[] = {{2.5L, 2},       {3.5L, 4},         {-2.5L, -2},        {0.5L, 0},    {-0.5L, 0},
-                        {1.5L, 2},       {2.4999L, 2},      {32767.4L, 32767},  {-32768.5L, -32768},
-                        {63 * 0.5L, 32}, {1 * 0.5L, 0},     {137.8125L, 138},   {61.25L, 61}};
+  const Case cases[] = {{Ratio(5, 2), 2},          {Ratio(7, 2), 4},        {Ratio(-5, 2), -2},
+                        {Ratio(1, 2), 0},          {Ratio(-1, 2), 0},       {Ratio(3, 2), 2},
+                        {Ratio(24999, 10000), 2},  {Ratio(327674, 10), 32767}, {Ratio(-65537, 2), -32768},
+                        {Extended(63) / 2, 32},    {Ratio(2205, 16), 138},  {Ratio(245, 4), 61}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<double>(c.x));
+    SCOPED_TRACE(testing::PrintToString(c.x));
     EXPECT_EQ(runtime::RoundToInt16(c.x), c.expected);
     EXPECT_EQ(runtime::RoundToInt32(c.x), c.expected);
   }
 }
 
 TEST(RoundToInt, OutOfRangeIsOverflow) {
-  EXPECT_EQ(ErrorOf([] { runtime::RoundToInt16(32767.5L); }), runtime::kOverflow);
-  EXPECT_EQ(ErrorOf([] { runtime::RoundToInt16(-32769.0L); }), runtime::kOverflow);
-  EXPECT_EQ(ErrorOf([] { runtime::RoundToInt16(NAN); }), runtime::kOverflow);
-  EXPECT_EQ(ErrorOf([] { runtime::RoundToInt32(2147483647.5L); }), runtime::kOverflow);
-  EXPECT_EQ(runtime::RoundToInt32(-2147483648.4L), -2147483647 - 1);
-  EXPECT_EQ(runtime::RoundToInt32(2147483646.5L), 2147483646);
+  const Extended int32Min = -2147483647 - 1;
+  EXPECT_EQ(ErrorOf([] { runtime::RoundToInt16(Ratio(65535, 2)); }), runtime::kOverflow);
+  EXPECT_EQ(ErrorOf([] { runtime::RoundToInt16(-32769); }), runtime::kOverflow);
+  EXPECT_EQ(ErrorOf([] { runtime::RoundToInt16(NotANumber()); }), runtime::kOverflow);
+  EXPECT_EQ(ErrorOf([] { runtime::RoundToInt32(Extended(2147483647) + Ratio(1, 2)); }), runtime::kOverflow);
+  EXPECT_EQ(ErrorOf([] { runtime::RoundToInt32(Infinity()); }), runtime::kOverflow);
+  EXPECT_EQ(runtime::RoundToInt32(int32Min - Ratio(2, 5)), -2147483647 - 1);
+  EXPECT_EQ(runtime::RoundToInt32(Extended(2147483646) + Ratio(1, 2)), 2147483646);
 }
 
 TEST(ToByteOffset, AcceptsTheSegmentAndWrapsNegativeOffsets) {
@@ -59,11 +92,20 @@ TEST(ToByteOffset, AcceptsTheSegmentAndWrapsNegativeOffsets) {
     Extended x;
     int expected;  // -1: Overflow
   };
-  const Case cases[] = {{63999, 63999},   {64000, 64000}, {65535.4L, 65535}, {65535.5L, -1},
-                        {-1, 65535},      {-32768, 32768}, {-32768.5L, 32768}, {-32769, -1},
-                        {319.5L, 320},    {320.5L, 320},  {0.4L, 0},         {1e12L, -1}};
+  const Case cases[] = {{63999, 63999},
+                        {64000, 64000},
+                        {Ratio(655354, 10), 65535},
+                        {Ratio(131071, 2), -1},
+                        {-1, 65535},
+                        {-32768, 32768},
+                        {Ratio(-65537, 2), 32768},
+                        {-32769, -1},
+                        {Ratio(639, 2), 320},
+                        {Ratio(641, 2), 320},
+                        {Ratio(2, 5), 0},
+                        {Extended(1000000) * 1000000, -1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<double>(c.x));
+    SCOPED_TRACE(testing::PrintToString(c.x));
     if (c.expected < 0) {
       EXPECT_EQ(ErrorOf([&] { runtime::ToByteOffset(c.x); }), runtime::kOverflow);
     } else {
@@ -72,51 +114,94 @@ TEST(ToByteOffset, AcceptsTheSegmentAndWrapsNegativeOffsets) {
   }
 }
 
-TEST(WholeNumbers, FloorAndTruncateDifferBelowZero) {
-  EXPECT_EQ(runtime::FloorReal(-0.5L), -1);
-  EXPECT_EQ(runtime::TruncateReal(-0.5L), 0);
-  EXPECT_EQ(runtime::FloorReal(2.999L), 2);
-  EXPECT_EQ(runtime::TruncateReal(-2.999L), -2);
-  EXPECT_EQ(runtime::FloorReal(7), 7);
+TEST(WholeNumbers, FloorTruncateAndMagnitude) {
+  struct Case {
+    Extended x;
+    Extended floor, truncated, magnitude;
+  };
+  const Case cases[] = {
+      {Ratio(-1, 2), -1, 0, Ratio(1, 2)},   {Ratio(2999, 1000), 2, 2, Ratio(2999, 1000)},
+      {Ratio(-2999, 1000), -3, -2, Ratio(2999, 1000)}, {7, 7, 7, 7},
+      {-7, -7, -7, 7},                      {Ratio(-7, 10), -1, 0, Ratio(7, 10)},
+      {Ratio(7, 10), 0, 0, Ratio(7, 10)},   {TwoToThe(70) + TwoToThe(7), TwoToThe(70) + 128, TwoToThe(70) + 128, TwoToThe(70) + 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.x));
+    EXPECT_EQ(runtime::FloorReal(c.x), c.floor);
+    EXPECT_EQ(runtime::TruncateReal(c.x), c.truncated);
+    EXPECT_EQ(runtime::AbsReal(c.x), c.magnitude);
+    // Truncating keeps the sign, as the unit's chop does: -0.7 and -0.5 become -0.
+    EXPECT_EQ(PartsOf(runtime::TruncateReal(c.x)).negative, c.x < 0);
+    EXPECT_FALSE(PartsOf(runtime::AbsReal(c.x)).negative);
+  }
+  EXPECT_FALSE(PartsOf(runtime::AbsReal(-Extended(0))).negative);
+  EXPECT_EQ(runtime::AbsReal(-Infinity()), Infinity());
   // The flame seed: just below 1 times 127 floors to 126, never 127.
-  const Extended justBelowOne = static_cast<Extended>(16777215) / 16777216;
+  const Extended justBelowOne = Ratio(16777215, 16777216);
   EXPECT_EQ(runtime::FloorReal(justBelowOne * 127), 126);
 }
 
 TEST(Sine, ClosestScrollerCaseTruncatesTowardZero) {
   const Extended s = runtime::SineReal(11) * 3;
-  EXPECT_LT(s, -2.9999L);
+  EXPECT_LT(s, Ratio(-29999, 10000));
   EXPECT_EQ(runtime::TruncateReal(s), -2);
-  EXPECT_EQ(ErrorOf([] { runtime::SineReal(4294967296.0L); }), runtime::kIllegalFunctionCall);
-  EXPECT_EQ(ErrorOf([] { runtime::SineReal(INFINITY); }), runtime::kIllegalFunctionCall);
-  EXPECT_EQ(ErrorOf([] { runtime::SineReal(2147483648.0L); }), 0);
+  EXPECT_EQ(ErrorOf([] { runtime::SineReal(TwoToThe(32)); }), runtime::kIllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([] { runtime::SineReal(TwoToThe(31) + 1); }), runtime::kIllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([] { runtime::SineReal(Infinity()); }), runtime::kIllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([] { runtime::SineReal(NotANumber()); }), runtime::kIllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([] { runtime::SineReal(-TwoToThe(31)); }), 0);
 }
 
 TEST(Power, SquaresOfTheRingRadiiAreJustBelowTheWholeNumber) {
-  // Expected values formed at run time, so no build-time folding is involved.
-  volatile int fifty = 50, forty = 40;
-  const Extended outer = runtime::PowerReal(fifty, 2);
-  const Extended inner = runtime::PowerReal(forty, 2);
-  EXPECT_EQ(Raw(outer), (RawExtended{0x9C3FFFFFFFFFFFFEull, 0x400A}));
-  EXPECT_EQ(Raw(inner), (RawExtended{0xC7FFFFFFFFFFFFFFull, 0x4009}));
-  EXPECT_EQ(outer, 2500 - std::ldexp(Extended(1), -51));
-  EXPECT_EQ(inner, 1600 - std::ldexp(Extended(1), -53));
+  const Extended outer = runtime::PowerReal(50, 2);
+  const Extended inner = runtime::PowerReal(40, 2);
+  EXPECT_EQ(PartsOf(outer), (ExtendedParts{false, 0x400A, 0x9C3FFFFFFFFFFFFEull}));
+  EXPECT_EQ(PartsOf(inner), (ExtendedParts{false, 0x4009, 0xC7FFFFFFFFFFFFFFull}));
+  EXPECT_EQ(outer, 2500 - TwoToThe(-51));
+  EXPECT_EQ(inner, 1600 - TwoToThe(-53));
   // What the ring test relies on: 2499 and 1600 pass, 2500 fails.
-  EXPECT_TRUE(Extended(2499.0f) < outer && !(Extended(2500.0f) < outer));
-  EXPECT_TRUE(Extended(1600.0f) > inner && !(Extended(1599.0f) > inner));
-  // Asking again gives the same bits.
-  EXPECT_EQ(Raw(runtime::PowerReal(fifty, 2)), Raw(outer));
+  EXPECT_TRUE(Single(2499) < outer && !(Single(2500) < outer));
+  EXPECT_TRUE(Single(1600) > inner && !(Single(1599) > inner));
 }
 
 TEST(Power, DomainAndSpecialBases) {
+  const Extended close = TwoToThe(-48);
   EXPECT_EQ(runtime::PowerReal(2, 10), 1024);
   EXPECT_EQ(runtime::PowerReal(0, 3), 0);
+  EXPECT_EQ(runtime::PowerReal(0, 0), 1);
   EXPECT_EQ(runtime::PowerReal(5, 0), 1);
-  EXPECT_NEAR(static_cast<double>(runtime::PowerReal(-2, 3)), -8.0, 1e-15);
-  EXPECT_NEAR(static_cast<double>(runtime::PowerReal(4, 0.5L)), 2.0, 1e-15);
-  EXPECT_EQ(ErrorOf([] { runtime::PowerReal(-2, 0.5L); }), runtime::kIllegalFunctionCall);
+  EXPECT_LT(runtime::AbsReal(runtime::PowerReal(-2, 3) + 8), close);
+  EXPECT_LT(runtime::AbsReal(runtime::PowerReal(-2, 4) - 16), close);
+  EXPECT_LT(runtime::AbsReal(runtime::PowerReal(4, Ratio(1, 2)) - 2), close);
+  EXPECT_LT(runtime::AbsReal(runtime::PowerReal(2, -2) - Ratio(1, 4)), close);
+  EXPECT_EQ(ErrorOf([] { runtime::PowerReal(-2, Ratio(1, 2)); }), runtime::kIllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([] { runtime::PowerReal(NotANumber(), 2); }), runtime::kIllegalFunctionCall);
   EXPECT_EQ(ErrorOf([] { runtime::PowerReal(0, -1); }), runtime::kDivisionByZero);
   EXPECT_EQ(ErrorOf([] { runtime::PowerReal(10, 6000); }), runtime::kOverflow);
+}
+
+TEST(PowerMemo, GivesThePowersBitForBitWhetherKeptOrNot) {
+  runtime::PowerMemo memo;
+  struct Ask {
+    int x, y;
+    int computedAfter;  // powers actually computed so far
+  };
+  // Two entries: a third pair pushes out the oldest, which is then computed again.
+  const Ask asks[] = {{50, 2, 1}, {40, 2, 2}, {50, 2, 2}, {40, 2, 2}, {3, 2, 3},
+                      {40, 2, 3}, {50, 2, 4}, {3, 2, 4},  {40, 2, 5}};
+  for (const Ask& ask : asks) {
+    SCOPED_TRACE(testing::Message() << ask.x << "^" << ask.y);
+    EXPECT_EQ(PartsOf(memo.PowerReal(ask.x, ask.y)), PartsOf(runtime::PowerReal(ask.x, ask.y)));
+    EXPECT_EQ(memo.Computed(), ask.computedAfter);
+  }
+  // A failing power is not kept and does not disturb the entries.
+  EXPECT_EQ(ErrorOf([&] { memo.PowerReal(-2, Ratio(1, 2)); }), runtime::kIllegalFunctionCall);
+  EXPECT_EQ(PartsOf(memo.PowerReal(50, 2)), PartsOf(runtime::PowerReal(50, 2)));
+  EXPECT_EQ(memo.Computed(), 5);
+  // Each memo starts empty, whatever another one holds.
+  runtime::PowerMemo other;
+  other.PowerReal(50, 2);
+  EXPECT_EQ(other.Computed(), 1);
 }
 
 TEST(IntegerDivision, SignsFollowTheDividend) {
@@ -139,16 +224,16 @@ TEST(IntegerDivision, SignsFollowTheDividend) {
 TEST(Random, FirstEightDrawsAndStates) {
   runtime::RandomSource random;
   EXPECT_EQ(random.randomState, 327680u);
-  const std::uint32_t states[] = {11837123, 8949370, 9722709, 4858052, 5065847, 12997982, 235177, 12762824};
-  const float results[] = {0.7055475f, 0.5334240f, 0.5795186f, 0.2895625f,
-                           0.3019480f, 0.7747401f, 0.01401764f, 0.7607236f};
+  const std::int32_t states[] = {11837123, 8949370, 9722709, 4858052, 5065847, 12997982, 235177, 12762824};
+  const Single results[] = {0.7055475f, 0.5334240f, 0.5795186f, 0.2895625f,
+                            0.3019480f, 0.7747401f, 0.01401764f, 0.7607236f};
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i + 1);
-    const float r = random.NextRandom();
-    EXPECT_EQ(random.randomState, states[i]);
+    const Single r = random.NextRandom();
+    EXPECT_EQ(random.randomState, static_cast<std::uint32_t>(states[i]));
     // Exact: the draw is state / 2^24, and the table's values are that to 7 digits.
-    EXPECT_EQ(r, std::ldexp(static_cast<float>(states[i]), -24));
-    EXPECT_NEAR(r, results[i], 5e-8);
+    EXPECT_EQ(r, Ratio(states[i], 16777216));
+    EXPECT_LT(runtime::AbsReal(r - results[i]), Ratio(5, 100000000));
   }
   random.randomState = 0;
   random.NextRandom();
@@ -156,14 +241,18 @@ TEST(Random, FirstEightDrawsAndStates) {
 }
 
 TEST(FloatingPointMode, SixtyFourBitPrecisionRoundToNearest) {
+#ifdef INTRO_NUMBER_UNIT_X87
   ASSERT_TRUE(runtime::SetFloatingPointMode());
   const std::uint16_t word = runtime::FloatingPointControlWord();
   EXPECT_EQ((word >> 8) & 3, 3) << "precision control";
   EXPECT_EQ((word >> 10) & 3, 0) << "rounding control";
   // In 64-bit precision 1 + 2^-63 is representable; in 53-bit it would round to 1.
   volatile Extended one = 1;
-  volatile Extended tiny = std::ldexp(Extended(1), -63);
+  volatile Extended tiny = TwoToThe(-63);
   EXPECT_NE(one + tiny, one);
+#else
+  GTEST_SKIP() << "the arithmetic is not done by the x87 unit";
+#endif
 }
 
 }  // namespace

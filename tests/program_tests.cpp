@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "runtime/numeric.h"
 #include "runtime/pause_and_keys.h"
 #include "runtime/picture_sink.h"
 #include "runtime/program.h"
@@ -139,11 +140,14 @@ TEST(ProgramExit, LostOutputEndsWithStatusTwoAndAMessage) {
 
 namespace {
 
+#ifdef INTRO_NUMBER_UNIT_X87
 std::uint16_t controlWordSeenByTheIntro = 0;
 
 void RecordControlWord(runtime::Pc&) { controlWordSeenByTheIntro = runtime::FloatingPointControlWord(); }
+#endif
 
 TEST(ProgramExit, StartUpSetsTheFloatingPointModeWhateverItWas) {
+#ifdef INTRO_NUMBER_UNIT_X87
   // 53-bit precision, rounding toward minus infinity: what another runtime might leave behind.
   const std::uint16_t foreign = 0x067F;
   asm volatile("fldcw %0" : : "m"(foreign));
@@ -151,6 +155,9 @@ TEST(ProgramExit, StartUpSetsTheFloatingPointModeWhateverItWas) {
   EXPECT_EQ(RunProgram(host, RecordControlWord), 0);
   EXPECT_EQ(controlWordSeenByTheIntro & 0x0F00, 0x0300) << "64-bit precision, round to nearest";
   ASSERT_TRUE(runtime::SetFloatingPointMode());
+#else
+  GTEST_SKIP() << "the arithmetic is not done by the x87 unit";
+#endif
 }
 
 }  // namespace

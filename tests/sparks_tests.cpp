@@ -70,7 +70,7 @@ TEST_F(SparkTest, ClearMarksSlots0ToSparkCountFreeAndNothingElse) {
 
 TEST_F(SparkTest, SpawnTakesTheLowestFreeSlotFrom1) {
   (*sparks)[1].radius = 2;
-  (*sparks)[2].radius = 0.5;  // live: radius > 0
+  (*sparks)[2].radius = 0.5f;  // live: radius > 0
   (*sparks)[4].radius = 0;    // neither live nor free: not taken
   // slot 3 is free (radius -1), and so is slot 0, which is never used
   const Single x = 80, y = 199, vx = -1.5f, vy = 7.25f, heat = 255;
@@ -317,7 +317,7 @@ TEST_F(SparkTest, TheFiveTestsRejectEverySampleOffTheScreen) {
         if (!(d2 < 9 && X > 0 && X < 320 && Y > 0 && Y < 200)) continue;
         const Single a = static_cast<Single>((9.0L - d2) / 9);
         if (!(static_cast<Single>(255.0L * a * a) > 4)) continue;
-        expected[static_cast<std::size_t>(std::nearbyint(320 * std::trunc(Y) + X))] = true;
+        expected[runtime::ToByteOffset(320 * runtime::TruncateReal(Y) + X)] = true;
       }
     }
     for (std::size_t i = 0; i < 65536; ++i) {
