@@ -5,7 +5,8 @@
 #include <array>
 
 #include "runtime/numeric.h"
-#include "runtime/pc.h"
+#include "runtime/random_source.h"
+#include "runtime/screen.h"
 
 namespace effects {
 
@@ -32,8 +33,9 @@ void SpawnSpark(Sparks& sparks, const Single& sparkCount, const Single& x, const
 // Advances every live spark by one frame: move, gravity, bounce, side test, cooling.
 void MoveSparks(Sparks& sparks, const Single& sparkCount, const Single& gravity);
 // Draws every live spark's disc with each colour multiplied by factor (0 erases).
-void PlotSparks(runtime::Pc& pc, const Sparks& sparks, const Single& sparkCount, const Single& factor);
+void PlotSparks(runtime::Screen& screen, const Sparks& sparks, const Single& sparkCount, const Single& factor);
 // The frame's spark sequence: spawn left (80, 199) and right (240, 199), erase, move, draw.
-void UpdateFountains(runtime::Pc& pc, Sparks& sparks, const Single& sparkCount, const Single& gravity);
+void UpdateFountains(runtime::Screen& screen, runtime::RandomSource& random, Sparks& sparks,
+                     const Single& sparkCount, const Single& gravity);
 
 }  // namespace effects

@@ -23,8 +23,8 @@ void InitRings(Rings& rings);
 // Flood-fills the screen white, draws rings 1 to 5 and writes the note at row 1, column 1.
 void DrawTitleCard(runtime::Pc& pc, const Rings& rings, const Single& outerRadius, const Single& innerRadius);
 // Draws ring i (1..5): the points with innerRadius^2 <= d^2 < outerRadius^2 as computed by
-// PowerReal, in the ring's colour.
-void DrawRing(runtime::Pc& pc, const Single& i, const Rings& rings, const Single& outerRadius,
-              const Single& innerRadius);
+// PowerReal (asked of the run's memo), in the ring's colour.
+void DrawRing(runtime::Screen& screen, runtime::PowerMemo& powers, const Single& i, const Rings& rings,
+              const Single& outerRadius, const Single& innerRadius);
 
 }  // namespace effects

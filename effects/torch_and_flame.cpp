@@ -5,11 +5,10 @@
 // is formed in extended precision and stored as a single only where it is kept.
 #include "effects/torch_and_flame.h"
 
-#include <cmath>
-
 namespace effects {
 
 using runtime::Extended;
+using runtime::NextCount;
 
 namespace {
 
@@ -20,58 +19,56 @@ constexpr Single kFlameTop = 50;
 constexpr Single kFlameBottom = 99;
 
 // The torch's colour in column x: 255 - |160 - x| * 4, the same for every row.
-Extended TorchColour(const Single& x) { return 255 - std::fabs(160 - Extended(x)) * 4; }
+Extended TorchColour(const Single& x) { return 255 - runtime::AbsReal(160 - x) * 4; }
 
 // Paints columns left..right of rows top..bottom (column outer, row inner) in the torch colour.
-void PaintTorchBlock(runtime::Pc& pc, Single left, Single right, Single top, Single bottom) {
-  for (Single x = left; Extended(x) <= Extended(right); x = runtime::NextCount(x)) {
+void PaintTorchBlock(runtime::Screen& screen, Single left, Single right, Single top, Single bottom) {
+  for (Single x = left; x <= right; x = NextCount(x)) {
     const Extended colour = TorchColour(x);
-    for (Single y = top; Extended(y) <= Extended(bottom); y = runtime::NextCount(y)) {
-      pc.screen.StoreByte(Extended(y) * 320 + Extended(x), colour);
-    }
+    for (Single y = top; y <= bottom; y = NextCount(y)) screen.StoreByte(y * 320 + x, colour);
   }
 }
 
 }  // namespace
 
-void ReadPixel(runtime::Pc& pc, const Single& x, const Single& y, Single& result) {
+void ReadPixel(runtime::Screen& screen, const Single& x, const Single& y, Single& result) {
   // LoadByte converts the extended offset with ToByteOffset and gives the byte as a single.
-  result = pc.screen.LoadByte(Extended(y) * 320 + Extended(x));
+  result = screen.LoadByte(y * 320 + x);
 }
 
-void SeedFlame(runtime::Pc& pc) {
+void SeedFlame(runtime::Screen& screen, runtime::RandomSource& random) {
   // 21 random numbers, the first to column 150 and the last to column 170.
-  for (Single x = kFlameLeft; Extended(x) <= Extended(kFlameRight); x = runtime::NextCount(x)) {
-    const Single r = pc.random.NextRandom();
-    const Extended value = runtime::FloorReal(Extended(r) * 127) + 64;  // 64..190
-    pc.screen.StoreByte(32000 + Extended(x), value);                       // row 100
+  for (Single x = kFlameLeft; x <= kFlameRight; x = NextCount(x)) {
+    const Single r = random.NextRandom();
+    const Extended value = runtime::FloorReal(r * 127) + 64;  // 64..190
+    screen.StoreByte(32000 + x, value);                       // row 100
   }
 }
 
-void SpreadFlame(runtime::Pc& pc) {
+void SpreadFlame(runtime::Screen& screen) {
   // Top row first, so each row reads the row below as the previous frame left it (row 99
   // reads the seed row of this frame). No pixel written in this call is read again.
-  for (Single y = kFlameTop; Extended(y) <= Extended(kFlameBottom); y = runtime::NextCount(y)) {
-    const Single below = static_cast<Single>(Extended(y) + 1);
-    for (Single x = kFlameLeft; Extended(x) <= Extended(kFlameRight); x = runtime::NextCount(x)) {
-      const Single left = static_cast<Single>(Extended(x) - 1);
-      const Single right = static_cast<Single>(Extended(x) + 1);
+  for (Single y = kFlameTop; y <= kFlameBottom; y = NextCount(y)) {
+    const Single below = y + 1;
+    for (Single x = kFlameLeft; x <= kFlameRight; x = NextCount(x)) {
+      const Single left = x - 1;
+      const Single right = x + 1;
       Single a = 0;
       Single b = 0;
       Single c = 0;
-      ReadPixel(pc, left, below, a);
-      ReadPixel(pc, x, below, b);
-      ReadPixel(pc, right, below, c);
-      Single v = static_cast<Single>((Extended(a) + Extended(b) + Extended(c)) / 3 - 5);
-      if (Extended(v) < 0) v = 0;
-      pc.screen.StoreByte(Extended(y) * 320 + Extended(x), runtime::TruncateReal(v));
+      ReadPixel(screen, left, below, a);
+      ReadPixel(screen, x, below, b);
+      ReadPixel(screen, right, below, c);
+      Single v = (a + b + c) / 3 - 5;
+      if (v < 0) v = 0;
+      screen.StoreByte(y * 320 + x, runtime::TruncateReal(v));
     }
   }
 }
 
-void DrawTorch(runtime::Pc& pc) {
-  PaintTorchBlock(pc, 150, 170, 105, 199);  // body
-  PaintTorchBlock(pc, 145, 175, 101, 104);  // rim
+void DrawTorch(runtime::Screen& screen) {
+  PaintTorchBlock(screen, 150, 170, 105, 199);  // body
+  PaintTorchBlock(screen, 145, 175, 101, 104);  // rim
 }
 
 }  // namespace effects

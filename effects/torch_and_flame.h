@@ -3,21 +3,22 @@
 #pragma once
 
 #include "runtime/numeric.h"
-#include "runtime/pc.h"
+#include "runtime/random_source.h"
+#include "runtime/screen.h"
 
 namespace effects {
 
 using runtime::Single;
 
 // result = the byte at (x, y) of video memory. Used by SpreadFlame.
-void ReadPixel(runtime::Pc& pc, const Single& x, const Single& y, Single& result);
+void ReadPixel(runtime::Screen& screen, const Single& x, const Single& y, Single& result);
 // Row 100, columns 150..170: floor(r * 127) + 64 for 21 random numbers, left to right.
-void SeedFlame(runtime::Pc& pc);
+void SeedFlame(runtime::Screen& screen, runtime::RandomSource& random);
 // Rows 50..99, top row first: each pixel from the three below it, (a + b + c) / 3 - 5, not
 // below 0, truncated.
-void SpreadFlame(runtime::Pc& pc);
+void SpreadFlame(runtime::Screen& screen);
 // The torch body (columns 150..170, rows 105..199) and rim (145..175, 101..104), in
 // 255 - 4 |160 - x|.
-void DrawTorch(runtime::Pc& pc);
+void DrawTorch(runtime::Screen& screen);
 
 }  // namespace effects

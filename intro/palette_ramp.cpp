@@ -14,15 +14,15 @@ std::array<int, 3> RampColour(int i) {
   return {i - 192, i - 192, i - 192};
 }
 
-void LoadRampPalette(runtime::Pc& pc, const Single& level) {
+void LoadRampPalette(runtime::Screen& screen, const Single& level) {
   // Scales one component; a component that is 0 in the table is written as 0.
   const auto scaled = [&level](int component) -> Extended {
     if (component == 0) return 0;
-    return Extended(component) * Extended(level);  // exact: both operands fit in 64 bits
+    return component * level;  // exact: both operands fit in 64 bits
   };
-  for (Single i = 0; Extended(i) <= 255; i = runtime::NextCount(i)) {
+  for (Single i = 0; i <= 255; i = runtime::NextCount(i)) {
     const std::array<int, 3> colour = RampColour(runtime::RoundToInt16(i));
-    pc.screen.WritePaletteEntry(i, scaled(colour[0]), scaled(colour[1]), scaled(colour[2]));
+    screen.WritePaletteEntry(i, scaled(colour[0]), scaled(colour[1]), scaled(colour[2]));
   }
 }
 

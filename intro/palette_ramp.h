@@ -5,7 +5,7 @@
 #include <array>
 
 #include "runtime/numeric.h"
-#include "runtime/pc.h"
+#include "runtime/screen.h"
 
 namespace intro {
 
@@ -15,6 +15,6 @@ using runtime::Single;
 std::array<int, 3> RampColour(int i);
 // Writes entries 0 to 255 in order, each non-zero component multiplied by level and rounded
 // to nearest with ties to even.
-void LoadRampPalette(runtime::Pc& pc, const Single& level);
+void LoadRampPalette(runtime::Screen& screen, const Single& level);
 
 }  // namespace intro

@@ -14,8 +14,6 @@
 
 namespace intro {
 
-using runtime::Extended;
-
 void RunIntro(runtime::Pc& pc) {
   auto state = std::make_unique<IntroState>();
   RunIntro(pc, *state);
@@ -36,27 +34,27 @@ void RunIntro(runtime::Pc& pc, IntroState& state) {
   effects::DrawTitleCard(pc, state.rings, state.outerRadius, state.innerRadius);
   runtime::Pause(pc, 2);
   screen.ClearScreen();
-  LoadRampPalette(pc, 1);
+  LoadRampPalette(screen, 1);
   effects::ClearSparks(state.sparks, state.sparkCount);
   BuildScrollerLines(state);
 
   // Frame loop.
   bool done = false;
   while (!done) {
-    effects::UpdateFountains(pc, state.sparks, state.sparkCount, state.gravity);
-    effects::SeedFlame(pc);
-    effects::SpreadFlame(pc);
-    effects::DrawTorch(pc);
-    state.frameCount = static_cast<Single>(Extended(state.frameCount) + 1);
+    effects::UpdateFountains(screen, pc.random, state.sparks, state.sparkCount, state.gravity);
+    effects::SeedFlame(screen, pc.random);
+    effects::SpreadFlame(screen);
+    effects::DrawTorch(screen);
+    state.frameCount = state.frameCount + 1;
     DrawScroller(pc, state);
-    if (Extended(state.frameCount) > 200) {
-      state.fadeLevel = static_cast<Single>(1 - (Extended(state.frameCount) - 200) / 64);
-      LoadRampPalette(pc, state.fadeLevel);
+    if (state.frameCount > 200) {
+      state.fadeLevel = 1 - (state.frameCount - 200) / 64;
+      LoadRampPalette(screen, state.fadeLevel);
     }
     // Both conditions are evaluated on every pass, the key poll first, so a key waiting at the
     // end of the last frame is still taken from the buffer.
     const bool keyWaiting = !runtime::PollKey(pc).empty();
-    const bool limitPassed = Extended(state.frameCount) > 263;
+    const bool limitPassed = state.frameCount > 263;
     done = keyWaiting | limitPassed;
   }
   runtime::EndProgram(pc);

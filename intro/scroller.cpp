@@ -33,18 +33,18 @@ std::string_view CharacterAt(const std::string& line, std::int16_t position) {
   return std::string_view(line).substr(static_cast<std::size_t>(position - 1), 1);
 }
 
-// A string's length as the 16-bit value it is, widened to extended.
-Extended Length(const std::string& line) { return static_cast<std::int16_t>(line.size()); }
+// A string's length as the 16-bit value it is.
+std::int16_t Length(const std::string& line) { return static_cast<std::int16_t>(line.size()); }
 
 // Position in the strings shown by column i + 1: (frameCount - 40 + i) modulo the length of
 // messageLine, keeping the sign of the dividend.
 Single ScrollPosition(const IntroState& state, Single i) {
-  const std::int32_t t = RoundToInt32(Extended(state.frameCount) + Extended(-40) + Extended(i));
-  return static_cast<Single>(RemainderInt32(t, static_cast<std::int16_t>(state.messageLine.size())));
+  const std::int32_t t = RoundToInt32(state.frameCount + -40 + i);
+  return RemainderInt32(t, Length(state.messageLine));
 }
 
 // The wave's row offset of column i + 1, -2..2: three times the sine of i / 3, toward zero.
-Extended WaveOffset(Single i) { return runtime::TruncateReal(runtime::SineReal(Extended(i) / 3) * 3); }
+Extended WaveOffset(Single i) { return runtime::TruncateReal(runtime::SineReal(i / 3) * 3); }
 
 }  // namespace
 
@@ -56,32 +56,34 @@ void BuildScrollerLines(IntroState& state) {
 void DrawScroller(runtime::Pc& pc, IntroState& state) {
   const Single first = 0;
   const Single last = 39;
-  for (Single i = first; Extended(i) <= Extended(last); i = runtime::NextCount(i)) {
+  for (Single i = first; i <= last; i = runtime::NextCount(i)) {
     // Upper line: the bar only; the colour alternates with the screen column.
     state.scrollIndex = ScrollPosition(state, i);
-    if (RemainderInt32(RoundToInt32(Extended(i)), 2) == 0) {
+    if (RemainderInt32(RoundToInt32(i), 2) == 0) {
       runtime::SetTextColour(pc, 70);
     } else {
       runtime::SetTextColour(pc, 120);
     }
-    runtime::SetTextCursor(pc, RoundToInt16(WaveOffset(i) + 4), RoundToInt16(Extended(i) + 1));
+    runtime::SetTextCursor(pc, RoundToInt16(WaveOffset(i) + 4), RoundToInt16(i + 1));
     // Both comparisons are made; the bound is strict, so the last block never shows.
-    if ((Extended(state.scrollIndex) > 0) & (Extended(state.scrollIndex) < Length(state.barLine))) {
-      runtime::WriteTextLine(pc, CharacterAt(state.barLine, RoundToInt16(Extended(state.scrollIndex))));
+    const bool afterStart = state.scrollIndex > 0;
+    const bool beforeEnd = state.scrollIndex < Length(state.barLine);
+    if (afterStart & beforeEnd) {
+      runtime::WriteTextLine(pc, CharacterAt(state.barLine, RoundToInt16(state.scrollIndex)));
     } else {
       runtime::WriteTextLine(pc, " ");
     }
 
     // Lower line, one row down: the message in white, its blocks in dark red.
     state.scrollIndex = ScrollPosition(state, i);
-    if (Extended(state.scrollIndex) <= Length(state.messageLine) - 10) {
+    if (state.scrollIndex <= Length(state.messageLine) - 10) {
       runtime::SetTextColour(pc, 255);
     } else {
       runtime::SetTextColour(pc, 40);
     }
-    runtime::SetTextCursor(pc, RoundToInt16(WaveOffset(i) + 5), RoundToInt16(Extended(i) + 1));
-    if (Extended(state.scrollIndex) > 0) {
-      runtime::WriteTextLine(pc, CharacterAt(state.messageLine, RoundToInt16(Extended(state.scrollIndex))));
+    runtime::SetTextCursor(pc, RoundToInt16(WaveOffset(i) + 5), RoundToInt16(i + 1));
+    if (state.scrollIndex > 0) {
+      runtime::WriteTextLine(pc, CharacterAt(state.messageLine, RoundToInt16(state.scrollIndex)));
     } else {
       runtime::WriteTextLine(pc, " ");
     }

@@ -28,7 +28,7 @@ class PaletteTest : public testing::Test {
   std::array<int, 3> EntryOf(int index) const {
     return {pc.screen.palette[index * 3], pc.screen.palette[index * 3 + 1], pc.screen.palette[index * 3 + 2]};
   }
-  void Load(Single level) { intro::LoadRampPalette(pc, level); }
+  void Load(Single level) { intro::LoadRampPalette(pc.screen, level); }
 
   testing_support::FakeHost host;
   runtime::Pc pc;

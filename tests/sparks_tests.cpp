@@ -42,7 +42,7 @@ class SparkTest : public testing::Test {
   // One live spark in slot 1, drawn with factor 1 on the cleared screen.
   void PlotOne(Single x, Single y, Single heat, Single radius = 2) {
     (*sparks)[1] = Spark{x, y, 0, 0, radius, heat};
-    effects::PlotSparks(pc, *sparks, sparkCount, one);
+    effects::PlotSparks(pc.screen, *sparks, sparkCount, one);
   }
 
   testing_support::FakeHost host;
@@ -200,7 +200,7 @@ TEST_F(SparkTest, DiscColoursFollowTheHeat) {
 TEST_F(SparkTest, FactorZeroErasesTheSamePixels) {
   pc.screen.segment.fill(77);
   (*sparks)[1] = Spark{100.3f, 150.7f, 0, 0, 2, 15};  // heat 15: no corners
-  effects::PlotSparks(pc, *sparks, sparkCount, zero);
+  effects::PlotSparks(pc.screen, *sparks, sparkCount, zero);
   for (int y = 149; y <= 151; ++y) {
     for (int x = 99; x <= 101; ++x) {
       const bool corner = x != 100 && y != 150;
@@ -213,7 +213,7 @@ TEST_F(SparkTest, FactorZeroErasesTheSamePixels) {
 TEST_F(SparkTest, HigherSlotsWinWhereDiscsMeet) {
   (*sparks)[1] = Spark{100, 100, 0, 0, 2, 245};
   (*sparks)[2] = Spark{101, 100, 0, 0, 2, 15};
-  effects::PlotSparks(pc, *sparks, sparkCount, one);
+  effects::PlotSparks(pc.screen, *sparks, sparkCount, one);
   EXPECT_EQ(Pixel(100, 100), 194);  // slot 2's edge over slot 1's centre, no maximum
   EXPECT_EQ(Pixel(101, 100), 195);
   EXPECT_EQ(Pixel(99, 100), 226);
@@ -339,7 +339,7 @@ TEST_F(SparkTest, EraseOfAJustSpawnedSpark) {
   pc.screen.segment.fill(9);
   const Single x = 80, y = 199, vx = -1, vy = 7, heat = 255;
   effects::SpawnSpark(*sparks, sparkCount, x, y, vx, vy, heat);
-  effects::PlotSparks(pc, *sparks, sparkCount, zero);
+  effects::PlotSparks(pc.screen, *sparks, sparkCount, zero);
   for (int column = 75; column <= 85; ++column) {
     SCOPED_TRACE(column);
     const bool under = column >= 79 && column <= 81;
@@ -359,7 +359,7 @@ TEST_F(SparkTest, FountainsSpawnFromFourDrawsInOrder) {
   EXPECT_EQ(r1, 0.7055475f);  // the first draws of a run
   EXPECT_EQ(r2, 0.5334240f);
 
-  effects::UpdateFountains(pc, *sparks, sparkCount, kGravity);
+  effects::UpdateFountains(pc.screen, pc.random, *sparks, sparkCount, kGravity);
   EXPECT_EQ(pc.random.randomState, reference.randomState);  // four draws
 
   const Single leftVx = static_cast<Single>(-Extended(r1) * 3);
@@ -391,7 +391,7 @@ TEST_F(SparkTest, FountainsSpawnFromFourDrawsInOrder) {
 TEST_F(SparkTest, FountainsStayInTheirColumns) {
   int highestSlot = 0;
   for (int frame = 1; frame <= 300; ++frame) {
-    effects::UpdateFountains(pc, *sparks, sparkCount, kGravity);
+    effects::UpdateFountains(pc.screen, pc.random, *sparks, sparkCount, kGravity);
     int live = 0;
     for (int slot = 0; slot < effects::kSparkSlots; ++slot) {
       if ((*sparks)[slot].radius > 0) {

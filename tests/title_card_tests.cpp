@@ -54,7 +54,7 @@ class TitleCardTest : public testing::Test {
     pc.screen.FloodFill(160, 100, 15);
     for (int ring = firstRing; ring <= lastRing; ++ring) {
       const Single i = static_cast<Single>(ring);
-      effects::DrawRing(pc, i, rings, outerRadius, innerRadius);
+      effects::DrawRing(pc.screen, pc.powers, i, rings, outerRadius, innerRadius);
     }
   }
   int Pixel(int x, int y) const { return pc.screen.segment[y * 320 + x]; }

@@ -50,7 +50,7 @@ TEST_F(FlameTest, ReadPixelGivesTheByteAtTheCoordinates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
     Single result = -1;
-    effects::ReadPixel(pc, c.x, c.y, result);
+    effects::ReadPixel(pc.screen, c.x, c.y, result);
     EXPECT_EQ(result, c.expected);
   }
   // It writes nothing.
@@ -82,7 +82,7 @@ TEST_F(FlameTest, EachPixelTakesTheThreeSamplesBelowIt) {
     Pixel(159, 71) = static_cast<std::uint8_t>(c.a);
     Pixel(160, 71) = static_cast<std::uint8_t>(c.b);
     Pixel(161, 71) = static_cast<std::uint8_t>(c.c);
-    effects::SpreadFlame(pc);
+    effects::SpreadFlame(pc.screen);
     EXPECT_EQ(Pixel(160, 70), c.expected);
     // Row 71 itself was computed after row 70 from an empty row 72.
     EXPECT_EQ(Pixel(160, 71), 0);
@@ -104,7 +104,7 @@ TEST_F(FlameTest, SeedValuesRunFrom64To190) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stateAfterDraw);
     pc.random.randomState = StateBefore(c.stateAfterDraw);
-    effects::SeedFlame(pc);
+    effects::SeedFlame(pc.screen, pc.random);
     EXPECT_EQ(Pixel(150, 100), c.expected);  // the first draw goes to column 150
   }
 }
@@ -113,7 +113,7 @@ TEST_F(FlameTest, SeedTakes21NumbersLeftToRight) {
   runtime::RandomSource reference;
   reference.randomState = pc.random.randomState;
   pc.screen.segment.fill(3);
-  effects::SeedFlame(pc);
+  effects::SeedFlame(pc.screen, pc.random);
   for (int x = 150; x <= 170; ++x) {
     SCOPED_TRACE(x);
     const Single r = reference.NextRandom();
@@ -131,8 +131,8 @@ TEST_F(FlameTest, SeedTakes21NumbersLeftToRight) {
 // The first frame of the scene on the cleared screen: only row 99 receives heat, from the seed
 // row with s(149) = s(171) = 0.
 TEST_F(FlameTest, FirstFrameLightsOnlyRow99) {
-  effects::SeedFlame(pc);
-  effects::SpreadFlame(pc);
+  effects::SeedFlame(pc.screen, pc.random);
+  effects::SpreadFlame(pc.screen);
   const auto seed = [this](int x) { return (x < 150 || x > 170) ? 0 : Pixel(x, 100); };
   for (int x = 150; x <= 170; ++x) {
     SCOPED_TRACE(x);
@@ -145,8 +145,8 @@ TEST_F(FlameTest, FirstFrameLightsOnlyRow99) {
   pc.screen.segment.fill(0);
   pc.random.randomState = runtime::RandomSource::kStartState;
   Pixel(149, 100) = 90;
-  effects::SeedFlame(pc);
-  effects::SpreadFlame(pc);
+  effects::SeedFlame(pc.screen, pc.random);
+  effects::SpreadFlame(pc.screen);
   EXPECT_EQ(Pixel(150, 99), std::max(0, (90 + Pixel(150, 100) + Pixel(151, 100)) / 3 - 5));
   EXPECT_GT(Pixel(150, 99), without);
 }
@@ -154,10 +154,10 @@ TEST_F(FlameTest, FirstFrameLightsOnlyRow99) {
 // Heat rises by one row per call, and every row reads the one below as it stood before.
 TEST_F(FlameTest, HeatRisesOneRowPerCall) {
   for (int x = 149; x <= 171; ++x) Pixel(x, 100) = 255;  // a fixed source, no seeding
-  effects::SpreadFlame(pc);
+  effects::SpreadFlame(pc.screen);
   EXPECT_EQ(Pixel(160, 99), 250);
   EXPECT_EQ(Pixel(160, 98), 0);
-  effects::SpreadFlame(pc);
+  effects::SpreadFlame(pc.screen);
   EXPECT_EQ(Pixel(160, 98), 245);
   EXPECT_EQ(Pixel(160, 97), 0);
   EXPECT_EQ(Pixel(150, 98), (250 + 250 + 0) / 3 - 5);  // column 149 of row 99 stays 0
@@ -181,7 +181,7 @@ TEST_F(FlameTest, ForeignPixelsCountAsHeat) {
     SCOPED_TRACE(testing::Message() << "(" << c.fx << ", " << c.fy << ") = " << c.value);
     pc.screen.segment.fill(0);
     Pixel(c.fx, c.fy) = static_cast<std::uint8_t>(c.value);
-    effects::SpreadFlame(pc);
+    effects::SpreadFlame(pc.screen);
     EXPECT_EQ(Pixel(c.x, c.y), c.expected);
     EXPECT_EQ(Pixel(c.fx, c.fy), c.value);  // the foreign pixel itself is left alone
   }
@@ -192,7 +192,7 @@ class TorchTest : public FlameTest {};
 TEST_F(TorchTest, ColumnsAreShadedFromTheCentre) {
   constexpr std::uint8_t kMarker = 7;
   pc.screen.segment.fill(kMarker);
-  effects::DrawTorch(pc);
+  effects::DrawTorch(pc.screen);
   struct Case {
     int x;
     int body;  // rows 105..199; kMarker where the body does not reach
@@ -218,9 +218,9 @@ TEST_F(TorchTest, ColumnsAreShadedFromTheCentre) {
 TEST_F(TorchTest, FrameStepsLeaveTheirSurroundingsAlone) {
   constexpr std::uint8_t kMarker = 9;
   pc.screen.segment.fill(kMarker);
-  effects::SeedFlame(pc);
-  effects::SpreadFlame(pc);
-  effects::DrawTorch(pc);
+  effects::SeedFlame(pc.screen, pc.random);
+  effects::SpreadFlame(pc.screen);
+  effects::DrawTorch(pc.screen);
   for (int x = 0; x < 320; ++x) {
     if (x < 150 || x > 170) {
       EXPECT_EQ(Pixel(x, 100), kMarker) << "row 100, column " << x;
