@@ -1,0 +1,53 @@
+# Checks the layers from the #include lines of the sources. The program (effects/, intro/) sees
+# only the PC's services in runtime/ and the standard library; runtime/ sees no platform; app/
+# puts the parts together but leaves the system's own headers (SDL, libpng, zlib, giflib, FFmpeg,
+# termios, POSIX files) to platform/, the only folder that may include them. A header in angle
+# brackets is taken for the standard library when its name has neither a dot nor a slash.
+# Argument: SOURCE_DIR.
+cmake_minimum_required(VERSION 3.25)
+
+# folder | the folders of ours it may include | other headers in angle brackets it may include (- none)
+set(rules
+  "effects|runtime effects|-"
+  "intro|runtime effects intro|-"
+  "runtime|runtime|quadmath.h"
+  "app|runtime effects intro platform app|-")
+
+set(faults "")
+foreach(rule IN LISTS rules)
+  string(REPLACE "|" ";" fields "${rule}")
+  list(GET fields 0 folder)
+  list(GET fields 1 allowed)
+  list(GET fields 2 extras)
+  string(REPLACE " " "/, " allowed_text "${allowed}")
+  separate_arguments(allowed)
+  separate_arguments(extras)
+  file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
+       ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    # A folder that moved away must not leave this check with nothing to look at.
+    string(APPEND faults "\n  ${folder}/: no sources found")
+  endif()
+  foreach(source IN LISTS sources)
+    file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS includes)
+      if(NOT line MATCHES "#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
+        string(APPEND faults "\n  ${source}: an include this check cannot read: ${line}")
+        continue()
+      endif()
+      set(name ${CMAKE_MATCH_2})
+      if(CMAKE_MATCH_1 STREQUAL "\"")
+        string(REGEX REPLACE "/.*" "" top ${name})
+        if(NOT name MATCHES "/" OR NOT top IN_LIST allowed)
+          string(APPEND faults "\n  ${source}: \"${name}\": ${folder}/ includes only ${allowed_text}/")
+        endif()
+      elseif(name MATCHES "[./]" AND NOT name IN_LIST extras)
+        string(APPEND faults "\n  ${source}: <${name}> is not the standard library's: only platform/ includes it")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults)
+  message(FATAL_ERROR "Includes that cross the layers:${faults}")
+endif()
