@@ -4,7 +4,8 @@
 # a single CI check) are added to the list.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-pc
-          libgtest-dev libbenchmark-dev "$@")
+          libgtest-dev libbenchmark-dev libgif-dev libavcodec-dev libavformat-dev libavutil-dev
+          libswscale-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

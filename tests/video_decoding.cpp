@@ -1,0 +1,158 @@
+// giflib's whole-file reader and FFmpeg's demuxer and decoder, as a player would use them.
+#include "tests/video_decoding.h"
+
+#include <gif_lib.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace tests {
+
+DecodedGif DecodeGif(const std::string& path) {
+  DecodedGif result;
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (!gif) {
+    result.error = GifErrorString(error);
+    return result;
+  }
+  if (DGifSlurp(gif) != GIF_OK) {
+    result.error = GifErrorString(gif->Error);
+    DGifCloseFile(gif, &error);
+    return result;
+  }
+  result.width = gif->SWidth;
+  result.height = gif->SHeight;
+  result.hasGlobalColours = gif->SColorMap != nullptr;
+  const auto findLoop = [&](const ExtensionBlock* blocks, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (blocks[i].Function == APPLICATION_EXT_FUNC_CODE && blocks[i].ByteCount == 11 &&
+          std::memcmp(blocks[i].Bytes, "NETSCAPE2.0", 11) == 0) {
+        result.loops = true;
+      }
+    }
+  };
+  findLoop(gif->ExtensionBlocks, gif->ExtensionBlockCount);
+  std::vector<std::uint8_t> canvas(static_cast<std::size_t>(gif->SWidth) * gif->SHeight, 0);
+  for (int n = 0; n < gif->ImageCount; ++n) {
+    const SavedImage& image = gif->SavedImages[n];
+    findLoop(image.ExtensionBlocks, image.ExtensionBlockCount);
+    GraphicsControlBlock control{};
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    DGifSavedExtensionToGCB(gif, n, &control);
+    const GifImageDesc& desc = image.ImageDesc;
+    for (int y = 0; y < desc.Height; ++y) {
+      for (int x = 0; x < desc.Width; ++x) {
+        const std::uint8_t index = image.RasterBits[y * desc.Width + x];
+        if (index != control.TransparentColor) canvas[(desc.Top + y) * gif->SWidth + desc.Left + x] = index;
+      }
+    }
+    GifPicture picture;
+    picture.indices = canvas;
+    picture.delay = control.DelayTime;
+    picture.left = desc.Left;
+    picture.top = desc.Top;
+    picture.width = desc.Width;
+    picture.height = desc.Height;
+    const ColorMapObject* colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    for (int i = 0; colours && i < colours->ColorCount && i < 256; ++i) {
+      picture.palette[i * 3 + 0] = colours->Colors[i].Red;
+      picture.palette[i * 3 + 1] = colours->Colors[i].Green;
+      picture.palette[i * 3 + 2] = colours->Colors[i].Blue;
+    }
+    result.pictures.push_back(std::move(picture));
+  }
+  DGifCloseFile(gif, &error);
+  return result;
+}
+
+namespace {
+
+std::string AvReason(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+VideoInfo DecodeVideo(const std::string& path,
+                      const std::function<void(const AVFrame& frame, std::int64_t microseconds)>& onFrame) {
+  VideoInfo info;
+  AVFormatContext* format = nullptr;
+  int code = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+  if (code < 0) {
+    info.error = "open: " + AvReason(code);
+    return info;
+  }
+  AVCodecContext* decoder = nullptr;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  const AVCodec* codec = nullptr;
+  int index = -1;
+  if ((code = avformat_find_stream_info(format, nullptr)) < 0 ||
+      (index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0)) < 0) {
+    info.error = "no video stream";
+  } else {
+    AVStream* stream = format->streams[index];
+    info.container = format->iformat->name;
+    info.codec = codec->name;
+    info.width = stream->codecpar->width;
+    info.height = stream->codecpar->height;
+    info.profile = stream->codecpar->profile;
+    info.pixelFormat = static_cast<AVPixelFormat>(stream->codecpar->format);
+    info.frameRate = stream->avg_frame_rate;
+    info.sampleAspect = av_guess_sample_aspect_ratio(format, stream, nullptr);
+    info.colourSpace = stream->codecpar->color_space;
+    info.colourRange = stream->codecpar->color_range;
+    decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, stream->codecpar);
+    if ((code = avcodec_open2(decoder, codec, nullptr)) < 0) info.error = "decoder: " + AvReason(code);
+    const auto receive = [&] {
+      while (avcodec_receive_frame(decoder, frame) == 0) {
+        ++info.frames;
+        const std::int64_t microseconds =
+            av_rescale_q(frame->best_effort_timestamp, stream->time_base, AVRational{1, 1000000});
+        onFrame(*frame, microseconds);
+        av_frame_unref(frame);
+      }
+    };
+    while (info.error.empty() && av_read_frame(format, packet) >= 0) {
+      if (packet->stream_index == index && (code = avcodec_send_packet(decoder, packet)) < 0) {
+        info.error = "decode: " + AvReason(code);
+      }
+      av_packet_unref(packet);
+      receive();
+    }
+    avcodec_send_packet(decoder, nullptr);
+    receive();
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&decoder);
+  avformat_close_input(&format);
+  return info;
+}
+
+std::vector<std::string> Mp4Boxes(const std::string& path) {
+  std::vector<std::string> boxes;
+  std::ifstream file(path, std::ios::binary);
+  for (;;) {
+    unsigned char header[16];
+    if (!file.read(reinterpret_cast<char*>(header), 8)) break;
+    std::uint64_t size = (std::uint64_t{header[0]} << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
+    boxes.emplace_back(reinterpret_cast<char*>(header + 4), 4);
+    std::uint64_t headerBytes = 8;
+    if (size == 1) {
+      if (!file.read(reinterpret_cast<char*>(header + 8), 8)) break;
+      size = 0;
+      for (int i = 8; i < 16; ++i) size = size << 8 | header[i];
+      headerBytes = 16;
+    }
+    if (size == 0 || size < headerBytes) break;
+    file.seekg(static_cast<std::streamoff>(size - headerBytes), std::ios::cur);
+  }
+  return boxes;
+}
+
+}  // namespace tests

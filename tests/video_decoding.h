@@ -1,0 +1,53 @@
+// Reading recordings back for the tests: a GIF through giflib, composed picture by picture as
+// a viewer shows it, and a video through libavformat and libavcodec, frame by frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace tests {
+
+struct GifPicture {
+  std::vector<std::uint8_t> indices;  // 320x200, after composing onto the previous picture
+  std::array<std::uint8_t, 768> palette{};  // the picture's own colour table, 8-bit
+  int delay = 0;                      // hundredths of a second
+  int left = 0, top = 0, width = 0, height = 0;  // the rectangle the picture's image covers
+};
+
+struct DecodedGif {
+  std::string error;  // empty when the file was read
+  int width = 0, height = 0;
+  bool hasGlobalColours = false;
+  bool loops = false;  // a NETSCAPE2.0 loop extension is present
+  std::vector<GifPicture> pictures;
+};
+
+DecodedGif DecodeGif(const std::string& path);
+
+struct VideoInfo {
+  std::string error;  // empty when the file was read to its end
+  std::string container, codec;
+  int width = 0, height = 0, profile = 0;
+  AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+  AVRational frameRate{0, 1}, sampleAspect{0, 1};
+  AVColorSpace colourSpace = AVCOL_SPC_UNSPECIFIED;
+  AVColorRange colourRange = AVCOL_RANGE_UNSPECIFIED;
+  std::int64_t frames = 0;
+};
+
+// Decodes every frame and hands each to `onFrame` with its timestamp in microseconds.
+VideoInfo DecodeVideo(const std::string& path,
+                      const std::function<void(const AVFrame& frame, std::int64_t microseconds)>& onFrame);
+
+// The order of the top-level boxes of an MP4 file ("ftyp", "moov", "mdat", ...).
+std::vector<std::string> Mp4Boxes(const std::string& path);
+
+}  // namespace tests
