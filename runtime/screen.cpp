@@ -18,14 +18,9 @@ void Screen::SetScreenMode(Extended mode, Where where) {
     palette = kDefaultPalette;
     graphicsMode = true;
   }
-  foreground = 15;
   background = 0;
-  penX = kScreenWidth / 2;
-  penY = kScreenHeight / 2;
-  textScreen = TextScreen{};
+  textScreen = TextScreen{};  // colour 15
 }
-
-void Screen::SetDataSegment(std::uint16_t value) { dataSegment = value; }
 
 void Screen::FloodFill(int x, int y, int paint, Where where) {
   if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return;
@@ -67,8 +62,6 @@ void Screen::FloodFill(int x, int y, int paint, Where where) {
 void Screen::ClearScreen() {
   if (graphicsMode) {
     std::fill_n(segment.begin(), kFramebufferBytes, background);
-    penX = kScreenWidth / 2;
-    penY = kScreenHeight / 2;
   }
   // The console text screen of the start mode has no picture of its own here: the window is
   // blank until the graphics mode is set. Both modes home the cursor.

@@ -25,8 +25,9 @@ class Screen {
   // palette, colour 15 on 0, a fresh text grid. Any other mode, or a display that cannot show
   // it, is "Illegal function call". Called once by the intro, from the text mode.
   void SetScreenMode(Extended mode, Where where = Where::current());
-  // Selects the segment that StoreByte and LoadByte address; the intro selects A000h once.
-  void SetDataSegment(std::uint16_t segment);
+  // Selects the segment of StoreByte and LoadByte. Only the video segment A000h is modelled,
+  // which the intro selects once before its first store, so there is nothing to remember.
+  void SetDataSegment(std::uint16_t /*selected*/) {}
 
   // The per-pixel path. The offset arrives as an extended value and is converted by
   // ToByteOffset; the value is rounded to an Int16 of which the low 8 bits are stored.
@@ -41,7 +42,8 @@ class Screen {
   // neighbours without stepping on the border colour (the paint colour, as the intro omits
   // the border). A seed outside the screen changes nothing.
   void FloodFill(int x, int y, int paint, Where where = Where::current());
-  // Graphics mode: every pixel the background colour, pen to the centre, cursor to (1, 1).
+  // Graphics mode: every pixel the background colour, cursor to (1, 1). (The graphics pen,
+  // which would move to the centre, is not modelled: nothing of the intro draws with it.)
   // Text mode: the text screen is cleared and its cursor homed.
   void ClearScreen();
   // Sets one palette entry: index first, then red, green and blue; the DAC keeps 6 bits.
@@ -57,11 +59,8 @@ class Screen {
   std::array<std::uint8_t, kSegmentBytes> segment{};
   std::array<std::uint8_t, kPaletteBytes> palette{};
   bool graphicsMode = false;
-  std::uint8_t foreground = 7;
   std::uint8_t background = 0;
-  int penX = 0;
-  int penY = 0;
-  std::uint16_t dataSegment = 0;
+  // The text cursor and colour; its colour is the screen's foreground colour.
   TextScreen textScreen{};
 };
 

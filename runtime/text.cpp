@@ -65,7 +65,6 @@ void SetTextCursor(Pc& pc, std::int16_t row, std::int16_t column, Where where) {
 void SetTextColour(Pc& pc, std::int16_t colour, std::optional<std::int16_t> background, Where where) {
   if (background.has_value() || colour < 0 || colour > 255) RaiseRunError(kIllegalFunctionCall, where);
   pc.screen.textScreen.colour = static_cast<std::uint8_t>(colour);
-  pc.screen.foreground = static_cast<std::uint8_t>(colour);
 }
 
 void WriteTextLine(Pc& pc, std::string_view text) {

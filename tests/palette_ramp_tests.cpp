@@ -19,7 +19,7 @@ struct Entry {
 };
 
 // fadeLevel of frame k, formed as the driver forms it.
-Single FadeLevel(int frame) { return static_cast<Single>(1 - (Extended(frame) - 200) / 64); }
+Single FadeLevel(int frame) { return 1 - (Extended(frame) - 200) / 64; }
 
 class PaletteTest : public testing::Test {
  protected:
@@ -130,7 +130,7 @@ TEST_F(PaletteTest, EveryFadeFrameFollowsTheRule) {
   for (int frame = 201; frame <= 264; ++frame) {
     SCOPED_TRACE(frame);
     const Single level = FadeLevel(frame);
-    EXPECT_EQ(level, static_cast<Single>(264 - frame) / 64);  // exactly (264 - k) / 64
+    EXPECT_EQ(level, Extended(264 - frame) / 64);  // exactly (264 - k) / 64
     Load(level);
     for (int i = 0; i < 256; ++i) {
       const std::array<int, 3> ramp = intro::RampColour(i);

@@ -7,10 +7,11 @@
 #include "runtime/pc.h"
 #include "runtime/run_error.h"
 #include "tests/fake_host.h"
+#include "tests/number_helpers.h"
 
 namespace {
 
-using runtime::Extended;
+using testing_support::Ratio;
 
 class ScreenTest : public testing::Test {
  protected:
@@ -49,7 +50,6 @@ TEST_F(ScreenTest, ModeSetGivesBlankMemoryAndTheDefaultPalette) {
   EXPECT_EQ(pc.screen.textScreen.row, 1);
   EXPECT_EQ(pc.screen.textScreen.column, 1);
   EXPECT_EQ(pc.screen.textScreen.colour, 15);
-  EXPECT_EQ(pc.screen.foreground, 15);
   EXPECT_EQ(pc.screen.background, 0);
 }
 
@@ -127,19 +127,17 @@ TEST_F(ScreenTest, ClearScreenBlanksThePictureAndHomesTheCursor) {
   EXPECT_EQ(pc.screen.textScreen.row, 1);
   EXPECT_EQ(pc.screen.textScreen.column, 1);
   EXPECT_EQ(pc.screen.textScreen.colour, 200) << "the colour stays";
-  EXPECT_EQ(pc.screen.penX, 160);
-  EXPECT_EQ(pc.screen.penY, 100);
 }
 
 TEST_F(ScreenTest, StoreByteConvertsOffsetAndValue) {
   pc.screen.SetScreenMode(13);
-  pc.screen.StoreByte(100, 255.4L);
+  pc.screen.StoreByte(100, Ratio(2554, 10));
   EXPECT_EQ(pc.screen.segment[100], 255);
   pc.screen.StoreByte(101, 256);
   EXPECT_EQ(pc.screen.segment[101], 0) << "low 8 bits";
-  pc.screen.StoreByte(320 * 5 + 80.5L, 9);  // half to even: column 80
+  pc.screen.StoreByte(320 * 5 + Ratio(161, 2), 9);  // half to even: column 80
   EXPECT_EQ(Pixel(80, 5), 9);
-  pc.screen.StoreByte(320 * 5 + 81.5L, 9);  // column 82
+  pc.screen.StoreByte(320 * 5 + Ratio(163, 2), 9);  // column 82
   EXPECT_EQ(Pixel(82, 5), 9);
   pc.screen.StoreByte(64000, 33);
   EXPECT_EQ(pc.screen.segment[64000], 33) << "beyond the picture, inside the segment";
@@ -147,16 +145,16 @@ TEST_F(ScreenTest, StoreByteConvertsOffsetAndValue) {
   pc.screen.StoreByte(-1, 44);
   EXPECT_EQ(pc.screen.segment[65535], 44);
   EXPECT_EQ(pc.screen.LoadByte(-1), 44);
-  EXPECT_EQ(pc.screen.LoadByte(80.5L + 1600), 9);
+  EXPECT_EQ(pc.screen.LoadByte(Ratio(161, 2) + 1600), 9);
 }
 
 TEST_F(ScreenTest, PaletteWritesRoundAndKeepSixBits) {
   pc.screen.SetScreenMode(13);
-  pc.screen.WritePaletteEntry(10, 31.5L, 0.5L, 1.5L);
+  pc.screen.WritePaletteEntry(10, Ratio(63, 2), Ratio(1, 2), Ratio(3, 2));
   EXPECT_EQ(PaletteEntry(10, 0), 32);
   EXPECT_EQ(PaletteEntry(10, 1), 0);
   EXPECT_EQ(PaletteEntry(10, 2), 2);
-  pc.screen.WritePaletteEntry(255.4L, 64, 127, 63);
+  pc.screen.WritePaletteEntry(Ratio(2554, 10), 64, 127, 63);
   EXPECT_EQ(PaletteEntry(255, 0), 0);
   EXPECT_EQ(PaletteEntry(255, 1), 63);
   EXPECT_EQ(PaletteEntry(255, 2), 63);

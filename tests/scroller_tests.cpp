@@ -35,7 +35,7 @@ class ScrollerTest : public testing::Test {
   // Draws the scroller of frame f over a screen of kGround.
   void DrawFrame(int frame) {
     std::fill_n(pc.screen.segment.begin(), 64000, kGround);
-    state->frameCount = static_cast<runtime::Single>(frame);
+    state->frameCount = frame;
     intro::DrawScroller(pc, *state);
   }
   int Upper(int column) const { return kUpperRows[column - 1]; }

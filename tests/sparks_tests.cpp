@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "runtime/pc.h"
 #include "runtime/random_source.h"
 #include "tests/fake_host.h"
+#include "tests/number_helpers.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ using effects::Sparks;
 using runtime::Extended;
 using runtime::Single;
 
-const Single kGravity = static_cast<Single>(0.17L);
+const Single kGravity = 0.17f;
+const Single kBounce = 0.75f;
 
 class SparkTest : public testing::Test {
  protected:
@@ -105,14 +106,15 @@ TEST_F(SparkTest, MoveStepsOneToSeven) {
     Spark before;
     Spark after;
   };
-  const Single vyAfterGravity = static_cast<Single>(7.0L - Extended(kGravity));
-  const Single bounced = static_cast<Single>(-Extended(vyAfterGravity) * 0.75L);
-  const Single fallingVy = static_cast<Single>(-2.0L - Extended(kGravity));
+  const Single vyAfterGravity = 7 - kGravity;
+  const Single bounced = -vyAfterGravity * kBounce;
+  const Single fallingVy = -2 - kGravity;
+  const Single fallingBounced = -fallingVy * kBounce;
   const Case cases[] = {
       {"plain move", {100, 150, 1.5f, 7, 2, 245}, {101.5f, 143, 1.5f, vyAfterGravity, 2, 235}},
       {"leaves through the top at y = -0.5", {50, 6.5f, 0, 7, 2, 100}, {50, 200, 0, bounced, 2, 90}},
       {"leaves through the bottom", {50, 199, 0, -2, 2, 100},
-       {50, 200, 0, static_cast<Single>(-Extended(fallingVy) * 0.75L), 2, 90}},
+       {50, 200, 0, fallingBounced, 2, 90}},
       {"y = 0 and y = 200 stay", {50, 7, 0, 7, 2, 100}, {50, 0, 0, vyAfterGravity, 2, 90}},
       {"out to the right, cooled all the same", {318.5f, 100, 1, 0, 2, 100},
        {319.5f, 100, 1, -kGravity, -1, 90}},
@@ -141,14 +143,15 @@ TEST_F(SparkTest, MoveStepsOneToSeven) {
 // uses the vy that gravity has already changed.
 TEST_F(SparkTest, MoveRoundsEveryStepToSingle) {
   const Single x0 = 80, y0 = 199;
-  const Single vx0 = static_cast<Single>(-0.7055475f * 3.0L);
+  const Single r1 = 0.7055475f;
+  const Single vx0 = -r1 * 3;
   const Single vy0 = 7.5334240f;
   (*sparks)[1] = Spark{x0, y0, vx0, vy0, 2, 255};
   Single x = x0, y = y0, vy = vy0;
   for (int k = 1; k <= 25; ++k) {
-    x = static_cast<Single>(Extended(x) + Extended(vx0));
-    y = static_cast<Single>(Extended(y) - Extended(vy));
-    vy = static_cast<Single>(Extended(vy) - Extended(kGravity));
+    x = x + vx0;
+    y = y - vy;
+    vy = vy - kGravity;
     effects::MoveSparks(*sparks, sparkCount, kGravity);
     ASSERT_EQ((*sparks)[1].x, x) << k;
     ASSERT_EQ((*sparks)[1].y, y) << k;
@@ -252,7 +255,7 @@ TEST_F(SparkTest, ColumnsRoundHalvesToEven) {
 // The offset 320 * trunc(Y) + X is converted once, in extended precision. Rounded to a single
 // first, 32101.49999 would become 32101.5 and land in column 102.
 TEST_F(SparkTest, OffsetIsNotRoundedToSingleBeforeTheStore) {
-  const Single px = std::nextafter(101.5f, 0.0f);
+  const Single px = Single(101.5f) - testing_support::TwoToThe(-17);  // the single below 101.5
   PlotOne(px, 100, 245);
   EXPECT_EQ(Pixel(100, 100), 226);
   EXPECT_EQ(Pixel(101, 100), 253);
@@ -311,12 +314,12 @@ TEST_F(SparkTest, TheFiveTestsRejectEverySampleOffTheScreen) {
     std::vector<bool> expected(65536, false);
     for (int dx = -3; dx <= 3; ++dx) {
       for (int dy = -3; dy <= 3; ++dy) {
-        const Extended X = Extended(c.px) + dx;
-        const Extended Y = Extended(c.py) + dy;
+        const Extended X = c.px + dx;
+        const Extended Y = c.py + dy;
         const int d2 = dx * dx + dy * dy;
         if (!(d2 < 9 && X > 0 && X < 320 && Y > 0 && Y < 200)) continue;
-        const Single a = static_cast<Single>((9.0L - d2) / 9);
-        if (!(static_cast<Single>(255.0L * a * a) > 4)) continue;
+        const Single a = (9 - Extended(d2)) / 9;
+        if (!(Single(255 * a * a) > 4)) continue;
         expected[runtime::ToByteOffset(320 * runtime::TruncateReal(Y) + X)] = true;
       }
     }
@@ -362,10 +365,10 @@ TEST_F(SparkTest, FountainsSpawnFromFourDrawsInOrder) {
   effects::UpdateFountains(pc.screen, pc.random, *sparks, sparkCount, kGravity);
   EXPECT_EQ(pc.random.randomState, reference.randomState);  // four draws
 
-  const Single leftVx = static_cast<Single>(-Extended(r1) * 3);
-  const Single leftVy = static_cast<Single>(Extended(r2) + 7);
-  const Single rightVx = static_cast<Single>(Extended(r3) * 3);
-  const Single rightVy = static_cast<Single>(Extended(r4) + 7);
+  const Single leftVx = -r1 * 3;
+  const Single leftVy = r2 + 7;
+  const Single rightVx = r3 * 3;
+  const Single rightVy = r4 + 7;
   struct Case {
     int slot;
     Single x0, vx, vy;
@@ -374,9 +377,9 @@ TEST_F(SparkTest, FountainsSpawnFromFourDrawsInOrder) {
     SCOPED_TRACE(c.slot);
     const Spark& s = (*sparks)[c.slot];
     EXPECT_EQ(s.vx, c.vx);
-    EXPECT_EQ(s.x, static_cast<Single>(Extended(c.x0) + Extended(c.vx)));
-    EXPECT_EQ(s.y, static_cast<Single>(199 - Extended(c.vy)));
-    EXPECT_EQ(s.vy, static_cast<Single>(Extended(c.vy) - Extended(kGravity)));
+    EXPECT_EQ(s.x, Single(c.x0 + c.vx));
+    EXPECT_EQ(s.y, Single(199 - c.vy));
+    EXPECT_EQ(s.vy, Single(c.vy - kGravity));
     EXPECT_EQ(s.heat, 245);
     EXPECT_EQ(s.radius, 2);
   }

@@ -306,7 +306,6 @@ TEST_F(TextTest, RejectedColoursLeaveTheColour) {
   for (const int colour : {0, 255}) {
     runtime::SetTextColour(pc, static_cast<std::int16_t>(colour));
     EXPECT_EQ(pc.screen.textScreen.colour, colour);
-    EXPECT_EQ(pc.screen.foreground, colour);
   }
 }
 

@@ -4,18 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "effects/title_card.h"
 #include "runtime/pc.h"
 #include "runtime/text.h"
 #include "tests/fake_host.h"
+#include "tests/number_helpers.h"
 
 namespace {
 
-using runtime::Extended;
 using runtime::Single;
+using testing_support::TwoToThe;
 
 TEST(Rings, CentresOfTheFiveSlots) {
   effects::Rings rings{};
@@ -28,16 +28,23 @@ TEST(Rings, CentresOfTheFiveSlots) {
   }
 }
 
-TEST(Rings, SquaredRadiiComeOutJustBelowTheWholeNumbers) {
-  // The exponents are read at run time so the expected values are not folded into literals.
-  volatile int outerExponent = -51;
-  volatile int innerExponent = -53;
-  const Extended outer = 2500.0L - std::ldexp(1.0L, outerExponent);
-  const Extended inner = 1600.0L - std::ldexp(1.0L, innerExponent);
-  EXPECT_EQ(runtime::PowerReal(50, 2), outer);
-  EXPECT_EQ(runtime::PowerReal(40, 2), inner);
-  EXPECT_LT(outer, 2500.0L);
-  EXPECT_LT(inner, 1600.0L);
+TEST(Rings, EachRunFormsTheSquaredRadiiInItsOwnMemo) {
+  // Two runs in one process, one after the other: the second is not handed the first one's
+  // powers, and both come out just below the whole numbers.
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    testing_support::FakeHost host;
+    runtime::Pc pc(host, runtime::Settings{});
+    pc.screen.SetScreenMode(13);
+    effects::Rings rings{};
+    effects::InitRings(rings);
+    EXPECT_EQ(pc.powers.Computed(), 0);
+    effects::DrawTitleCard(pc, rings, 50, 40);
+    EXPECT_EQ(pc.powers.Computed(), 2) << "50^2 and 40^2, each formed once for all 5 rings";
+    EXPECT_EQ(pc.powers.PowerReal(50, 2), 2500 - TwoToThe(-51));
+    EXPECT_EQ(pc.powers.PowerReal(40, 2), 1600 - TwoToThe(-53));
+    EXPECT_EQ(pc.powers.Computed(), 2);
+  }
 }
 
 class TitleCardTest : public testing::Test {
@@ -53,7 +60,7 @@ class TitleCardTest : public testing::Test {
     pc.screen.ClearScreen();
     pc.screen.FloodFill(160, 100, 15);
     for (int ring = firstRing; ring <= lastRing; ++ring) {
-      const Single i = static_cast<Single>(ring);
+      const Single i = ring;
       effects::DrawRing(pc.screen, pc.powers, i, rings, outerRadius, innerRadius);
     }
   }

@@ -116,8 +116,9 @@ TEST_F(FlameTest, SeedTakes21NumbersLeftToRight) {
   effects::SeedFlame(pc.screen, pc.random);
   for (int x = 150; x <= 170; ++x) {
     SCOPED_TRACE(x);
-    const Single r = reference.NextRandom();
-    const int expected = static_cast<int>(static_cast<long double>(r) * 127) + 64;
+    // r is state / 2^24 exactly, so floor(r * 127) is the integer (state * 127) / 2^24.
+    reference.NextRandom();
+    const int expected = static_cast<int>((reference.randomState * 127) >> 24) + 64;
     EXPECT_EQ(Pixel(x, 100), expected);
     EXPECT_GE(Pixel(x, 100), 64);
     EXPECT_LE(Pixel(x, 100), 190);
