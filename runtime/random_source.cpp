@@ -5,8 +5,8 @@ namespace runtime {
 
 Single RandomSource::NextRandom() {
   randomState = (randomState * 16598013u + 12820163u) & 0xFFFFFFu;
-  const Extended result = static_cast<Extended>(randomState) / 16777216.0L;
-  return static_cast<Single>(result);
+  const Extended result = Extended(randomState) / (1 << 24);
+  return result;
 }
 
 }  // namespace runtime
