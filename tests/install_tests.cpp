@@ -1,0 +1,130 @@
+// The installed program: `cmake --install` into a scratch DESTDIR puts every file in its place,
+// and the installed binary verifies its pictures and shows its help from there; the desktop
+// entry validates and the manual page renders without a warning.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/run_helpers.h"
+#include "tests/shell_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunShell;
+using testing_support::ShellQuoted;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class Installed : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root = new fs::path(fs::temp_directory_path() / ("intro-install-" + std::to_string(::getpid())));
+    fs::remove_all(*root);
+    const auto result = RunShell("DESTDIR=" + ShellQuoted(root->string()) + " " + ShellQuoted(CMAKE_COMMAND_PATH) +
+                                 " --install " + ShellQuoted(INTRO_BUILD_DIR) + " --prefix /usr");
+    installLog = new std::string(result.output);
+    installStatus = result.status;
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*root);
+    delete root;
+    delete installLog;
+  }
+  void SetUp() override { ASSERT_EQ(installStatus, 0) << *installLog; }
+
+  static fs::path Usr(const std::string& relative) { return *root / "usr" / relative; }
+
+  static fs::path* root;
+  static std::string* installLog;
+  static int installStatus;
+};
+
+fs::path* Installed::root = nullptr;
+std::string* Installed::installLog = nullptr;
+int Installed::installStatus = -1;
+
+TEST_F(Installed, EveryFileIsInItsPlace) {
+  for (const char* relative : {"bin/intro", "share/man/man1/intro.1", "share/applications/intro.desktop",
+                               "share/icons/hicolor/scalable/apps/intro.svg",
+                               "share/bash-completion/completions/intro", "share/doc/intro/README.md",
+                               "share/doc/intro/QUIRKS.md", "share/doc/intro/copyright"}) {
+    SCOPED_TRACE(relative);
+    const fs::path path = Usr(relative);
+    ASSERT_TRUE(fs::is_regular_file(path));
+    EXPECT_GT(fs::file_size(path), 0u);
+  }
+  EXPECT_NE(fs::status(Usr("bin/intro")).permissions() & fs::perms::others_exec, fs::perms::none);
+  // Nothing outside the prefix.
+  for (const auto& entry : fs::directory_iterator(*root)) EXPECT_EQ(entry.path().filename(), "usr");
+}
+
+TEST_F(Installed, BinaryVerifiesAndHelpsFromOutsideTheTrees) {
+  const std::string program = ShellQuoted(Usr("bin/intro").string());
+  const auto verify = RunShell("cd / && " + program + " --verify", false);
+  EXPECT_EQ(verify.status, 0);
+  EXPECT_EQ(verify.output, "265 of 265 pictures identical to the reference\n");
+
+  const auto help = RunShell("cd / && " + program + " --help", false);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output, testing_support::RunIntroProgram({"--help"}).standardOutput)
+      << "the installed program is the one built";
+  EXPECT_NE(help.output.find("--verify"), std::string::npos);
+
+  // The manual's title line carries the version the program reports.
+  const auto version = RunShell("cd / && " + program + " --version", false);
+  ASSERT_EQ(version.status, 0);
+  ASSERT_EQ(version.output.rfind("intro ", 0), 0u) << version.output;
+  const std::string number = version.output.substr(6, version.output.size() - 7);
+  EXPECT_NE(ReadText(Usr("share/man/man1/intro.1")).find("\n.TH INTRO 1 "), std::string::npos);
+  EXPECT_NE(ReadText(Usr("share/man/man1/intro.1")).find("\"intro " + number + "\""), std::string::npos)
+      << "version " << number;
+}
+
+TEST_F(Installed, DesktopEntryValidatesAndNamesInstalledFiles) {
+  if (!testing_support::HaveProgram("desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate is missing";
+  const fs::path entry = Usr("share/applications/intro.desktop");
+  const auto result = RunShell("desktop-file-validate " + ShellQuoted(entry.string()));
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.output, "") << "no warning or hint either";
+
+  // The icon and program it names are the ones installed beside it.
+  const std::string text = ReadText(entry);
+  const auto value = [&](const std::string& key) {
+    const std::size_t at = text.find("\n" + key + "=");
+    if (at == std::string::npos) return std::string();
+    const std::size_t start = at + key.size() + 2;
+    return text.substr(start, text.find('\n', start) - start);
+  };
+  EXPECT_TRUE(fs::is_regular_file(Usr("share/icons/hicolor/scalable/apps/" + value("Icon") + ".svg"))) << value("Icon");
+  EXPECT_TRUE(fs::is_regular_file(Usr("bin/" + value("TryExec")))) << value("TryExec");
+  EXPECT_NE(value("Exec").find(value("TryExec")), std::string::npos) << value("Exec");
+}
+
+TEST_F(Installed, ManualRendersWithoutWarningsAndHasEverySection) {
+  if (!testing_support::HaveProgram("man")) GTEST_SKIP() << "man is missing";
+  const std::string page = ShellQuoted(Usr("share/man/man1/intro.1").string());
+  // man's own choice of warnings (undefined macros), then every warning troff has: bad escapes,
+  // lines that cannot be broken, ...
+  for (const std::string warnings : {"--warnings", "--warnings=all"}) {
+    const auto result = RunShell("MANWIDTH=80 LC_ALL=C.UTF-8 man " + warnings + " -l " + page + " 2>&1 >/dev/null");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "") << "man " << warnings;
+  }
+  const auto rendered = RunShell("MANWIDTH=80 LC_ALL=C.UTF-8 man -l " + page, false);
+  ASSERT_EQ(rendered.status, 0);
+  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "STANDARD INPUT AND OUTPUT",
+                              "EXIT STATUS", "FILES", "EXAMPLES", "HISTORY"}) {
+    EXPECT_NE(rendered.output.find("\n" + std::string(section) + "\n"), std::string::npos) << section;
+  }
+}
+
+}  // namespace
