@@ -1,12 +1,10 @@
-// The number model on the x87 unit: its control word, the raw fields of its 80-bit format,
-// and sine and the power steps, taken in binary128 (libquadmath) and rounded once to extended.
-#include <quadmath.h>
-
-#include <cmath>
+// The number model on the x87 unit: its control word and the raw fields of its 80-bit format.
+// Sine and the power steps are the software type's, correctly rounded, so that this build and
+// the software one compute the same bits (the unit's own fsin is not correctly rounded).
 #include <cstring>
-#include <limits>
 
 #include "runtime/numeric.h"
+#include "runtime/soft_extended.h"
 
 namespace runtime {
 namespace {
@@ -44,22 +42,32 @@ ExtendedParts PartsOf(Extended x) {
 }
 
 namespace numeric_detail {
+namespace {
 
-Extended Sine(Extended x) { return sinl(x); }
+// The unit's memory format is the software type's: 8 bytes of significand, then the sign and
+// exponent word.
+SoftExtended ToSoft(Extended x) {
+  SoftExtended soft;
+  std::memcpy(&soft.significand, &x, sizeof soft.significand);
+  std::memcpy(&soft.signExponent, reinterpret_cast<const char*>(&x) + sizeof soft.significand,
+              sizeof soft.signExponent);
+  return soft;
+}
 
-// The logarithm and the exponential are taken in binary128 and rounded once, which gives the
-// correctly rounded extended result of each step.
+Extended FromSoft(SoftExtended soft) {
+  Extended x = 0;
+  std::memcpy(&x, &soft.significand, sizeof soft.significand);
+  std::memcpy(reinterpret_cast<char*>(&x) + sizeof soft.significand, &soft.signExponent,
+              sizeof soft.signExponent);
+  return x;
+}
+
+}  // namespace
+
+Extended Sine(Extended x) { return FromSoft(SineOf(ToSoft(x))); }
+
 Extended PowerOfPositive(Extended x, Extended y) {
-  const Extended t = static_cast<Extended>(static_cast<__float128>(y) * log2q(static_cast<__float128>(x)));
-  if (!std::isfinite(t)) return t;
-  const Extended n = Nearest(t);
-  const Extended f = t - n;  // exact, in [-0.5, 0.5]
-  const Extended pMinus1 = static_cast<Extended>(exp2q(static_cast<__float128>(std::fabs(f))) - 1);
-  Extended p = pMinus1 + 1;
-  if (f < 0) p = 1 / p;
-  if (n > 20000) return std::numeric_limits<Extended>::infinity();
-  if (n < -20000) return 0;
-  return std::ldexp(p, static_cast<int>(n));
+  return FromSoft(runtime::PowerOfPositive(ToSoft(x), ToSoft(y)));
 }
 
 }  // namespace numeric_detail

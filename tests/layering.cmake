@@ -10,7 +10,7 @@ cmake_minimum_required(VERSION 3.25)
 set(rules
   "effects|runtime effects|-"
   "intro|runtime effects intro|-"
-  "runtime|runtime|quadmath.h"
+  "runtime|runtime|-"
   "app|runtime effects intro platform app|-")
 
 set(faults "")
