@@ -5,12 +5,10 @@
 #include <stdint.h>  // before mpfr.h, for its intmax_t functions
 #include <mpfr.h>
 
-#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
 
-#include "runtime/numeric.h"
 #include "runtime/soft_extended.h"
 
 namespace {
