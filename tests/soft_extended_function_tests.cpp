@@ -43,7 +43,7 @@ void Set(mpfr_ptr r, SoftExtended x) {
 
 // A 64-bit-precision MPFR value as the extended pattern it is (normal range only).
 SoftExtended Get(mpfr_ptr r) {
-  if (mpfr_zero_p(r)) return SoftExtended::FromBits(mpfr_signbit(r) ? 0x8000 : 0, 0);
+  if (mpfr_zero_p(r)) return SoftExtended::FromBits(static_cast<std::uint16_t>(mpfr_signbit(r) ? 0x8000 : 0), 0);
   Real m(64);
   const mpfr_exp_t e = mpfr_get_exp(r);  // r = m x 2^e with m in [1/2, 1)
   mpfr_abs(m.get(), r, MPFR_RNDN);
