@@ -24,7 +24,7 @@ using runtime::SoftExtended;
 
 // The digest of every software result and flag set of the stream below, recorded on x86-64
 // while every one of them equalled the unit's. It changes only when the stream does.
-constexpr std::uint64_t kRecordedDigest = 0xcc31316300ef6187u;
+constexpr std::uint64_t kRecordedDigest = 0x6862cb26dd739472u;
 
 constexpr unsigned kComparedFlags = 0x3F;
 
@@ -38,6 +38,8 @@ std::string Hex(SoftExtended x) {
 // ends and at the edges of the single, double and integer ranges; significands with long
 // runs of zeros (exact products and halfway cases), all ones and single bits; and every kind
 // of special pattern the unit knows.
+// Every draw is a statement of its own, so that the stream is the same whatever order a
+// compiler evaluates arguments in.
 class Operands {
  public:
   explicit Operands(std::uint64_t seed) : random_(seed) {}
@@ -77,11 +79,20 @@ class Operands {
     switch (Below(8)) {
       case 0: return SoftExtended::FromBits(sign, 0);                                       // zero
       case 1: return SoftExtended::FromBits(sign | 0x7FFF, 0x8000000000000000u);            // infinity
-      case 2: return SoftExtended::FromBits(sign | 0x7FFF, 0xC000000000000000u | (Bits() >> 2 << Below(2) * 40));  // quiet NaN
+      case 2: {  // quiet NaN, with a short or a long payload
+        const std::uint64_t payload = Bits() >> 2;
+        return SoftExtended::FromBits(sign | 0x7FFF, 0xC000000000000000u | payload << Below(2) * 40);
+      }
       case 3: return SoftExtended::FromBits(sign | 0x7FFF, 0x8000000000000000u | ((Bits() >> 2) | 1));  // signalling NaN
-      case 4: return SoftExtended::FromBits(sign, Bits() >> Below(64));                     // denormal
+      case 4: {  // denormal
+        const std::uint64_t bits = Bits();
+        return SoftExtended::FromBits(sign, bits >> Below(64));
+      }
       case 5: return SoftExtended::FromBits(sign, Bits() | 0x8000000000000000u);            // pseudo-denormal
-      case 6: return SoftExtended::FromBits(sign | static_cast<std::uint16_t>(1 + Below(0x7FFF)), Bits() >> 1);  // unsupported
+      case 6: {  // unsupported: an exponent without the integer bit
+        const auto exponent = static_cast<std::uint16_t>(1 + Below(0x7FFF));
+        return SoftExtended::FromBits(sign | exponent, Bits() >> 1);
+      }
       default: return kIndefinite();
     }
   }
@@ -89,7 +100,8 @@ class Operands {
   SoftExtended Any() {
     if (Below(10) == 0) return Special();
     const std::uint16_t sign = Below(2) ? 0x8000 : 0;
-    return SoftExtended::FromBits(sign | static_cast<std::uint16_t>(Exponent()), Significand());
+    const auto exponent = static_cast<std::uint16_t>(Exponent());
+    return SoftExtended::FromBits(sign | exponent, Significand());
   }
 
   // A second operand near the first in exponent, so that sums cancel and round at every
@@ -105,7 +117,8 @@ class Operands {
   // Values around the integer ranges, with halves and fractions next to them.
   SoftExtended NearInteger() {
     static constexpr std::int64_t kEdges[] = {0, 1, 32767, 32768, 65535, 2147483647, 2147483648LL, 4294967295LL};
-    const std::int64_t base = kEdges[Below(8)] + static_cast<std::int64_t>(Below(5)) - 2;
+    const std::int64_t edge = kEdges[Below(8)];
+    const std::int64_t base = edge + static_cast<std::int64_t>(Below(5)) - 2;
     const SoftExtended whole = runtime::FromDouble(static_cast<double>(base));
     const SoftExtended fractions[] = {runtime::FromDouble(0.5), runtime::FromDouble(0.25),
                                       SoftExtended::FromBits(0x3FFE, 0xFFFFFFFFFFFFFFFFu),
@@ -119,8 +132,15 @@ class Operands {
     switch (Below(4)) {
       case 0: return std::bit_cast<float>(static_cast<std::uint32_t>(Bits()));
       case 1: return std::bit_cast<float>(static_cast<std::uint32_t>(Bits() & 0x807FFFFF));  // denormals
-      case 2: return std::bit_cast<float>(static_cast<std::uint32_t>(0x7F7FFFFF - Below(4)) | (Below(2) << 31));
-      default: return std::bit_cast<float>(static_cast<std::uint32_t>(Bits() & 0xFF800000) | (Below(2) << 22) | Below(3));
+      case 2: {  // the largest singles
+        const std::uint32_t magnitude = 0x7F7FFFFF - Below(4);
+        return std::bit_cast<float>(magnitude | Below(2) << 31);
+      }
+      default: {  // next to powers of two, infinities and NaNs
+        const auto top = static_cast<std::uint32_t>(Bits() & 0xFF800000);
+        const std::uint32_t quiet = Below(2) << 22;
+        return std::bit_cast<float>(top | quiet | Below(3));
+      }
     }
   }
 
@@ -128,7 +148,11 @@ class Operands {
     switch (Below(3)) {
       case 0: return std::bit_cast<double>(Bits());
       case 1: return std::bit_cast<double>(Bits() & 0x800FFFFFFFFFFFFFu);
-      default: return std::bit_cast<double>((Bits() & 0xFFF0000000000000u) | std::uint64_t{Below(2)} << 51 | Below(3));
+      default: {
+        const std::uint64_t top = Bits() & 0xFFF0000000000000u;
+        const std::uint64_t quiet = std::uint64_t{Below(2)} << 51;
+        return std::bit_cast<double>(top | quiet | Below(3));
+      }
     }
   }
 
@@ -479,7 +503,8 @@ std::uint64_t RunStream(std::uint64_t& operands) {
     for (int i = 0; i < kPairs; ++i) {
       const float f = gen.Single();
       const double d = gen.Double();
-      const auto n = static_cast<std::int32_t>(gen.Bits() >> (32 + gen.Below(32)));
+      const std::uint64_t bits = gen.Bits();
+      const auto n = static_cast<std::int32_t>(bits >> (32 + gen.Below(32)));
       runtime::ClearSoftFlags();
       const SoftExtended fromSingle = runtime::FromSingle(f);
       const unsigned flagsSingle = runtime::SoftFlags() & kComparedFlags;
