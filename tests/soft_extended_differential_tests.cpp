@@ -11,6 +11,7 @@
 #include <string>
 
 #include "runtime/soft_extended.h"
+#include "tests/soft_extended_text.h"
 
 #if defined(__x86_64__)
 #define HAVE_X87 1
@@ -28,11 +29,7 @@ constexpr std::uint64_t kRecordedDigest = 0x6862cb26dd739472u;
 
 constexpr unsigned kComparedFlags = 0x3F;
 
-std::string Hex(SoftExtended x) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%04x:%016llx", x.signExponent, static_cast<unsigned long long>(x.significand));
-  return text;
-}
+using testing_support::Hex;
 
 // Generates operands that reach the corners: exponents near 1, at the denormal and overflow
 // ends and at the edges of the single, double and integer ranges; significands with long
@@ -241,57 +238,27 @@ Hardware HardRound(SoftExtended a, runtime::Rounding rounding) {
   return {Store(r), status & kComparedFlags};
 }
 
-std::pair<float, unsigned> HardToSingle(SoftExtended a) {
-  const long double la = Load(a);
-  float r;
-  std::uint16_t status;
-  asm volatile("fnclex\n\tfldt %2\n\tfstps %0\n\tfnstsw %1" : "=m"(r), "=m"(status) : "m"(la));
-  return {r, status & kComparedFlags};
-}
+// One load and one store of another format: the store rounds (narrowing) or the load widens.
+#define X87_MOVE(name, From, To, load, store)                                                  \
+  std::pair<To, unsigned> name(From x) {                                                      \
+    To r;                                                                                     \
+    std::uint16_t status;                                                                     \
+    asm volatile("fnclex\n\t" load " %2\n\t" store " %0\n\tfnstsw %1" : "=m"(r), "=m"(status) : "m"(x)); \
+    return {r, status & kComparedFlags};                                                      \
+  }
+X87_MOVE(HardToSingle, long double, float, "fldt", "fstps")
+X87_MOVE(HardToDouble, long double, double, "fldt", "fstpl")
+X87_MOVE(HardToInt16, long double, std::int16_t, "fldt", "fistps")
+X87_MOVE(HardToInt32, long double, std::int32_t, "fldt", "fistpl")
+X87_MOVE(HardWiden, float, long double, "flds", "fstpt")
+X87_MOVE(HardWiden, double, long double, "fldl", "fstpt")
+X87_MOVE(HardWiden, std::int32_t, long double, "fildl", "fstpt")
+#undef X87_MOVE
 
-std::pair<double, unsigned> HardToDouble(SoftExtended a) {
-  const long double la = Load(a);
-  double r;
-  std::uint16_t status;
-  asm volatile("fnclex\n\tfldt %2\n\tfstpl %0\n\tfnstsw %1" : "=m"(r), "=m"(status) : "m"(la));
-  return {r, status & kComparedFlags};
-}
-
-std::pair<std::int16_t, unsigned> HardToInt16(SoftExtended a) {
-  const long double la = Load(a);
-  std::int16_t r;
-  std::uint16_t status;
-  asm volatile("fnclex\n\tfldt %2\n\tfistps %0\n\tfnstsw %1" : "=m"(r), "=m"(status) : "m"(la));
-  return {r, status & kComparedFlags};
-}
-
-std::pair<std::int32_t, unsigned> HardToInt32(SoftExtended a) {
-  const long double la = Load(a);
-  std::int32_t r;
-  std::uint16_t status;
-  asm volatile("fnclex\n\tfldt %2\n\tfistpl %0\n\tfnstsw %1" : "=m"(r), "=m"(status) : "m"(la));
-  return {r, status & kComparedFlags};
-}
-
-Hardware HardFromSingle(float x) {
-  long double r;
-  std::uint16_t status;
-  asm volatile("fnclex\n\tflds %2\n\tfstpt %0\n\tfnstsw %1" : "=m"(r), "=m"(status) : "m"(x));
-  return {Store(r), status & kComparedFlags};
-}
-
-Hardware HardFromDouble(double x) {
-  long double r;
-  std::uint16_t status;
-  asm volatile("fnclex\n\tfldl %2\n\tfstpt %0\n\tfnstsw %1" : "=m"(r), "=m"(status) : "m"(x));
-  return {Store(r), status & kComparedFlags};
-}
-
-Hardware HardFromInt32(std::int32_t x) {
-  long double r;
-  std::uint16_t status;
-  asm volatile("fnclex\n\tfildl %2\n\tfstpt %0\n\tfnstsw %1" : "=m"(r), "=m"(status) : "m"(x));
-  return {Store(r), status & kComparedFlags};
+template <typename From>
+Hardware HardFrom(From x) {
+  const auto [r, flags] = HardWiden(x);
+  return {Store(r), flags};
 }
 
 // fucomip: unordered sets ZF, PF and CF; below sets CF; equal sets ZF.
@@ -452,8 +419,8 @@ std::uint64_t RunStream(std::uint64_t& operands) {
       digest.Add(flags16 << 8 | flags32);
       operands += 1;
 #if HAVE_X87
-      const auto hard16 = HardToInt16(a);
-      const auto hard32 = HardToInt32(a);
+      const auto hard16 = HardToInt16(Load(a));
+      const auto hard32 = HardToInt32(Load(a));
       differences.Check(soft16 == hard16.first && flags16 == hard16.second && soft32 == hard32.first &&
                             flags32 == hard32.second,
                         [&] {
@@ -481,8 +448,8 @@ std::uint64_t RunStream(std::uint64_t& operands) {
       digest.Add(flags32 << 8 | flags64);
       operands += 1;
 #if HAVE_X87
-      const auto hard32 = HardToSingle(a);
-      const auto hard64 = HardToDouble(a);
+      const auto hard32 = HardToSingle(Load(a));
+      const auto hard64 = HardToDouble(Load(a));
       const auto bits32 = [](float f) { return std::bit_cast<std::uint32_t>(f); };
       const auto bits64 = [](double d) { return static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(d)); };
       differences.Check(bits32(soft32) == bits32(hard32.first) && bits64(soft64) == bits64(hard64.first) &&
@@ -520,9 +487,9 @@ std::uint64_t RunStream(std::uint64_t& operands) {
       softResult(fromInt, flagsInt);
       operands += 3;
 #if HAVE_X87
-      const Hardware hs = HardFromSingle(f);
-      const Hardware hd = HardFromDouble(d);
-      const Hardware hi = HardFromInt32(integer);
+      const Hardware hs = HardFrom(f);
+      const Hardware hd = HardFrom(d);
+      const Hardware hi = HardFrom(integer);
       differences.Check(fromSingle == hs.value && flagsSingle == hs.flags, [&] { return std::string("single " + std::to_string(std::bit_cast<std::uint32_t>(f)) + ": soft " + Hex(fromSingle) + " x87 " + Hex(hs.value)); });
       differences.Check(fromDouble == hd.value && flagsDouble == hd.flags, [&] { return std::string("double: soft " + Hex(fromDouble) + " x87 " + Hex(hd.value)); });
       differences.Check(fromInt == hi.value && flagsInt == hi.flags, [&] { return std::string(std::to_string(integer) + ": soft " + Hex(fromInt)); });

@@ -10,16 +10,13 @@
 #include <string>
 
 #include "runtime/soft_extended.h"
+#include "tests/soft_extended_text.h"
 
 namespace {
 
 using runtime::SoftExtended;
 
-std::string Hex(SoftExtended x) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%04x:%016llx", x.signExponent, static_cast<unsigned long long>(x.significand));
-  return text;
-}
+using testing_support::Hex;
 
 // An MPFR number of a given precision, freed on leaving the scope.
 class Real {
