@@ -1,6 +1,7 @@
 # Run by CPack after it has installed the package's files into its staging tree and before it
 # packs them: the staged program must draw every picture of the reference, or no package.
-file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/intro")
+file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/intro")
+list(FILTER staged INCLUDE REGEX "/bin/intro$")
 if(NOT staged)
   message(FATAL_ERROR "no bin/intro under ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
 endif()

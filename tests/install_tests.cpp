@@ -127,4 +127,39 @@ TEST_F(Installed, ManualRendersWithoutWarningsAndHasEverySection) {
   }
 }
 
+// CPack runs dist/VerifyStaged.cmake on its staging tree before packing; a program there that
+// fails --verify, or none at all, must stop the package.
+TEST(Packaging, PackingStopsUnlessTheStagedProgramVerifies) {
+  const fs::path stage = fs::temp_directory_path() / ("intro-stage-" + std::to_string(::getpid()));
+  struct Case {
+    const char* what;
+    std::string program;  // the staged bin/intro as a shell script; empty for none
+    bool packs;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"verifies", "[ \"$1\" = --verify ] || exit 3\necho '265 of 265 pictures identical to the reference'\n", true,
+       "265 of 265 pictures identical to the reference"},
+      {"differs", "echo 'frame-0042 differs from the reference; 1 of 265 pictures differ'\nexit 1\n", false,
+       "does not draw the reference pictures: frame-0042 differs"},
+      {"missing", "", false, "no bin/intro under"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(stage);
+    fs::create_directories(stage / "intro-1.0.0-Linux/usr/bin");
+    if (!c.program.empty()) {
+      const fs::path program = stage / "intro-1.0.0-Linux/usr/bin/intro";
+      std::ofstream(program) << "#!/bin/sh\n" << c.program;
+      fs::permissions(program, fs::perms::owner_all);
+    }
+    const auto result = RunShell(ShellQuoted(CMAKE_COMMAND_PATH) + " -DCPACK_TEMPORARY_INSTALL_DIRECTORY=" +
+                                 ShellQuoted(stage.string()) + " -P " +
+                                 ShellQuoted(INTRO_SOURCE_DIR "/dist/VerifyStaged.cmake"));
+    EXPECT_EQ(result.status == 0, c.packs) << result.output;
+    EXPECT_NE(result.output.find(c.output), std::string::npos) << result.output;
+  }
+  fs::remove_all(stage);
+}
+
 }  // namespace
