@@ -13,6 +13,7 @@
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
 #include "platform/display/headless.h"
+#include "platform/display/key_script.h"
 #include "platform/display/sdl_window.h"
 #include "platform/frame_capture.h"
 #include "runtime/program.h"
@@ -61,7 +62,6 @@ int main(int argc, char** argv) {
   runtime::Settings settings;
   settings.framesPerSecond = options->framesPerSecond;
   settings.paced = options->paced;
-  settings.presses = options->presses;
   std::unique_ptr<platform::PngFrames> frames;
   if (!options->framesDirectory.empty()) {
     if (const std::string reason = platform::PrepareFrameDirectory(options->framesDirectory); !reason.empty()) {
@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
   // The console first: its signal handlers are in place before a window opens.
   platform::PosixConsole console;
   const std::unique_ptr<platform::Display> display = MakeDisplay(options->video);
-  platform::ComposedHost host(*display, console);
+  // The scripted keys reach the PC as if the display's keyboard had sent them.
+  platform::KeyScript keys(*display, options->presses);
+  platform::ComposedHost host(keys, console);
   return runtime::StartProgram(host, settings, intro::RunIntro);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace app {
 namespace {
@@ -75,6 +76,69 @@ bool ParseInt(const std::string& text, int low, int high, int& value) {
   return true;
 }
 
+// The help's layout: the option in a column of 20, its description wrapped after it so that
+// no line is longer than 82 columns.
+constexpr std::size_t kDescriptionColumn = 20;
+constexpr std::size_t kHelpWidth = 82;
+
+std::string HelpEntry(std::string_view option, std::string_view description) {
+  std::string entry = "  " + std::string(option);
+  entry.resize(kDescriptionColumn, ' ');
+  std::size_t column = kDescriptionColumn;
+  bool lineStart = true;
+  while (!description.empty()) {
+    const std::size_t space = description.find(' ');
+    const std::string_view word = description.substr(0, space);
+    description.remove_prefix(space == std::string_view::npos ? description.size() : space + 1);
+    if (!lineStart && column + 1 + word.size() > kHelpWidth) {
+      entry += "\n" + std::string(kDescriptionColumn, ' ');
+      column = kDescriptionColumn;
+      lineStart = true;
+    }
+    if (!lineStart) {
+      entry += ' ';
+      ++column;
+    }
+    entry += word;
+    column += word.size();
+    lineStart = false;
+  }
+  return entry + "\n";
+}
+
+// A name split into its letters and its number ("F12": "F", 12); number -1 when it has none.
+std::pair<std::string_view, int> NumberedName(std::string_view name) {
+  const std::size_t digits = name.find_first_of("0123456789");
+  if (digits == std::string_view::npos || digits == 0) return {name, -1};
+  int number = 0;
+  const auto [ptr, ec] = std::from_chars(name.data() + digits, name.data() + name.size(), number);
+  if (ec != std::errc() || ptr != name.data() + name.size()) return {name, -1};
+  return {name.substr(0, digits), number};
+}
+
+// The key names of --press, a run of three or more numbered names shown as "F1..F12".
+std::string KeyNameList() {
+  const std::vector<std::string_view> names = platform::ScriptedKeyNames();
+  std::string list;
+  for (std::size_t i = 0; i < names.size();) {
+    const auto [letters, number] = NumberedName(names[i]);
+    std::size_t end = i + 1;
+    while (number >= 0 && end < names.size() &&
+           NumberedName(names[end]) == std::make_pair(letters, number + static_cast<int>(end - i))) {
+      ++end;
+    }
+    if (!list.empty()) list += ' ';
+    if (end - i >= 3) {
+      list += std::string(names[i]) + ".." + std::string(names[end - 1]);
+    } else {
+      end = i + 1;
+      list += names[i];
+    }
+    i = end;
+  }
+  return list;
+}
+
 }  // namespace
 
 std::string HelpText() {
@@ -88,13 +152,12 @@ std::string HelpText() {
          "  --checksums=FILE  write one line per picture: name, CRC-32 of the framebuffer and\n"
          "                    of the palette\n"
          "  --fps=N           frames per second, 1 to 1000 (default 70)\n"
-         "  --unpaced         run the frames as fast as they are drawn\n"
-         "  --press=KEY@WHEN  press and release KEY at WHEN; repeatable. KEY is a printable\n"
-         "                    character or one of Esc Enter Space Tab Backspace F1..F12 Up\n"
-         "                    Down Left Right Home End PgUp PgDn Ins Del LShift RShift LCtrl\n"
-         "                    RCtrl LAlt RAlt CtrlBreak. WHEN is title (while the title card\n"
-         "                    is drawn), tN (N ticks into the title pause) or fK (during\n"
-         "                    frame K, before its key poll)\n"
+         "  --unpaced         run the frames as fast as they are drawn\n" +
+         HelpEntry("--press=KEY@WHEN",
+                   "press and release KEY at WHEN; repeatable. KEY is a printable character or one of " +
+                       KeyNameList() +
+                       ". WHEN is title (while the title card is drawn), tN (N ticks into the title pause) "
+                       "or fK (during frame K, before its key poll)") +
          "  --verify          run the whole intro unseen and unpaced, compare every picture\n"
          "                    with the reference built into the program, and exit (other\n"
          "                    options are ignored)\n"
@@ -164,7 +227,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         return std::nullopt;
       }
     } else if (name == "--press") {
-      auto key = runtime::ParseScriptedKey(value);
+      auto key = platform::ParseScriptedKey(value);
       if (!key) {
         error = "invalid key press " + Quoted(value) + " (expected KEY@WHEN, see --help)";
         return std::nullopt;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/key_script.h"
+#include "platform/display/key_script.h"
 
 namespace app {
 
@@ -17,7 +17,7 @@ struct Options {
   std::string checksumLog;      // --checksums=FILE, empty for none
   int framesPerSecond = 70;     // --fps=N
   bool paced = true;            // --unpaced clears it
-  std::vector<runtime::ScriptedKey> presses;  // --press=KEY@WHEN, in the order given
+  std::vector<platform::ScriptedKey> presses;  // --press=KEY@WHEN, in the order given
   bool verify = false;  // --verify: check the pictures against the built-in reference
   bool help = false;
   bool version = false;

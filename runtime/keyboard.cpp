@@ -1,10 +1,13 @@
 // The keyboard interrupt's translation, US layout: set-1 scan codes (E0h marks the separate
 // cursor and editing keys, E1h the Pause key) become key words of scan code and character
-// code, with Shift, Ctrl, Alt, Caps Lock and Num Lock applied as an enhanced BIOS does.
+// code, with Shift, Ctrl, Alt, Caps Lock and Num Lock applied as an enhanced BIOS does. The
+// characters come from the layout table; the Ctrl and Alt words are the BIOS's own.
 #include "runtime/keyboard.h"
 
-#include <string_view>
+#include <iterator>
 #include <utility>
+
+#include "runtime/us_layout.h"
 
 namespace runtime {
 namespace {
@@ -27,34 +30,46 @@ struct KeyRow {
 constexpr int kTableSize = 0x59;  // scan codes up to F12
 using KeyTable = std::array<KeyRow, kTableSize>;
 
-constexpr KeyRow kPlainRows[] = {
-    {0x01, Kind::kPlain, 0x011B, 0x011B, 0x011B, 0x0100},  // Esc
-    {0x02, Kind::kPlain, 0x0231, 0x0221, 0x0000, 0x7800},  // 1 !
-    {0x03, Kind::kPlain, 0x0332, 0x0340, 0x0300, 0x7900},  // 2 @ (Ctrl gives NUL)
-    {0x04, Kind::kPlain, 0x0433, 0x0423, 0x0000, 0x7A00},  // 3 #
-    {0x05, Kind::kPlain, 0x0534, 0x0524, 0x0000, 0x7B00},  // 4 $
-    {0x06, Kind::kPlain, 0x0635, 0x0625, 0x0000, 0x7C00},  // 5 %
-    {0x07, Kind::kPlain, 0x0736, 0x075E, 0x071E, 0x7D00},  // 6 ^
-    {0x08, Kind::kPlain, 0x0837, 0x0826, 0x0000, 0x7E00},  // 7 &
-    {0x09, Kind::kPlain, 0x0938, 0x092A, 0x0000, 0x7F00},  // 8 *
-    {0x0A, Kind::kPlain, 0x0A39, 0x0A28, 0x0000, 0x8000},  // 9 (
-    {0x0B, Kind::kPlain, 0x0B30, 0x0B29, 0x0000, 0x8100},  // 0 )
-    {0x0C, Kind::kPlain, 0x0C2D, 0x0C5F, 0x0C1F, 0x8200},  // - _
-    {0x0D, Kind::kPlain, 0x0D3D, 0x0D2B, 0x0000, 0x8300},  // = +
-    {0x0E, Kind::kPlain, 0x0E08, 0x0E08, 0x0E7F, 0x0E00},  // Backspace
-    {0x0F, Kind::kPlain, 0x0F09, 0x0F00, 0x9400, 0xA500},  // Tab
-    {0x1A, Kind::kPlain, 0x1A5B, 0x1A7B, 0x1A1B, 0x1A00},  // [ {
-    {0x1B, Kind::kPlain, 0x1B5D, 0x1B7D, 0x1B1D, 0x1B00},  // ] }
-    {0x1C, Kind::kPlain, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},  // Enter
-    {0x27, Kind::kPlain, 0x273B, 0x273A, 0x0000, 0x2700},  // ; :
-    {0x28, Kind::kPlain, 0x2827, 0x2822, 0x0000, 0x2800},  // ' "
-    {0x29, Kind::kPlain, 0x2960, 0x297E, 0x0000, 0x2900},  // ` ~
-    {0x2B, Kind::kPlain, 0x2B5C, 0x2B7C, 0x2B1C, 0x2B00},  // \ |
-    {0x33, Kind::kPlain, 0x332C, 0x333C, 0x0000, 0x3300},  // , <
-    {0x34, Kind::kPlain, 0x342E, 0x343E, 0x0000, 0x3400},  // . >
-    {0x35, Kind::kPlain, 0x352F, 0x353F, 0x0000, 0x3500},  // / ?
+// The Ctrl and Alt words of the keys that type a character without Shift, other than the
+// letters; what they type alone and with Shift comes from the US layout.
+struct CharacterKeyWords {
+  std::uint8_t scan = 0;
+  std::uint16_t ctrl = 0, alt = 0;
+};
+
+constexpr CharacterKeyWords kCharacterKeyWords[] = {
+    {0x01, 0x011B, 0x0100},  // Esc
+    {0x02, 0x0000, 0x7800},  // 1 !
+    {0x03, 0x0300, 0x7900},  // 2 @ (Ctrl gives NUL)
+    {0x04, 0x0000, 0x7A00},  // 3 #
+    {0x05, 0x0000, 0x7B00},  // 4 $
+    {0x06, 0x0000, 0x7C00},  // 5 %
+    {0x07, 0x071E, 0x7D00},  // 6 ^
+    {0x08, 0x0000, 0x7E00},  // 7 &
+    {0x09, 0x0000, 0x7F00},  // 8 *
+    {0x0A, 0x0000, 0x8000},  // 9 (
+    {0x0B, 0x0000, 0x8100},  // 0 )
+    {0x0C, 0x0C1F, 0x8200},  // - _
+    {0x0D, 0x0000, 0x8300},  // = +
+    {0x0E, 0x0E7F, 0x0E00},  // Backspace
+    {0x0F, 0x9400, 0xA500},  // Tab
+    {0x1A, 0x1A1B, 0x1A00},  // [ {
+    {0x1B, 0x1B1D, 0x1B00},  // ] }
+    {0x1C, 0x1C0A, 0x1C00},  // Enter
+    {0x27, 0x0000, 0x2700},  // ; :
+    {0x28, 0x0000, 0x2800},  // ' "
+    {0x29, 0x0000, 0x2900},  // ` ~
+    {0x2B, 0x2B1C, 0x2B00},  // \ |
+    {0x33, 0x0000, 0x3300},  // , <
+    {0x34, 0x0000, 0x3400},  // . >
+    {0x35, 0x0000, 0x3500},  // / ?
+    {0x39, 0x3920, 0x3920},  // Space
+};
+
+// The keys the layout gives no character: the numeric keypad and F11, F12 (F1..F10 follow a
+// rule, below).
+constexpr KeyRow kOtherRows[] = {
     {0x37, Kind::kPlain, 0x372A, 0x372A, 0x9600, 0x3700},  // keypad *
-    {0x39, Kind::kPlain, 0x3920, 0x3920, 0x3920, 0x3920},  // Space
     {0x4A, Kind::kPlain, 0x4A2D, 0x4A2D, 0x8E00, 0x4A00},  // keypad -
     {0x4E, Kind::kPlain, 0x4E2B, 0x4E2B, 0x9000, 0x4E00},  // keypad +
     {0x57, Kind::kPlain, 0x8500, 0x8700, 0x8900, 0x8B00},  // F11
@@ -95,19 +110,46 @@ constexpr std::uint16_t Word(int scan, int character) {
   return static_cast<std::uint16_t>(scan << 8 | character);
 }
 
+constexpr bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+constexpr const CharacterKeyWords* FindCharacterKeyWords(std::uint8_t scan) {
+  for (const CharacterKeyWords& words : kCharacterKeyWords) {
+    if (words.scan == scan) return &words;
+  }
+  return nullptr;
+}
+
+// Every key the layout gives a character, letters aside, has its Ctrl and Alt words above,
+// and no row there is for another key.
+constexpr bool CharacterKeysMatchTheLayout() {
+  std::size_t characterKeys = 0;
+  for (const LayoutKey& key : kUsLayout) {
+    if (key.extended || key.normal == 0 || IsLetter(key.normal)) continue;
+    if (FindCharacterKeyWords(key.scanCode) == nullptr) return false;
+    ++characterKeys;
+  }
+  return characterKeys == std::size(kCharacterKeyWords);
+}
+static_assert(CharacterKeysMatchTheLayout());
+
 constexpr KeyTable MainTable() {
   KeyTable table{};
-  for (const KeyRow& row : kPlainRows) table[row.scan] = row;
-  // The letters, row by row: Ctrl gives 1..26, Alt the scan code alone.
-  constexpr std::pair<int, std::string_view> kLetterRows[] = {
-      {0x10, "qwertyuiop"}, {0x1E, "asdfghjkl"}, {0x2C, "zxcvbnm"}};
-  for (const auto& [firstScan, letters] : kLetterRows) {
-    for (std::size_t i = 0; i < letters.size(); ++i) {
-      const int scan = firstScan + static_cast<int>(i);
-      const int letter = letters[i];
-      table[scan] = {static_cast<std::uint8_t>(scan), Kind::kLetter, Word(scan, letter),
-                     Word(scan, letter - 'a' + 'A'), Word(scan, letter - 'a' + 1), Word(scan, 0)};
+  for (const KeyRow& row : kOtherRows) table[row.scan] = row;
+  // The keys that type characters: alone and with Shift as the layout has them. Letters are
+  // inverted by Caps Lock; Ctrl gives 1..26 and Alt the scan code alone.
+  for (const LayoutKey& key : kUsLayout) {
+    if (key.extended || key.normal == 0) continue;
+    const std::uint8_t scan = key.scanCode;
+    KeyRow row{scan, Kind::kPlain, Word(scan, key.normal), Word(scan, key.shifted), 0, 0};
+    if (IsLetter(key.normal)) {
+      row.kind = Kind::kLetter;
+      row.ctrl = Word(scan, key.normal - 'a' + 1);
+      row.alt = Word(scan, 0);
+    } else {
+      row.ctrl = FindCharacterKeyWords(scan)->ctrl;
+      row.alt = FindCharacterKeyWords(scan)->alt;
     }
+    table[scan] = row;
   }
   // F1..F10: each shift state has its own run of scan codes.
   for (int i = 0; i < 10; ++i) {

@@ -1,5 +1,4 @@
-// The title pause with its keyboard and tick hooks, the per-frame key poll, and the delivery
-// of scripted keys, which enter through the same keyboard hook as the host's own scan codes.
+// The title pause with its keyboard and tick hooks, and the per-frame key poll.
 #include "runtime/pause_and_keys.h"
 
 #include "runtime/program.h"
@@ -15,17 +14,6 @@ void TimerTick(PauseState& pause) {
   if (--pause.ticksLeft == 0) {
     pause.timerArmed = false;
     pause.waiting = false;
-  }
-}
-
-void Deliver(Pc& pc, const ScriptedKey& key) {
-  for (const std::uint8_t code : key.scanCodes) KeyboardInterrupt(pc, code);
-}
-
-// Delivers the scripted keys of one kind whose moment lies in (after, upTo].
-void DeliverScripted(Pc& pc, ScriptedKey::When when, std::int64_t after, std::int64_t upTo) {
-  for (const ScriptedKey& key : pc.settings.presses) {
-    if (key.when == when && key.at > after && key.at <= upTo) Deliver(pc, key);
   }
 }
 
@@ -52,13 +40,11 @@ std::uint32_t PauseTicks(std::int32_t seconds) {
 
 void Pause(Pc& pc, std::int32_t seconds) {
   PauseState& pause = pc.pause;
-  const bool titlePause = !pause.hooksInstalled;
   pause.hooksInstalled = true;
   pc.Present(Moment::kTitlePause);
   // Keys typed while the title card was drawn reach the buffer before the waiting flag is set,
   // so they do not end the pause.
   pc.TakeKeyboardInput();
-  if (titlePause) DeliverScripted(pc, ScriptedKey::When::kTitle, -1, 0);
 
   pause.ticksLeft = PauseTicks(seconds);
   pause.timerArmed = pause.ticksLeft != 0;
@@ -67,7 +53,6 @@ void Pause(Pc& pc, std::int32_t seconds) {
 
   const std::int64_t firstTick = pc.Ticks();
   std::int64_t lastTick = firstTick;
-  std::int64_t scriptedThrough = -1;  // ticks into the pause whose scripted keys are delivered
   for (;;) {
     pc.TakeKeyboardInput();
     const std::int64_t tick = pc.Ticks();
@@ -76,10 +61,6 @@ void Pause(Pc& pc, std::int32_t seconds) {
       TimerTick(pause);
     }
     pause.ticksWaited = lastTick - firstTick;
-    if (titlePause && pause.waiting) {
-      DeliverScripted(pc, ScriptedKey::When::kPauseTick, scriptedThrough, lastTick - firstTick);
-      scriptedThrough = lastTick - firstTick;
-    }
     if (!pause.waiting) break;
     pc.Present(Moment::kPauseWait);
     pc.host.SleepUntil(pc.TickTime(lastTick + 1));
@@ -91,7 +72,6 @@ std::string PollKey(Pc& pc) {
   ++pc.framesPolled;
   pc.Present(Moment::kKeyPoll);
   pc.TakeKeyboardInput();
-  DeliverScripted(pc, ScriptedKey::When::kFrame, pc.framesPolled - 1, pc.framesPolled);
   if (!pc.inputIsConsole) {
     const int byte = pc.host.ReadStandardInput();
     if (byte < 0) EndProgram(pc);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "runtime/host.h"
-#include "runtime/key_script.h"
 #include "runtime/keyboard.h"
 #include "runtime/numeric.h"
 #include "runtime/picture_sink.h"
@@ -20,7 +19,6 @@ struct Settings {
   // runs never wait.
   int framesPerSecond = 70;
   bool paced = true;
-  std::vector<ScriptedKey> presses;
   // Receivers of the title card and of every frame; not owned.
   std::vector<PictureSink*> sinks;
 };
@@ -68,7 +66,7 @@ class Pc {
   // Recorded once at start-up: whether standard input and output are the console.
   bool inputIsConsole = true;
   bool outputIsConsole = true;
-  // Frames whose key poll has begun, for the scripted keys "fK".
+  // Frames whose key poll has begun; hosts see it with every picture.
   std::int64_t framesPolled = 0;
   // Error being reported; 0 while none is.
   std::uint16_t runErrorCode = 0;

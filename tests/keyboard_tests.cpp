@@ -1,13 +1,11 @@
 // The keyboard, the title pause and the key poll: scan codes to key words, the 15-key buffer,
-// how keys and ticks end the pause, what PollKey returns, redirected input, and scripted keys.
+// how keys and ticks end the pause, what PollKey returns, and redirected input.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "runtime/key_script.h"
 #include "runtime/keyboard.h"
 #include "runtime/pause_and_keys.h"
 #include "runtime/pc.h"
@@ -17,20 +15,18 @@
 namespace {
 
 using runtime::Moment;
-using runtime::ScriptedKey;
 using testing_support::FakeHost;
 using Codes = std::vector<std::uint8_t>;
 
 constexpr double kTickPeriod = 65536.0 * 1'000'000 / 1'193'182;  // microseconds
 
-// A fresh PC on a fake host, unpaced, optionally with scripted keys.
+// A fresh PC on a fake host, unpaced.
 struct Machine {
-  explicit Machine(std::initializer_list<const char*> presses = {}) : pc(host, SettingsWith(presses)) {}
+  Machine() : pc(host, Unpaced()) {}
 
-  static runtime::Settings SettingsWith(std::initializer_list<const char*> presses) {
+  static runtime::Settings Unpaced() {
     runtime::Settings settings;
     settings.paced = false;
-    for (const char* press : presses) settings.presses.push_back(*runtime::ParseScriptedKey(press));
     return settings;
   }
   void Type(const Codes& codes) { host.scanCodes.insert(host.scanCodes.end(), codes.begin(), codes.end()); }
@@ -259,82 +255,6 @@ TEST(PollKey, AStopRequestEndsTheProgram) {
   Machine m;
   m.host.stop = true;
   EXPECT_THROW(runtime::PollKey(m.pc), runtime::ProgramEnd);
-}
-
-TEST(ScriptedKeys, ArriveThroughTheKeyboardHookAtTheirMoment) {
-  struct Case {
-    const char* press;
-    std::int64_t ticksAtEnd;  // when the pause ended
-    std::string firstPoll;
-  };
-  const Case cases[] = {
-      {"a@title", 36, "a"},    // buffered before the waiting flag: the pause runs out
-      {"x@t0", 0, "x"},        // at once
-      {"x@t5", 5, "x"},
-      {"LShift@t3", 3, ""},    // ends the pause, leaves nothing
-      {"CtrlBreak@t4", 4, ""}, // its Ctrl ends the pause; the Break is taken
-      {"x@t40", 36, ""},       // after the pause: never delivered
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.press);
-    Machine m({c.press});
-    runtime::Pause(m.pc, 2);
-    EXPECT_EQ(m.pc.Ticks(), c.ticksAtEnd);
-    EXPECT_EQ(runtime::PollKey(m.pc), c.firstPoll);
-    EXPECT_EQ(runtime::PollKey(m.pc), "");
-  }
-}
-
-TEST(ScriptedKeys, FrameKeysArriveInTheirFramesKeyPoll) {
-  Machine m({"k@f3", "Esc@f2", "F5@f2"});
-  EXPECT_EQ(runtime::PollKey(m.pc), "");
-  EXPECT_EQ(runtime::PollKey(m.pc), "\x1B");
-  EXPECT_EQ(runtime::PollKey(m.pc), std::string("\0\x3F", 2)) << "F5 of frame 2, then k of frame 3";
-  EXPECT_EQ(runtime::PollKey(m.pc), "k");
-  EXPECT_EQ(runtime::PollKey(m.pc), "");
-}
-
-TEST(ParseScriptedKey, AcceptedForms) {
-  using When = ScriptedKey::When;
-  struct Case {
-    const char* text;
-    When when;
-    std::int64_t at;
-    Codes codes;
-  };
-  const Case cases[] = {
-      {"a@title", When::kTitle, 0, {0x1E, 0x9E}},
-      {"A@t5", When::kPauseTick, 5, {0x2A, 0x1E, 0x9E, 0xAA}},
-      {"@@f3", When::kFrame, 3, {0x2A, 0x03, 0x83, 0xAA}},
-      {" @t0", When::kPauseTick, 0, {0x39, 0xB9}},
-      {"\\@f1", When::kFrame, 1, {0x2B, 0xAB}},
-      {"~@f1", When::kFrame, 1, {0x2A, 0x29, 0xA9, 0xAA}},
-      {"Esc@f264", When::kFrame, 264, {0x01, 0x81}},
-      {"F10@f1", When::kFrame, 1, {0x44, 0xC4}},
-      {"F12@f1", When::kFrame, 1, {0x58, 0xD8}},
-      {"Up@t0", When::kPauseTick, 0, {0xE0, 0x48, 0xE0, 0xC8}},
-      {"PgDn@t1", When::kPauseTick, 1, {0xE0, 0x51, 0xE0, 0xD1}},
-      {"RCtrl@title", When::kTitle, 0, {0xE0, 0x1D, 0xE0, 0x9D}},
-      {"LAlt@title", When::kTitle, 0, {0x38, 0xB8}},
-      {"CtrlBreak@f2", When::kFrame, 2, {0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const auto key = runtime::ParseScriptedKey(c.text);
-    ASSERT_TRUE(key.has_value());
-    EXPECT_EQ(key->when, c.when);
-    EXPECT_EQ(key->at, c.at);
-    EXPECT_EQ(key->scanCodes, c.codes);
-  }
-}
-
-TEST(ParseScriptedKey, RejectedForms) {
-  for (const char* text : {"", "a", "a@", "@t1", "ab@t1", "esc@f1", "F13@f1", "F0@f1", "\t@f1", "\xE9@f1",
-                           "a@title2", "a@Title", "a@t", "a@t-1", "a@t+1", "a@f0", "a@f-0", "a@x5", "a@f1x",
-                           "a@t99999999999999999999"}) {
-    SCOPED_TRACE(text);
-    EXPECT_FALSE(runtime::ParseScriptedKey(text).has_value());
-  }
 }
 
 }  // namespace

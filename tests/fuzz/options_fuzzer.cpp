@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (options->framesPerSecond < 1 || options->framesPerSecond > 1000) std::abort();
-  for (const runtime::ScriptedKey& key : options->presses) {
+  for (const platform::ScriptedKey& key : options->presses) {
     if (key.scanCodes.empty() || key.text.empty()) std::abort();
-    if (key.when != runtime::ScriptedKey::When::kTitle && key.at < 0) std::abort();
+    if (key.when != platform::ScriptedKey::When::kTitle && key.at < 0) std::abort();
   }
   return 0;
 }
