@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/key_script.h"
+#include "platform/display/key_script.h"
 
 namespace platform::terminal {
 namespace {
@@ -29,7 +29,7 @@ struct Layout {
 };
 
 std::vector<std::uint8_t> Bytes(const std::string& key) {
-  const auto scripted = runtime::ParseScriptedKey(key + "@title");
+  const auto scripted = platform::ParseScriptedKey(key + "@title");
   return scripted ? scripted->scanCodes : std::vector<std::uint8_t>{};
 }
 
