@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "app/options.h"
-#include "runtime/key_script.h"
+#include "platform/display/key_script.h"
 #include "tests/run_helpers.h"
 
 namespace {
@@ -154,7 +154,7 @@ TEST(Documentation, HelpManualAndCompletionNameTheSameKeys) {
   const std::string entry = manual.substr(press, manual.find("\n.TP", press) - press);
   for (const std::string& key : helpKeys) {
     SCOPED_TRACE(key);
-    EXPECT_TRUE(runtime::ParseScriptedKey(key + "@title")) << "--help names a key the program does not take";
+    EXPECT_TRUE(platform::ParseScriptedKey(key + "@title")) << "--help names a key the program does not take";
     const bool between = key.size() > 1 && key[0] == 'F' && key != "F1" && key != "F12";  // "F1 to F12"
     if (!between) {
       EXPECT_TRUE(std::regex_search(entry, std::regex("[ \"]" + key + "\\b"))) << kManual << " lacks " << key;
