@@ -3,6 +3,7 @@
 # passed --verify), then apt-get installs it, the installed program and manual are tried, and
 # apt-get removes it again, leaving none of its files.
 set -euo pipefail
+rm -f build/intro_*.deb
 cpack -G DEB --config build/CPackConfig.cmake >/dev/null
 deb=$(ls build/intro_*.deb)
 echo "$deb: $(stat -c %s "$deb") bytes; $(dpkg-deb -f "$deb" Depends)"
@@ -16,8 +17,12 @@ apt-get install -y -qq "./$deb" >/dev/null
 (cd / && intro --verify)
 # The manual page renders where it was installed. (Debian's manpages package, when present,
 # has an intro(1) of its own, "introduction to user commands", which man finds first.)
-warnings=$(man --warnings -l /usr/share/man/man1/intro.1 2>&1 >/dev/null)
-[ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
+if grep -qs '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+  echo "dpkg leaves out manual pages on this machine"
+else
+  warnings=$(man --warnings -l /usr/share/man/man1/intro.1 2>&1 >/dev/null)
+  [ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
+fi
 files=$(dpkg -L intro)
 apt-get remove -y -qq intro >/dev/null
 for file in $files; do
