@@ -70,7 +70,11 @@ void ChecksumLog::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
   if (!file) return;
   const std::string line = ChecksumLine(frame, framebuffer, palette) + "\n";
   if (std::fputs(line.c_str(), file) < 0) {
-    throw runtime::OutputFailure("cannot write checksum log '" + path + "': " + std::strerror(errno));
+    const int code = errno;
+    // Reported once, here: Finish has nothing left to say about this log.
+    std::fclose(file);
+    file = nullptr;
+    throw runtime::OutputFailure("cannot write checksum log '" + path + "': " + std::strerror(code));
   }
 }
 

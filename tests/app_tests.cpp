@@ -194,6 +194,20 @@ TEST(Failures, DefaultVideoFallsBackToHeadlessWithOneLine) {
 
 namespace {
 
+TEST(Failures, AChecksumLogThatCannotBeWrittenIsReportedOnce) {
+  // /dev/full takes the open and fails the write: mid-run once the whole run's lines overflow
+  // the buffer, or only when the log is finished for a run of two pictures. Either way one
+  // line says so and the status is 2.
+  for (const std::string press : {"", "--press=x@title"}) {
+    SCOPED_TRACE(press.empty() ? "the whole run" : "two pictures");
+    std::vector<std::string> arguments = {"--video=none", "--unpaced", "--checksums=/dev/full"};
+    if (!press.empty()) arguments.push_back(press);
+    const auto result = RunIntroProgram(arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.standardError, "intro: cannot write checksum log '/dev/full': No space left on device\n");
+  }
+}
+
 TEST(Failures, AFrameThatCannotBeWrittenEndsTheRunWithItsPathAndReason) {
   // The temporary name of the third frame leads to /dev/full, a disk that is always full.
   const fs::path directory = FreshDirectory("full");
