@@ -135,6 +135,30 @@ TEST(Pause, WithoutAKeyEndsOnThe36thTick) {
   EXPECT_LE(m.Count(Moment::kPauseWait), 80);
 }
 
+TEST(Pause, TheHostSeesHowFarThePauseAndTheFramesHaveCome) {
+  Machine m;
+  runtime::Pause(m.pc, 2);
+  runtime::PollKey(m.pc);
+  runtime::PollKey(m.pc);
+  const std::vector<runtime::Progress>& seen = m.host.progresses;
+  ASSERT_GE(seen.size(), 4u);
+  EXPECT_EQ(seen.front().moment, Moment::kTitlePause);
+  EXPECT_EQ(seen.front().pauseTicks, 0);
+  // While the pause waits, its tick count never goes back and reaches 35, the last tick before
+  // the 36th ends it.
+  std::int64_t ticks = 0;
+  for (std::size_t i = 1; i + 2 < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].moment, Moment::kPauseWait);
+    EXPECT_GE(seen[i].pauseTicks, ticks);
+    ticks = seen[i].pauseTicks;
+    EXPECT_EQ(seen[i].framesPolled, 0);
+  }
+  EXPECT_EQ(ticks, 35);
+  EXPECT_EQ(seen[seen.size() - 2].moment, Moment::kKeyPoll);
+  EXPECT_EQ(seen[seen.size() - 2].framesPolled, 1);
+  EXPECT_EQ(seen.back().framesPolled, 2);
+}
+
 TEST(Pause, AKeyPressEndsItAtOnceAndStaysBuffered) {
   Machine m;
   m.TypeAt(500'000, {0x1E});
