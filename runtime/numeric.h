@@ -14,7 +14,9 @@
 // An implementation header defines, in namespace runtime:
 //   Extended  the 80-bit extended type: constructed implicitly and exactly from any integer of
 //             up to 32 bits; + - * / and unary - rounded to nearest, ties to even;
-//             == != < <= > >= exact, false for NaN.
+//             == != < <= > >= exact, false for NaN. A class type declares these operators as
+//             plain (non-template) functions of namespace runtime, not as hidden friends, so
+//             that they also take Singles and integers through their implicit conversions.
 // and in runtime::numeric_detail the primitives the inline operations below are made of:
 //   Extended Widen(float)          exact
 //   float Narrow(Extended)         to nearest, ties to even
