@@ -25,7 +25,8 @@
 //   Extended Abs(Extended)         the sign cleared
 //   bool IsFinite(Extended)
 // Its source file defines the functions marked "implementation" below. The x87 unit's own
-// 80-bit type is the implementation unless the build selects the software one.
+// 80-bit type is the implementation unless the build selects the software one; only the x87
+// one defines INTRO_NUMBER_UNIT_X87 and FloatingPointControlWord(), for the tests of its mode.
 #if defined(INTRO_SOFT_EXTENDED)
 #include "runtime/numeric_soft.h"
 #else
@@ -51,6 +52,7 @@ class Single {
   Single(Extended x) : value(numeric_detail::Narrow(x)) {}
   // Constants: integers (exact up to 2^24) and single literals such as 0.17f.
   template <std::integral Integer>
+    requires(!std::same_as<Integer, bool>)
   constexpr Single(Integer n) : value(static_cast<float>(n)) {}
   constexpr Single(float literal) : value(literal) {}
 
