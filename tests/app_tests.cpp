@@ -1,27 +1,25 @@
 // The whole program as a user runs it: a headless run with frame capture, the exit statuses,
 // and the errors a user can meet before anything is shown.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 
+#include "effects/title_card.h"
 #include "tests/run_helpers.h"
+#include "tests/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ReadLines;
 using testing_support::RunIntroProgram;
-
-fs::path FreshDirectory(const std::string& name) {
-  const fs::path directory = fs::temp_directory_path() / ("intro-app-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(directory);
-  return directory;
-}
+using testing_support::TemporaryDirectory;
 
 TEST(Program, HeadlessRunWritesTheTitleAndEveryFrame) {
-  const fs::path directory = FreshDirectory("frames");
+  const TemporaryDirectory temporary("app-frames");
+  const fs::path directory = temporary / "frames";  // the program makes it
   const auto result = RunIntroProgram({"--video=none", "--frames=" + directory.string()});
   EXPECT_EQ(result.status, 0) << result.standardError;
   EXPECT_EQ(result.standardError, "");
@@ -35,30 +33,21 @@ TEST(Program, HeadlessRunWritesTheTitleAndEveryFrame) {
   EXPECT_EQ(frames, 264);
   EXPECT_TRUE(fs::is_regular_file(directory / "frame-0264.png"));
   EXPECT_FALSE(fs::exists(directory / "frame-0265.png"));
-  fs::remove_all(directory);
 }
 
 TEST(Program, ChecksumLogHasOneLinePerPictureAndRepeats) {
-  const fs::path directory = FreshDirectory("checksums");
-  fs::create_directories(directory);
+  const TemporaryDirectory directory("app-checksums");
   const std::string first = (directory / "a.txt").string(), second = (directory / "b.txt").string();
   ASSERT_EQ(RunIntroProgram({"--video=none", "--checksums=" + first}).status, 0);
   ASSERT_EQ(RunIntroProgram({"--video=none", "--unpaced", "--checksums", second}).status, 0);
-  std::ifstream a(first), b(second);
-  std::string lineA, lineB;
-  int lines = 0;
-  while (std::getline(a, lineA)) {
-    ASSERT_TRUE(std::getline(b, lineB));
-    EXPECT_EQ(lineA, lineB) << "line " << lines + 1;
-    ++lines;
-  }
-  EXPECT_EQ(lines, 265);
-  fs::remove_all(directory);
+  const std::vector<std::string> a = ReadLines(first), b = ReadLines(second);
+  EXPECT_EQ(a.size(), 265u);
+  ASSERT_EQ(b.size(), a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << "line " << i + 1;
 }
 
 TEST(Program, UsageErrorsExitWithStatusTwoBeforeAnythingIsShown) {
-  const fs::path directory = FreshDirectory("usage");
-  fs::create_directories(directory);
+  const TemporaryDirectory directory("app-usage");
   std::ofstream(directory / "file") << "x";
   struct Case {
     std::vector<std::string> arguments;
@@ -79,7 +68,6 @@ TEST(Program, UsageErrorsExitWithStatusTwoBeforeAnythingIsShown) {
     EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), c.lines);
     EXPECT_EQ(result.standardOutput, "");
   }
-  fs::remove_all(directory);
 }
 
 TEST(Program, HelpAndVersion) {
@@ -119,15 +107,8 @@ RunOptions NoVideoDriver() {
   return options;
 }
 
-int CountLines(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  int lines = 0;
-  while (std::getline(in, line)) ++lines;
-  return lines;
-}
-
-constexpr std::string_view kNote = "Note: This intro is written in BASIC\r\n";
+// The title card's note, as a redirected standard output receives it.
+const std::string kNote = std::string(effects::kNote) + "\r\n";
 
 TEST(Redirection, TextGoesToRedirectedStandardOutputInsteadOfTheScreen) {
   const auto toFile = RunIntroProgram({"--video=none"});
@@ -148,15 +129,14 @@ TEST(Redirection, TextGoesToRedirectedStandardOutputInsteadOfTheScreen) {
 }
 
 TEST(Redirection, RedirectedInputEndsTheSceneAfterOneFrame) {
-  const fs::path directory = FreshDirectory("input");
-  fs::create_directories(directory);
+  const TemporaryDirectory directory("app-input");
   std::ofstream(directory / "empty");
   std::ofstream(directory / "one") << "x";
   const std::string log = (directory / "log.txt").string();
   struct Case {
     const char* name;
     RunOptions options;
-    int pictures;
+    std::size_t pictures;
   };
   const Case cases[] = {
       {"empty file", InputFrom((directory / "empty").string()), 2},
@@ -169,9 +149,8 @@ TEST(Redirection, RedirectedInputEndsTheSceneAfterOneFrame) {
     SCOPED_TRACE(c.name);
     const auto result = RunIntroProgram({"--video=none", "--checksums=" + log}, c.options);
     EXPECT_EQ(result.status, 0) << result.standardError;
-    EXPECT_EQ(CountLines(log), c.pictures) << "the title card and the frames shown";
+    EXPECT_EQ(ReadLines(log).size(), c.pictures) << "the title card and the frames shown";
   }
-  fs::remove_all(directory);
 }
 
 TEST(Failures, NoDisplayForTheWindowIsIllegalFunctionCall) {
@@ -210,8 +189,8 @@ TEST(Failures, AChecksumLogThatCannotBeWrittenIsReportedOnce) {
 
 TEST(Failures, AFrameThatCannotBeWrittenEndsTheRunWithItsPathAndReason) {
   // The temporary name of the third frame leads to /dev/full, a disk that is always full.
-  const fs::path directory = FreshDirectory("full");
-  fs::create_directories(directory);
+  const TemporaryDirectory temporary("app-full");
+  const fs::path& directory = temporary.path;
   fs::create_symlink("/dev/full", directory / "frame-0003.png.part");
   const auto result = RunIntroProgram({"--video=none", "--frames=" + directory.string()});
   EXPECT_EQ(result.status, 2);
@@ -221,7 +200,6 @@ TEST(Failures, AFrameThatCannotBeWrittenEndsTheRunWithItsPathAndReason) {
   EXPECT_FALSE(fs::exists(directory / "frame-0003.png"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(directory / "frame-0003.png.part"))) << "nothing half-written is left";
   EXPECT_FALSE(fs::exists(directory / "frame-0004.png")) << "the run stopped there";
-  fs::remove_all(directory);
 }
 
 }  // namespace
@@ -231,8 +209,7 @@ namespace {
 TEST(Signals, AStopSignalEndsTheProgramAsANormalEndWould) {
   // Standard input is a pipe that stays open and silent, so the first key poll waits in the
   // read; each signal must end that wait and the program, with status 0.
-  const fs::path directory = FreshDirectory("signals");
-  fs::create_directories(directory);
+  const TemporaryDirectory directory("app-signals");
   const std::string log = (directory / "log.txt").string();
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
@@ -243,9 +220,8 @@ TEST(Signals, AStopSignalEndsTheProgramAsANormalEndWould) {
     const auto result = RunIntroProgram({"--video=none", "--checksums=" + log}, options);
     EXPECT_EQ(result.status, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
-    EXPECT_EQ(CountLines(log), 2) << "the title card and the first frame were kept";
+    EXPECT_EQ(ReadLines(log).size(), 2u) << "the title card and the first frame were kept";
   }
-  fs::remove_all(directory);
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 
 #include "platform/frame_capture.h"
 #include "platform/png_writer.h"
+#include "tests/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::TemporaryDirectory;
 
 struct Picture {
   std::array<std::uint8_t, runtime::kFramebufferBytes> framebuffer{};
@@ -64,16 +66,9 @@ ReadBack ReadPng(const std::string& path) {
   return result;
 }
 
-fs::path FreshDirectory(const std::string& name) {
-  const fs::path directory = fs::temp_directory_path() / ("intro-capture-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(directory);
-  return directory;
-}
-
 TEST(PngWriter, WritesAnIndexedPictureWithTheWidenedPalette) {
   const Picture picture = TestPicture();
-  const fs::path directory = FreshDirectory("png");
-  fs::create_directories(directory);
+  const TemporaryDirectory directory("capture-png");
   const std::string path = (directory / "frame.png").string();
   ASSERT_EQ(platform::WritePng(path, picture.framebuffer, picture.palette), "");
 
@@ -91,8 +86,7 @@ TEST(PngWriter, WritesAnIndexedPictureWithTheWidenedPalette) {
     EXPECT_EQ(back.colours[i].green, platform::WidenComponent(picture.palette[i * 3 + 1]));
     EXPECT_EQ(back.colours[i].blue, platform::WidenComponent(picture.palette[i * 3 + 2]));
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 1) << "no temporary left";
-  fs::remove_all(directory);
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory.path), fs::directory_iterator()), 1) << "no temporary left";
 }
 
 TEST(PngWriter, WidensSixBitComponentsOverTheFullRange) {
@@ -104,19 +98,17 @@ TEST(PngWriter, AFullDiskLeavesNoFileUnderEitherName) {
   // /dev/full accepts the open and fails every write: stand in for a filling disk by writing
   // through a directory whose temporary name is a link to it.
   const Picture picture = TestPicture();
-  const fs::path directory = FreshDirectory("full");
-  fs::create_directories(directory);
+  const TemporaryDirectory directory("capture-full");
   const std::string path = (directory / "frame-0001.png").string();
   fs::create_symlink("/dev/full", path + ".part");
   const std::string reason = platform::WritePng(path, picture.framebuffer, picture.palette);
   EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
   EXPECT_FALSE(fs::exists(path));
   EXPECT_FALSE(fs::is_symlink(path + ".part"));
-  fs::remove_all(directory);
 }
 
 TEST(FrameDirectory, IsCreatedWithItsParentsAndChecked) {
-  const fs::path directory = FreshDirectory("dir");
+  const TemporaryDirectory directory("capture-dir");
   EXPECT_EQ(platform::PrepareFrameDirectory((directory / "a/b").string()), "");
   EXPECT_TRUE(fs::is_directory(directory / "a/b"));
   EXPECT_TRUE(fs::is_empty(directory / "a/b")) << "the write probe is removed";
@@ -133,7 +125,6 @@ TEST(FrameDirectory, IsCreatedWithItsParentsAndChecked) {
     ::chmod((directory / "locked").c_str(), 0555);
     EXPECT_NE(platform::PrepareFrameDirectory((directory / "locked").string()).find("cannot write"), std::string::npos);
   }
-  fs::remove_all(directory);
 }
 
 TEST(ChecksumLog, OneLinePerPictureNamedLikeItsFile) {

@@ -2,29 +2,18 @@
 // modifier alone, Ctrl+Break and a key during a frame end (or do not end) the scene, counted
 // in the checksum log; and the rejection of a malformed --press.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/run_helpers.h"
+#include "tests/test_files.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using testing_support::RunIntroProgram;
 
 class PressRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory = fs::temp_directory_path() / ("intro-press-" + std::to_string(::getpid()));
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-  }
-  void TearDown() override { fs::remove_all(directory); }
-
   // Runs headless and unpaced with the presses; returns the checksum lines (title first).
   std::vector<std::string> Run(const std::vector<std::string>& presses, int* status = nullptr) {
     const std::string log = (directory / ("run-" + std::to_string(runs++) + ".txt")).string();
@@ -33,13 +22,10 @@ class PressRun : public ::testing::Test {
     const auto result = RunIntroProgram(arguments);
     if (status != nullptr) *status = result.status;
     EXPECT_EQ(result.standardError, "");
-    std::ifstream in(log);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    return testing_support::ReadLines(log);
   }
 
-  fs::path directory;
+  const testing_support::TemporaryDirectory directory{"press"};
   int runs = 0;
 };
 

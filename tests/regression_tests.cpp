@@ -2,38 +2,27 @@
 // checked by eye: a change that moves one pixel or one palette entry fails here and names the
 // first picture that moved, with that picture written beside the build for a look.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "tests/run_helpers.h"
+#include "tests/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Lines(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST(Regression, EveryPictureMatchesTheRecordedChecksums) {
   const fs::path expectedPath = fs::path(INTRO_SOURCE_DIR) / "tests/expected/frames.crc";
-  const std::vector<std::string> expected = Lines(expectedPath);
+  const std::vector<std::string> expected = testing_support::ReadLines(expectedPath);
   ASSERT_EQ(expected.size(), 265u) << expectedPath;
 
-  const fs::path work = fs::temp_directory_path() / ("intro-regression-" + std::to_string(::getpid()));
-  fs::remove_all(work);
-  fs::create_directories(work);
+  const testing_support::TemporaryDirectory work("regression");
   testing_support::RunOptions options;
   options.discardOutput = true;  // standard output is the console: the text is drawn
   const auto result = testing_support::RunIntroProgram({"--video=none", "--checksums=" + (work / "actual.crc").string()}, options);
   ASSERT_EQ(result.status, 0) << result.standardError;
-  const std::vector<std::string> actual = Lines(work / "actual.crc");
+  const std::vector<std::string> actual = testing_support::ReadLines(work / "actual.crc");
 
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const std::string got = i < actual.size() ? actual[i] : "(missing)";
@@ -49,7 +38,6 @@ TEST(Regression, EveryPictureMatchesTheRecordedChecksums) {
     break;
   }
   EXPECT_EQ(actual.size(), expected.size());
-  fs::remove_all(work);
 }
 
 }  // namespace
