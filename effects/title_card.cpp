@@ -2,8 +2,6 @@
 // the default palette's colours, and the note in the top text row.
 #include "effects/title_card.h"
 
-#include <string_view>
-
 #include "runtime/text.h"
 
 namespace effects {
@@ -11,8 +9,6 @@ namespace effects {
 namespace {
 
 using runtime::NextCount;
-
-constexpr std::string_view kNote = "Note: This intro is written in BASIC";
 
 // The ring of slot i, indexed as every table is (RoundToInt16).
 template <typename Table>

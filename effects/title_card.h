@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "runtime/numeric.h"
 #include "runtime/pc.h"
@@ -17,6 +18,9 @@ struct Ring {
 };
 // Slots 1..5; slot 0 exists and is never used.
 using Rings = std::array<Ring, 6>;
+
+// The note the card writes at row 1, column 1.
+inline constexpr std::string_view kNote = "Note: This intro is written in BASIC";
 
 // Fills the ring centres: x = 50 i + 10, y = 70 for odd i and 130 for even i.
 void InitRings(Rings& rings);

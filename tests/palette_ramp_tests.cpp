@@ -7,7 +7,7 @@
 
 #include "intro/palette_ramp.h"
 #include "runtime/pc.h"
-#include "tests/fake_host.h"
+#include "tests/screen_probe.h"
 
 namespace {
 
@@ -21,17 +21,15 @@ struct Entry {
 // fadeLevel of frame k, formed as the driver forms it.
 Single FadeLevel(int frame) { return 1 - (Extended(frame) - 200) / 64; }
 
-class PaletteTest : public testing::Test {
+class PaletteTest : public testing_support::ScreenProbe {
  protected:
-  PaletteTest() : pc(host, runtime::Settings{}) { pc.screen.SetScreenMode(13); }
+  PaletteTest() { pc.screen.SetScreenMode(13); }
 
   std::array<int, 3> EntryOf(int index) const {
     return {pc.screen.palette[index * 3], pc.screen.palette[index * 3 + 1], pc.screen.palette[index * 3 + 2]};
   }
   void Load(Single level) { intro::LoadRampPalette(pc.screen, level); }
 
-  testing_support::FakeHost host;
-  runtime::Pc pc;
 };
 
 TEST(RampColour, FourBandsOf64) {

@@ -6,25 +6,16 @@
 
 #include "runtime/pc.h"
 #include "runtime/run_error.h"
-#include "tests/fake_host.h"
 #include "tests/number_helpers.h"
+#include "tests/screen_probe.h"
 
 namespace {
 
 using testing_support::Ratio;
 
-class ScreenTest : public testing::Test {
+class ScreenTest : public testing_support::ScreenProbe {
  protected:
-  ScreenTest() : pc(host, runtime::Settings{}) {}
-
-  std::uint8_t& Pixel(int x, int y) { return pc.screen.segment[y * 320 + x]; }
   std::uint8_t PaletteEntry(int index, int component) { return pc.screen.palette[index * 3 + component]; }
-  int CountColour(std::uint8_t colour) {
-    return static_cast<int>(std::count(pc.screen.segment.begin(), pc.screen.segment.begin() + 64000, colour));
-  }
-
-  testing_support::FakeHost host;
-  runtime::Pc pc;
 };
 
 TEST_F(ScreenTest, ModeSetGivesBlankMemoryAndTheDefaultPalette) {
@@ -73,7 +64,7 @@ TEST_F(ScreenTest, ModeSetFailsForOtherModesAndWithoutADisplay) {
 TEST_F(ScreenTest, FloodFillOfTheBlankScreenPaintsEverything) {
   pc.screen.SetScreenMode(13);
   pc.screen.FloodFill(160, 100, 15);
-  EXPECT_EQ(CountColour(15), 64000);
+  EXPECT_EQ(Count(15), 64000);
   EXPECT_EQ(pc.screen.segment[64000], 0) << "the fill stays inside the visible picture";
 }
 
@@ -123,7 +114,7 @@ TEST_F(ScreenTest, ClearScreenBlanksThePictureAndHomesTheCursor) {
   pc.screen.textScreen.column = 12;
   pc.screen.textScreen.colour = 200;
   pc.screen.ClearScreen();
-  EXPECT_EQ(CountColour(0), 64000);
+  EXPECT_EQ(Count(0), 64000);
   EXPECT_EQ(pc.screen.textScreen.row, 1);
   EXPECT_EQ(pc.screen.textScreen.column, 1);
   EXPECT_EQ(pc.screen.textScreen.colour, 200) << "the colour stays";

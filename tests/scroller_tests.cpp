@@ -12,7 +12,7 @@
 #include "intro/scroller.h"
 #include "runtime/pc.h"
 #include "runtime/text.h"
-#include "tests/fake_host.h"
+#include "tests/screen_probe.h"
 
 namespace {
 
@@ -25,49 +25,22 @@ constexpr std::array<int, 40> kUpperRows = {4, 4, 5, 6, 6, 6, 6, 6, 5, 4, 4, 3, 
                                             5, 5, 6, 6, 6, 6, 6, 5, 4, 4, 3, 2, 2, 2, 2, 2, 3, 4, 4, 5};
 constexpr std::uint8_t kGround = 0x77;
 
-class ScrollerTest : public testing::Test {
+class ScrollerTest : public testing_support::ScreenProbe {
  protected:
-  ScrollerTest() : pc(host, runtime::Settings{}), state(std::make_unique<intro::IntroState>()) {
+  ScrollerTest() : state(std::make_unique<intro::IntroState>()) {
     pc.screen.SetScreenMode(13);
     intro::BuildScrollerLines(*state);
   }
 
   // Draws the scroller of frame f over a screen of kGround.
   void DrawFrame(int frame) {
-    std::fill_n(pc.screen.segment.begin(), 64000, kGround);
+    Fill(kGround);
     state->frameCount = frame;
     intro::DrawScroller(pc, *state);
   }
   int Upper(int column) const { return kUpperRows[column - 1]; }
   int Lower(int column) const { return kUpperRows[column - 1] + 1; }
 
-  // The cell shows the glyph of code: its set pixels in colour, the rest 0. For a blank the
-  // colour cannot be seen, so only the zero cell is checked.
-  testing::AssertionResult CellShows(int row, int column, char character, int colour) const {
-    const auto code = static_cast<unsigned char>(character);
-    for (int y = 0; y < 8; ++y) {
-      const std::uint8_t bits = runtime::kFont8x8[code * 8 + y];
-      for (int x = 0; x < 8; ++x) {
-        const int expected = (bits & (0x80 >> x)) != 0 ? colour : 0;
-        const int actual = pc.screen.segment[(8 * (row - 1) + y) * 320 + 8 * (column - 1) + x];
-        if (actual != expected) {
-          return testing::AssertionFailure() << "cell (" << row << ", " << column << ") pixel (" << x << ", " << y
-                                             << ") is " << actual << ", expected " << expected << " for code "
-                                             << int(code);
-        }
-      }
-    }
-    return testing::AssertionSuccess();
-  }
-  bool CellIsGround(int row, int column) const {
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x)
-        if (pc.screen.segment[(8 * (row - 1) + y) * 320 + 8 * (column - 1) + x] != kGround) return false;
-    return true;
-  }
-
-  testing_support::FakeHost host;
-  runtime::Pc pc;
   std::unique_ptr<intro::IntroState> state;
 };
 
@@ -85,7 +58,7 @@ TEST_F(ScrollerTest, FrameOneWritesEightyBlankCellsOnTheWaveAndNothingElse) {
       if (row == Upper(column) || row == Lower(column)) {
         EXPECT_TRUE(CellShows(row, column, ' ', 0)) << "row " << row;
       } else {
-        EXPECT_TRUE(CellIsGround(row, column)) << "row " << row;
+        EXPECT_TRUE(CellIs(row, column, kGround)) << "row " << row;
       }
     }
   }

@@ -14,8 +14,8 @@
 #include "effects/sparks.h"
 #include "runtime/pc.h"
 #include "runtime/random_source.h"
-#include "tests/fake_host.h"
 #include "tests/number_helpers.h"
+#include "tests/screen_probe.h"
 
 namespace {
 
@@ -27,15 +27,14 @@ using runtime::Single;
 const Single kGravity = 0.17f;
 const Single kBounce = 0.75f;
 
-class SparkTest : public testing::Test {
+class SparkTest : public testing_support::ScreenProbe {
  protected:
-  SparkTest() : pc(host, runtime::Settings{}), sparks(std::make_unique<Sparks>()) {
+  SparkTest() : sparks(std::make_unique<Sparks>()) {
     pc.screen.SetScreenMode(13);
     pc.screen.SetDataSegment(runtime::kVideoSegment);
     effects::ClearSparks(*sparks, sparkCount);
   }
 
-  std::uint8_t& Pixel(int x, int y) { return pc.screen.segment[y * 320 + x]; }
   int CountNonZero() const {
     return static_cast<int>(std::count_if(pc.screen.segment.begin(), pc.screen.segment.end(),
                                           [](std::uint8_t b) { return b != 0; }));
@@ -46,8 +45,6 @@ class SparkTest : public testing::Test {
     effects::PlotSparks(pc.screen, *sparks, sparkCount, one);
   }
 
-  testing_support::FakeHost host;
-  runtime::Pc pc;
   std::unique_ptr<Sparks> sparks;
   Single sparkCount = 300;
   Single zero = 0;

@@ -10,12 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "effects/title_card.h"
 #include "runtime/pc.h"
 #include "runtime/run_error.h"
 #include "runtime/text.h"
 #include "tests/cga_font.h"
 #include "tests/error_code.h"
-#include "tests/fake_host.h"
+#include "tests/screen_probe.h"
 
 namespace {
 
@@ -97,12 +98,10 @@ TEST(Font, OnlyTheThreeBlankCodesAreEmpty) {
   }
 }
 
-class TextTest : public testing::Test {
+class TextTest : public testing_support::ScreenProbe {
  protected:
-  TextTest() : pc(host, runtime::Settings{}) { pc.screen.SetScreenMode(13); }
+  TextTest() { pc.screen.SetScreenMode(13); }
 
-  std::uint8_t Pixel(int x, int y) const { return pc.screen.segment[y * 320 + x]; }
-  void FillScreen(std::uint8_t value) { std::fill_n(pc.screen.segment.begin(), 64000, value); }
   // Gives every pixel of text row r the value r, so moved rows can be recognised.
   void MarkTextRows() {
     for (int y = 0; y < 200; ++y) std::fill_n(pc.screen.segment.begin() + y * 320, 320, std::uint8_t(y / 8 + 1));
@@ -114,32 +113,6 @@ class TextTest : public testing::Test {
     runtime::WriteTextLine(pc, text);
   }
 
-  // The cell holds the glyph of code: its set pixels in colour, all others 0.
-  testing::AssertionResult CellShows(int row, int column, int code, int colour) const {
-    const Glyph glyph = GlyphOf(code);
-    for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8; ++x) {
-        const int expected = (glyph[y] & (0x80 >> x)) != 0 ? colour : 0;
-        const int actual = Pixel(8 * (column - 1) + x, 8 * (row - 1) + y);
-        if (actual != expected) {
-          return testing::AssertionFailure() << "cell (" << row << ", " << column << ") pixel (" << x << ", " << y
-                                             << ") is " << actual << ", expected " << expected;
-        }
-      }
-    }
-    return testing::AssertionSuccess();
-  }
-  // Every pixel of the cell still has the value it was filled with.
-  testing::AssertionResult CellUntouched(int row, int column, std::uint8_t value) const {
-    for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8; ++x) {
-        if (Pixel(8 * (column - 1) + x, 8 * (row - 1) + y) != value) {
-          return testing::AssertionFailure() << "cell (" << row << ", " << column << ") was written";
-        }
-      }
-    }
-    return testing::AssertionSuccess();
-  }
   // Pixels outside the given cells that no longer hold the ground value.
   int ChangedOutside(const std::vector<std::pair<int, int>>& cells, std::uint8_t ground) const {
     int changed = 0;
@@ -153,13 +126,6 @@ class TextTest : public testing::Test {
     }
     return changed;
   }
-  int CountNot(std::uint8_t value) const {
-    return static_cast<int>(
-        std::count_if(pc.screen.segment.begin(), pc.screen.segment.begin() + 64000, [value](auto b) { return b != value; }));
-  }
-
-  testing_support::FakeHost host;
-  runtime::Pc pc;
 };
 
 TEST_F(TextTest, AGlyphOverwritesItsWholeCellAndNothingElse) {
@@ -176,7 +142,7 @@ TEST_F(TextTest, AGlyphOverwritesItsWholeCellAndNothingElse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << c.code << " colour " << c.colour);
-    FillScreen(c.ground);
+    Fill(c.ground);
     Write(5, 10, c.colour, std::string(1, static_cast<char>(c.code)));
     EXPECT_TRUE(CellShows(5, 10, c.code, c.colour));
     EXPECT_EQ(ChangedOutside({{5, 10}}, c.ground), 0);
@@ -184,14 +150,14 @@ TEST_F(TextTest, AGlyphOverwritesItsWholeCellAndNothingElse) {
 }
 
 TEST_F(TextTest, TheNoteOnWhiteCoversColumnsOneTo36OfTheTopRow) {
-  FillScreen(15);
-  const std::string note = "Note: This intro is written in BASIC";
+  Fill(15);
+  const std::string_view note = effects::kNote;
   Write(1, 1, 15, note);
   for (int column = 1; column <= 36; ++column) {
     SCOPED_TRACE(column);
     EXPECT_TRUE(CellShows(1, column, static_cast<unsigned char>(note[column - 1]), 15));
   }
-  for (int column = 37; column <= 40; ++column) EXPECT_TRUE(CellUntouched(1, column, 15));
+  for (int column = 37; column <= 40; ++column) EXPECT_TRUE(CellIs(1, column, 15));
   // Every black pixel lies in the band x 0..287, y 0..7.
   int blackOutside = 0;
   for (int y = 0; y < 200; ++y)
@@ -224,7 +190,7 @@ TEST_F(TextTest, LineEndsAndThePendingWrap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FillScreen(0x99);
+    Fill(0x99);
     Write(c.row, c.column, 200, c.text);
     for (std::size_t k = 0; k < c.cells.size(); ++k) {
       EXPECT_TRUE(CellShows(c.cells[k].first, c.cells[k].second, static_cast<unsigned char>(c.text[k]), 200));
@@ -247,24 +213,24 @@ TEST_F(TextTest, LineEndsOnRows24And25ScrollRowsOneTo24Only) {
     EXPECT_EQ(Cursor(), std::make_pair(24, 1));
     if (!c.scrolls) {
       EXPECT_TRUE(CellShows(23, 1, 219, 200));
-      for (int r = 1; r <= 25; ++r) EXPECT_TRUE(CellUntouched(r, 2, static_cast<std::uint8_t>(r)));
+      for (int r = 1; r <= 25; ++r) EXPECT_TRUE(CellIs(r, 2, static_cast<std::uint8_t>(r)));
       continue;
     }
     // Rows 2..24 moved up by one text row, row 24 is cleared, row 25 is as it was.
     for (int r = 1; r <= 23; ++r) {
-      EXPECT_TRUE(CellUntouched(r, 2, static_cast<std::uint8_t>(r + 1))) << "row " << r;
-      EXPECT_TRUE(CellUntouched(r, 40, static_cast<std::uint8_t>(r + 1))) << "row " << r;
+      EXPECT_TRUE(CellIs(r, 2, static_cast<std::uint8_t>(r + 1))) << "row " << r;
+      EXPECT_TRUE(CellIs(r, 40, static_cast<std::uint8_t>(r + 1))) << "row " << r;
     }
-    EXPECT_TRUE(CellUntouched(24, 1, 0));
-    EXPECT_TRUE(CellUntouched(24, 40, 0));
-    EXPECT_TRUE(CellUntouched(25, 2, 25));
+    EXPECT_TRUE(CellIs(24, 1, 0));
+    EXPECT_TRUE(CellIs(24, 40, 0));
+    EXPECT_TRUE(CellIs(25, 2, 25));
     // The block drawn before the line end moved with its row; on row 25 it stays.
     if (c.row == 24) {
       EXPECT_TRUE(CellShows(23, 1, 219, 200));
-      EXPECT_TRUE(CellUntouched(25, 1, 25));
+      EXPECT_TRUE(CellIs(25, 1, 25));
     } else {
       EXPECT_TRUE(CellShows(25, 1, 219, 200));
-      EXPECT_TRUE(CellUntouched(23, 1, 24));
+      EXPECT_TRUE(CellIs(23, 1, 24));
     }
   }
 }
@@ -311,13 +277,13 @@ TEST_F(TextTest, RejectedColoursLeaveTheColour) {
 
 TEST_F(TextTest, RedirectedOutputGetsTheBytesAndCrLfInsteadOfTheScreen) {
   pc.outputIsConsole = false;
-  FillScreen(0x33);
-  Write(1, 1, 15, "Note: This intro is written in BASIC");
+  Fill(0x33);
+  Write(1, 1, 15, effects::kNote);
   Write(7, 40, 40, "\xDB");
   Write(2, 5, 255, "");
   Write(1, 40, 70, "ab");
-  EXPECT_EQ(host.standardOutput, "Note: This intro is written in BASIC\r\n\xDB\r\n\r\nab\r\n");
-  EXPECT_EQ(CountNot(0x33), 0);
+  EXPECT_EQ(host.standardOutput, std::string(effects::kNote) + "\r\n\xDB\r\n\r\nab\r\n");
+  EXPECT_EQ(Count(0x33), 64000);
 }
 
 }  // namespace

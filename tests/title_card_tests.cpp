@@ -11,6 +11,7 @@
 #include "runtime/text.h"
 #include "tests/fake_host.h"
 #include "tests/number_helpers.h"
+#include "tests/screen_probe.h"
 
 namespace {
 
@@ -47,9 +48,9 @@ TEST(Rings, EachRunFormsTheSquaredRadiiInItsOwnMemo) {
   }
 }
 
-class TitleCardTest : public testing::Test {
+class TitleCardTest : public testing_support::ScreenProbe {
  protected:
-  TitleCardTest() : pc(host, runtime::Settings{}) {
+  TitleCardTest() {
     effects::InitRings(rings);
     pc.screen.SetScreenMode(13);
     pc.screen.SetDataSegment(runtime::kVideoSegment);
@@ -64,13 +65,6 @@ class TitleCardTest : public testing::Test {
       effects::DrawRing(pc.screen, pc.powers, i, rings, outerRadius, innerRadius);
     }
   }
-  int Pixel(int x, int y) const { return pc.screen.segment[y * 320 + x]; }
-  int Count(int colour) const {
-    return static_cast<int>(std::count(pc.screen.segment.begin(), pc.screen.segment.begin() + 64000, colour));
-  }
-
-  testing_support::FakeHost host;
-  runtime::Pc pc;
   effects::Rings rings{};
   const Single outerRadius = 50;
   const Single innerRadius = 40;
@@ -150,7 +144,7 @@ TEST_F(TitleCardTest, EachRingAloneHas2812PixelsWithinItsExtent) {
 
 TEST_F(TitleCardTest, TheWholeCardEndsWithTheNoteInTheTopBand) {
   effects::DrawTitleCard(pc, rings, outerRadius, innerRadius);
-  const std::string note = "Note: This intro is written in BASIC";
+  const std::string_view note = effects::kNote;
   // The note's cells: white glyph pixels on black, columns 1..36 of row 1.
   for (int column = 1; column <= 36; ++column) {
     SCOPED_TRACE(column);

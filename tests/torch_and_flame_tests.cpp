@@ -9,7 +9,7 @@
 #include "effects/torch_and_flame.h"
 #include "runtime/pc.h"
 #include "runtime/random_source.h"
-#include "tests/fake_host.h"
+#include "tests/screen_probe.h"
 
 namespace {
 
@@ -25,17 +25,13 @@ std::uint32_t StateBefore(std::uint32_t target) {
   return ((target - kIncrement) * inverse) & 0xFFFFFFu;
 }
 
-class FlameTest : public testing::Test {
+class FlameTest : public testing_support::ScreenProbe {
  protected:
-  FlameTest() : pc(host, runtime::Settings{}) {
+  FlameTest() {
     pc.screen.SetScreenMode(13);
     pc.screen.SetDataSegment(runtime::kVideoSegment);
   }
 
-  std::uint8_t& Pixel(int x, int y) { return pc.screen.segment[y * 320 + x]; }
-
-  testing_support::FakeHost host;
-  runtime::Pc pc;
 };
 
 TEST_F(FlameTest, ReadPixelGivesTheByteAtTheCoordinates) {
