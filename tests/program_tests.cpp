@@ -43,52 +43,46 @@ void LostOutput(runtime::Pc&) { throw runtime::OutputFailure("cannot write frame
 const std::regex kReport(
     "\r\nOverflow in module INTRO    at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
 
-TEST(RunErrorReport, GoesToRedirectedStandardOutputWithoutAPrompt) {
-  FakeHost host;
-  host.outputIsConsole = false;
-  host.timedScanCodes.push_back({5 * kSecond, 0x1C});
-  EXPECT_EQ(RunProgram(host, OverflowInTheScene), 1);
-  EXPECT_TRUE(std::regex_match(host.standardOutput, kReport)) << host.standardOutput;
-  EXPECT_EQ(host.standardError, "");
-  EXPECT_EQ(host.now, 0) << "no wait for a key";
-  EXPECT_EQ(host.restores, 1);
-}
-
-TEST(RunErrorReport, RedirectedInputSkipsThePromptOnly) {
-  FakeHost host;
-  host.inputIsConsole = false;
-  host.timedScanCodes.push_back({5 * kSecond, 0x1C});
-  EXPECT_EQ(RunProgram(host, OverflowInTheScene), 1);
-  EXPECT_TRUE(std::regex_match(host.standardError, kReport)) << host.standardError;
-  EXPECT_EQ(host.now, 0);
-  EXPECT_EQ(std::count(host.moments.begin(), host.moments.end(), runtime::Moment::kPrompt), 0);
-}
-
-TEST(RunErrorReport, OnTheConsoleWaitsForAKeyTypedAfterThePrompt) {
-  FakeHost host;
-  host.timedScanCodes.push_back({3 * kSecond, 0x1C});  // Enter, pressed 3 s after the error
-  host.timedScanCodes.push_back({3 * kSecond + 1000, 0x9C});
-  EXPECT_EQ(RunProgram(host, OverflowWithAKeyBuffered), 1);
-  EXPECT_GE(host.now, 3 * kSecond) << "the key buffered before the prompt did not answer it";
-  EXPECT_LT(host.now, 4 * kSecond);
-  EXPECT_TRUE(std::regex_match(host.standardError, kReport)) << host.standardError;
-  EXPECT_GT(std::count(host.moments.begin(), host.moments.end(), runtime::Moment::kPrompt), 0);
-  EXPECT_EQ(host.restores, 1);
-}
-
-TEST(RunErrorReport, AStopRequestEndsThePrompt) {
-  FakeHost host;
-  host.stop = true;
-  EXPECT_EQ(RunProgram(host, OverflowInTheScene), 1);
-  EXPECT_EQ(host.restores, 1);
-}
-
-TEST(RunErrorReport, WithoutAKeyboardThePromptIsSkipped) {
-  FakeHost host;
-  host.keyboardAttached = false;
-  EXPECT_EQ(RunProgram(host, OverflowInTheScene), 1);
-  EXPECT_EQ(host.now, 0);
-  EXPECT_EQ(host.restores, 1);
+// Where the report goes and whether the key prompt waits: Enter arrives 3 s after the error.
+TEST(RunErrorReport, PromptAndStreamFollowTheConsole) {
+  struct Case {
+    const char* what;
+    void (*intro)(runtime::Pc&);
+    bool outputIsConsole, inputIsConsole, keyboardAttached, stop;
+    bool reportOnStandardOutput;  // else on standard error
+    bool prompts;                 // shows the prompt
+    bool waitsForTheKey;          // until Enter, not for the key typed before the prompt
+  };
+  const Case cases[] = {
+      {"on the console", OverflowWithAKeyBuffered, true, true, true, false, false, true, true},
+      {"output redirected", OverflowInTheScene, false, true, true, false, true, false, false},
+      {"input redirected", OverflowInTheScene, true, false, true, false, false, false, false},
+      {"no keyboard", OverflowInTheScene, true, true, false, false, false, false, false},
+      {"a stop request", OverflowInTheScene, true, true, true, true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host;
+    host.outputIsConsole = c.outputIsConsole;
+    host.inputIsConsole = c.inputIsConsole;
+    host.keyboardAttached = c.keyboardAttached;
+    host.stop = c.stop;
+    host.timedScanCodes.push_back({3 * kSecond, 0x1C});
+    host.timedScanCodes.push_back({3 * kSecond + 1000, 0x9C});
+    EXPECT_EQ(RunProgram(host, c.intro), 1);
+    const std::string& report = c.reportOnStandardOutput ? host.standardOutput : host.standardError;
+    const std::string& other = c.reportOnStandardOutput ? host.standardError : host.standardOutput;
+    EXPECT_TRUE(std::regex_match(report, kReport)) << report;
+    EXPECT_EQ(other, "");
+    EXPECT_EQ(std::count(host.moments.begin(), host.moments.end(), runtime::Moment::kPrompt) > 0, c.prompts);
+    if (c.waitsForTheKey) {
+      EXPECT_GE(host.now, 3 * kSecond);
+      EXPECT_LT(host.now, 4 * kSecond);
+    } else {
+      EXPECT_EQ(host.now, 0) << "no wait for a key";
+    }
+    EXPECT_EQ(host.restores, 1);
+  }
 }
 
 TEST(RunErrorReport, MessagesAndForms) {
@@ -113,12 +107,16 @@ TEST(RunErrorReport, MessagesAndForms) {
 
 TEST(RunErrorReport, TheAddressNamesTheCallSite) {
   const auto here = std::source_location::current();
+  const auto nextLine = std::source_location::current();
   const std::string address = runtime::RunErrorAddress(here);
   ASSERT_TRUE(std::regex_match(address, std::regex("[0-9A-F]{4}:[0-9A-F]{4}"))) << address;
+  // The segment is the file's name alone (FNV-1a of "program_tests.cpp" folded to 16 bits),
+  // whatever the directory and the machine; the offset is the line.
   char line[5];
   std::snprintf(line, sizeof line, "%04X", here.line());
-  EXPECT_EQ(address.substr(5), line);
-  EXPECT_EQ(runtime::RunErrorAddress(here).substr(0, 4), address.substr(0, 4)) << "stable";
+  EXPECT_EQ(address, std::string("DCB9:") + line);
+  std::snprintf(line, sizeof line, "%04X", here.line() + 1);
+  EXPECT_EQ(runtime::RunErrorAddress(nextLine), std::string("DCB9:") + line);
 }
 
 TEST(ProgramExit, NormalEndIsQuietAndRestoresTheDisplay) {
