@@ -1,8 +1,6 @@
 // The bash completion script: it parses, registers itself for intro, and completes option names
 // and the values of --video, --press, --frames and --checksums, for the words bash hands it.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "tests/shell_command.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -40,8 +39,7 @@ std::vector<std::string> Lines(const std::string& text) {
 // 5.2 hands them to the function: with the default word breaks the text after a '=' and from
 // a '@' on.
 TEST(Completion, CompletesOptionsAndTheirValues) {
-  const fs::path directory = fs::temp_directory_path() / ("intro-completion-" + std::to_string(::getpid()));
-  fs::remove_all(directory);
+  const testing_support::TemporaryDirectory directory("completion");
   fs::create_directories(directory / "frames dir");
   std::ofstream(directory / "frames.crc") << "x";
   struct Case {
@@ -71,7 +69,7 @@ TEST(Completion, CompletesOptionsAndTheirValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line + " | " + c.current);
-    std::string script = "source " + ShellQuoted(kScript) + "\ncd " + ShellQuoted(directory.string()) + "\n";
+    std::string script = "source " + ShellQuoted(kScript) + "\ncd " + ShellQuoted(directory.path.string()) + "\n";
     if (!c.splitAtEquals) script += "COMP_WORDBREAKS=$' \\t\\n'\n";
     script += "COMP_LINE=" + ShellQuoted(c.line) + "; COMP_POINT=${#COMP_LINE}\n";
     script += "_intro intro " + ShellQuoted(c.current) + " ''\n";
@@ -81,7 +79,6 @@ TEST(Completion, CompletesOptionsAndTheirValues) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Lines(result.output), expected) << result.output;
   }
-  fs::remove_all(directory);
 }
 
 }  // namespace

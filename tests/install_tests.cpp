@@ -2,14 +2,13 @@
 // and the installed binary verifies its pictures and shows its help from there; the desktop
 // entry validates and the manual page renders without a warning.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "tests/run_helpers.h"
 #include "tests/shell_command.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -26,29 +25,29 @@ std::string ReadText(const fs::path& path) {
 
 class Installed : public testing::Test {
  protected:
+  // One install for the whole suite.
   static void SetUpTestSuite() {
-    root = new fs::path(fs::temp_directory_path() / ("intro-install-" + std::to_string(::getpid())));
-    fs::remove_all(*root);
-    const auto result = RunShell("DESTDIR=" + ShellQuoted(root->string()) + " " + ShellQuoted(CMAKE_COMMAND_PATH) +
-                                 " --install " + ShellQuoted(INTRO_BUILD_DIR) + " --prefix /usr");
+    destination = new testing_support::TemporaryDirectory("install");
+    const auto result = RunShell("DESTDIR=" + ShellQuoted(destination->path.string()) + " " +
+                                 ShellQuoted(CMAKE_COMMAND_PATH) + " --install " + ShellQuoted(INTRO_BUILD_DIR) +
+                                 " --prefix /usr");
     installLog = new std::string(result.output);
     installStatus = result.status;
   }
   static void TearDownTestSuite() {
-    fs::remove_all(*root);
-    delete root;
+    delete destination;
     delete installLog;
   }
   void SetUp() override { ASSERT_EQ(installStatus, 0) << *installLog; }
 
-  static fs::path Usr(const std::string& relative) { return *root / "usr" / relative; }
+  static fs::path Usr(const std::string& relative) { return *destination / "usr" / relative; }
 
-  static fs::path* root;
+  static testing_support::TemporaryDirectory* destination;
   static std::string* installLog;
   static int installStatus;
 };
 
-fs::path* Installed::root = nullptr;
+testing_support::TemporaryDirectory* Installed::destination = nullptr;
 std::string* Installed::installLog = nullptr;
 int Installed::installStatus = -1;
 
@@ -64,7 +63,7 @@ TEST_F(Installed, EveryFileIsInItsPlace) {
   }
   EXPECT_NE(fs::status(Usr("bin/intro")).permissions() & fs::perms::others_exec, fs::perms::none);
   // Nothing outside the prefix.
-  for (const auto& entry : fs::directory_iterator(*root)) EXPECT_EQ(entry.path().filename(), "usr");
+  for (const auto& entry : fs::directory_iterator(destination->path)) EXPECT_EQ(entry.path().filename(), "usr");
 }
 
 TEST_F(Installed, BinaryVerifiesAndHelpsFromOutsideTheTrees) {
@@ -130,7 +129,8 @@ TEST_F(Installed, ManualRendersWithoutWarningsAndHasEverySection) {
 // CPack runs dist/VerifyStaged.cmake on its staging tree before packing; a program there that
 // fails --verify, or none at all, must stop the package.
 TEST(Packaging, PackingStopsUnlessTheStagedProgramVerifies) {
-  const fs::path stage = fs::temp_directory_path() / ("intro-stage-" + std::to_string(::getpid()));
+  const testing_support::TemporaryDirectory directory("stage");
+  const fs::path stage = directory / "staging";
   struct Case {
     const char* what;
     std::string program;  // the staged bin/intro as a shell script; empty for none
@@ -159,7 +159,6 @@ TEST(Packaging, PackingStopsUnlessTheStagedProgramVerifies) {
     EXPECT_EQ(result.status == 0, c.packs) << result.output;
     EXPECT_NE(result.output.find(c.output), std::string::npos) << result.output;
   }
-  fs::remove_all(stage);
 }
 
 }  // namespace
