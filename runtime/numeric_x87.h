@@ -22,9 +22,19 @@ namespace numeric_detail {
 inline Extended Widen(float s) { return s; }
 // fstp rounds with the unit's rounding control, which start-up sets to nearest, ties to even.
 inline float Narrow(Extended x) { return static_cast<float>(x); }
-// frndint, under the same rounding control.
-inline Extended Nearest(Extended x) { return __builtin_rintl(x); }
-inline std::int32_t ToInt32(Extended whole) { return static_cast<std::int32_t>(whole); }
+// frndint and fistp, under the same rounding control. Written out because a compiler may call
+// the library's rintl instead, and converts with a cast by switching the unit to chopping and
+// back (two control-word loads per conversion); a whole number needs no rounding at all.
+inline Extended Nearest(Extended x) {
+  Extended whole;
+  asm("frndint" : "=t"(whole) : "0"(x));
+  return whole;
+}
+inline std::int32_t ToInt32(Extended whole) {
+  std::int32_t result;
+  asm("fistpl %0" : "=m"(result) : "t"(whole) : "st");
+  return result;
+}
 inline Extended Abs(Extended x) { return __builtin_fabsl(x); }
 inline bool IsFinite(Extended x) { return __builtin_isfinite(x); }
 
