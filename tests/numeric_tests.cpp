@@ -38,6 +38,7 @@ TEST(Single, StoringRoundsOnceToNearestWithTiesToEven) {
       {"negative tie", -(1 + ulp / 2), -1},
       {"a third", Ratio(1, 3), Ratio(11184811, 33554432)},
       {"whole beyond 2^24", Extended(16777217), 16777216},
+      {"whole beyond 2^24, up to even", Extended(16777219), 16777220},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -47,6 +48,10 @@ TEST(Single, StoringRoundsOnceToNearestWithTiesToEven) {
     assigned = c.stored;
     EXPECT_EQ(Extended(assigned), c.expected);
   }
+  // Integer constants round the same way.
+  EXPECT_EQ(Extended(Single(16777217)), 16777216);
+  EXPECT_EQ(Extended(Single(16777219)), 16777220);
+  EXPECT_EQ(Extended(Single(-16777219)), -16777220);
 }
 
 TEST(Single, ReadingWidensExactly) {

@@ -7,6 +7,7 @@
 
 #include "intro/palette_ramp.h"
 #include "runtime/pc.h"
+#include "tests/number_helpers.h"
 #include "tests/screen_probe.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "effects/torch_and_flame.h"
 #include "runtime/pc.h"
 #include "runtime/random_source.h"
+#include "tests/number_helpers.h"
 #include "tests/screen_probe.h"
 
 namespace {
