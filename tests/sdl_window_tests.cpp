@@ -1,0 +1,154 @@
+// The SDL window on SDL's offscreen video driver: key events become the scan codes the PC
+// reads, in order, through a bounded queue that drops a key whole when it does not fit; a
+// presented picture reaches the window row by row, each pixel in its palette colour widened to
+// eight bits.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dac_colour.h"
+#include "platform/display/sdl_window.h"
+#include "runtime/vga.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class OffscreenWindow : public testing::Test {
+ protected:
+  // Each test runs in a process of its own, so the drivers are chosen before SDL starts: SDL's
+  // own renderer drawing into the window's memory. A GL renderer or a GL-backed window
+  // surface would load the system's GL libraries, which leave allocations the leak checker of
+  // the sanitizer build reports.
+  static void SetUpTestSuite() {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::setenv("SDL_RENDER_DRIVER", "software", 1);
+    ::setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  }
+
+  void SetUp() override {
+    window = std::make_unique<platform::SdlWindow>(kWindowWidth, kWindowHeight);
+    ASSERT_TRUE(window->IsOpen()) << window->FailureReason();
+  }
+
+  // Sends key events the way SDL delivers them from a keyboard.
+  static void PushKey(SDL_Scancode key, bool pressed) {
+    SDL_Event event{};
+    event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = key;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  }
+
+  // Hands a picture to the window, which also takes the events waiting for it.
+  void Present() { window->Present(runtime::Progress{}, framebuffer, palette); }
+
+  // Every scan code byte the window holds, in the order the PC reads them.
+  Bytes TakeScanCodes() {
+    Bytes codes;
+    while (const std::optional<std::uint8_t> code = window->NextScanCode()) codes.push_back(*code);
+    return codes;
+  }
+
+  // 1600x1200 is the 4:3 picture enlarged exactly 5 times across and 6 times down, so the
+  // linear step copies pixels without blending them.
+  static constexpr int kWindowWidth = 1600;
+  static constexpr int kWindowHeight = 1200;
+  std::unique_ptr<platform::SdlWindow> window;
+  std::array<std::uint8_t, runtime::kFramebufferBytes> framebuffer{};
+  std::array<std::uint8_t, runtime::kPaletteBytes> palette{};
+};
+
+TEST_F(OffscreenWindow, KeysArriveAsScanCodesInTheOrderTyped) {
+  PushKey(SDL_SCANCODE_A, true);
+  PushKey(SDL_SCANCODE_A, false);
+  PushKey(SDL_SCANCODE_RIGHT, true);  // a key of the separate block: E0h first
+  PushKey(SDL_SCANCODE_RIGHT, false);
+  PushKey(SDL_SCANCODE_LGUI, true);  // a key the PC lacks sends nothing
+  PushKey(SDL_SCANCODE_ESCAPE, true);
+  Present();
+  EXPECT_EQ(TakeScanCodes(), (Bytes{0x1E, 0x9E, 0xE0, 0x4D, 0xE0, 0xCD, 0x01}));
+  EXPECT_EQ(window->NextScanCode(), std::nullopt);
+}
+
+TEST_F(OffscreenWindow, TheQueueHolds256BytesAndDropsAKeyThatDoesNotFitWhole) {
+  // Three bytes read first, so the full queue wraps around the end of its ring.
+  for (int i = 0; i < 3; ++i) PushKey(SDL_SCANCODE_A, true);
+  Present();
+  EXPECT_EQ(TakeScanCodes(), (Bytes{0x1E, 0x1E, 0x1E}));
+
+  for (int i = 0; i < 255; ++i) PushKey(SDL_SCANCODE_A, true);
+  PushKey(SDL_SCANCODE_RIGHT, true);  // two bytes, one place left: dropped, not cut in half
+  PushKey(SDL_SCANCODE_B, true);      // one byte: fills the last place
+  PushKey(SDL_SCANCODE_C, true);      // the queue is full
+  Present();
+  Bytes expected(255, 0x1E);
+  expected.push_back(0x30);
+  EXPECT_EQ(TakeScanCodes(), expected);
+
+  // Emptied, it takes keys again.
+  PushKey(SDL_SCANCODE_RIGHT, true);
+  Present();
+  EXPECT_EQ(TakeScanCodes(), (Bytes{0xE0, 0x4D}));
+}
+
+TEST_F(OffscreenWindow, ThePictureReachesTheWindowPixelByPixelInItsPaletteColours) {
+  // Neighbouring rows start at different entries, so a row written at the wrong place shows.
+  for (int y = 0; y < runtime::kScreenHeight; ++y) {
+    for (int x = 0; x < runtime::kScreenWidth; ++x) {
+      framebuffer[static_cast<std::size_t>(y * runtime::kScreenWidth + x)] = static_cast<std::uint8_t>(x + 7 * y);
+    }
+  }
+  for (int entry = 0; entry < 256; ++entry) {
+    palette[static_cast<std::size_t>(entry * 3)] = static_cast<std::uint8_t>(entry % 64);
+    palette[static_cast<std::size_t>(entry * 3 + 1)] = static_cast<std::uint8_t>(63 - entry % 64);
+    palette[static_cast<std::size_t>(entry * 3 + 2)] = static_cast<std::uint8_t>(entry / 4);
+  }
+  std::string failure;
+  ASSERT_TRUE(window->EnterGraphicsMode(failure)) << failure;
+  Present();
+
+  SDL_Window* sdlWindow = nullptr;
+  for (Uint32 id = 1; id < 16 && sdlWindow == nullptr; ++id) sdlWindow = SDL_GetWindowFromID(id);
+  ASSERT_NE(sdlWindow, nullptr);
+  SDL_Renderer* renderer = SDL_GetRenderer(sdlWindow);
+  ASSERT_NE(renderer, nullptr);
+  int width = 0;
+  int height = 0;
+  ASSERT_EQ(SDL_GetRendererOutputSize(renderer, &width, &height), 0);
+  ASSERT_EQ(width, kWindowWidth);
+  ASSERT_EQ(height, kWindowHeight);
+  std::vector<std::uint32_t> shown(static_cast<std::size_t>(width * height));
+  ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), width * 4), 0)
+      << SDL_GetError();
+
+  int wrong = 0;
+  for (int y = 0; y < runtime::kScreenHeight; ++y) {
+    for (int x = 0; x < runtime::kScreenWidth; ++x) {
+      const std::size_t entry = framebuffer[static_cast<std::size_t>(y * runtime::kScreenWidth + x)];
+      const std::uint32_t expected = 0xFF000000u | std::uint32_t{platform::WidenComponent(palette[entry * 3])} << 16 |
+                                     std::uint32_t{platform::WidenComponent(palette[entry * 3 + 1])} << 8 |
+                                     platform::WidenComponent(palette[entry * 3 + 2]);
+      // Every window pixel of the source pixel's 5x6 block.
+      for (int dy = 0; dy < 6; ++dy) {
+        for (int dx = 0; dx < 5; ++dx) {
+          const std::uint32_t actual = shown[static_cast<std::size_t>((6 * y + dy) * width + 5 * x + dx)];
+          if (actual != expected && ++wrong <= 5) {
+            ADD_FAILURE() << "picture pixel (" << x << ", " << y << ") shows " << std::hex << actual << " at (+"
+                          << dx << ", +" << dy << "), expected " << expected;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
