@@ -7,10 +7,26 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/crc32.h"
+#include <zlib.h>
+
 #include "platform/png_writer.h"
 
 namespace platform {
+namespace {
+
+// "title" for frame 0, "frame-0001" for frame 1: the name of a picture without its extension.
+// Returns its length.
+int WritePictureName(std::int64_t frame, char* out, std::size_t size) {
+  if (frame == 0) return std::snprintf(out, size, "title");
+  return std::snprintf(out, size, "frame-%04lld", static_cast<long long>(frame));
+}
+
+// zlib's CRC-32, the checksum of PNG and zip.
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+  return static_cast<std::uint32_t>(::crc32(::crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+}  // namespace
 
 std::string PrepareFrameDirectory(const std::string& directory) {
   if (directory.empty()) return "the frame directory name is empty";
@@ -35,10 +51,9 @@ std::string PrepareFrameDirectory(const std::string& directory) {
 }
 
 std::string PngFrames::FileName(std::int64_t frame) {
-  if (frame == 0) return "title.png";
   char name[32];
-  std::snprintf(name, sizeof name, "frame-%04lld.png", static_cast<long long>(frame));
-  return name;
+  WritePictureName(frame, name, sizeof name);
+  return std::string(name) + ".png";
 }
 
 void PngFrames::Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
@@ -48,12 +63,19 @@ void PngFrames::Take(std::int64_t frame, runtime::FramebufferView framebuffer, r
   if (!error.empty()) throw runtime::OutputFailure("cannot write frame '" + path + "': " + error);
 }
 
+void FormatChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+                        ChecksumLineText& line) {
+  const std::uint32_t pictureCrc = Crc32(framebuffer);
+  const std::uint32_t paletteCrc = Crc32(palette);
+  const int nameLength = WritePictureName(frame, line.data(), line.size());
+  std::snprintf(line.data() + nameLength, line.size() - static_cast<std::size_t>(nameLength), " %08x %08x",
+                pictureCrc, paletteCrc);
+}
+
 std::string ChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
-  std::string name = PngFrames::FileName(frame);
-  name.resize(name.size() - 4);
-  char line[64];
-  std::snprintf(line, sizeof line, "%s %08x %08x", name.c_str(), Crc32(framebuffer), Crc32(palette));
-  return line;
+  ChecksumLineText line;
+  FormatChecksumLine(frame, framebuffer, palette, line);
+  return line.data();
 }
 
 ChecksumLog::ChecksumLog(std::string logPath) : path(std::move(logPath)) {
@@ -68,8 +90,9 @@ ChecksumLog::~ChecksumLog() {
 void ChecksumLog::Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
                        std::int64_t) {
   if (!file) return;
-  const std::string line = ChecksumLine(frame, framebuffer, palette) + "\n";
-  if (std::fputs(line.c_str(), file) < 0) {
+  ChecksumLineText line;
+  FormatChecksumLine(frame, framebuffer, palette, line);
+  if (std::fputs(line.data(), file) < 0 || std::fputc('\n', file) == EOF) {
     const int code = errno;
     // Reported once, here: Finish has nothing left to say about this log.
     std::fclose(file);

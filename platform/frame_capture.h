@@ -2,6 +2,7 @@
 // per picture for regression tests.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -47,7 +48,11 @@ class ChecksumLog : public runtime::PictureSink {
   std::FILE* file = nullptr;
 };
 
-// One line of the checksum log for a picture, without its line end.
+// One line of the checksum log for a picture, without its line end: into a buffer of the
+// caller (nothing allocated, for the log's per-frame path), or as a string.
+using ChecksumLineText = std::array<char, 48>;
+void FormatChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+                        ChecksumLineText& line);
 std::string ChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette);
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 # a single CI check) are added to the list.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-pc
-          libgtest-dev libbenchmark-dev libgif-dev libavcodec-dev libavformat-dev libavutil-dev
+          zlib1g-dev libgtest-dev libbenchmark-dev libgif-dev libavcodec-dev libavformat-dev libavutil-dev
           libswscale-dev man-db desktop-file-utils "$@")
 # MPFR is the reference the tests of the software extended type compare with.
 packages+=(libmpfr-dev)
