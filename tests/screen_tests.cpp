@@ -6,11 +6,13 @@
 
 #include "runtime/pc.h"
 #include "runtime/run_error.h"
+#include "tests/error_code.h"
 #include "tests/number_helpers.h"
 #include "tests/screen_probe.h"
 
 namespace {
 
+using testing_support::ErrorOf;
 using testing_support::Ratio;
 
 class ScreenTest : public testing_support::ScreenProbe {
@@ -45,19 +47,9 @@ TEST_F(ScreenTest, ModeSetGivesBlankMemoryAndTheDefaultPalette) {
 }
 
 TEST_F(ScreenTest, ModeSetFailsForOtherModesAndWithoutADisplay) {
-  try {
-    pc.screen.SetScreenMode(12);
-    FAIL() << "mode 12 was accepted";
-  } catch (const runtime::RunError& error) {
-    EXPECT_EQ(error.code, runtime::kIllegalFunctionCall);
-  }
+  EXPECT_EQ(ErrorOf([&] { pc.screen.SetScreenMode(12); }), runtime::kIllegalFunctionCall) << "mode 12";
   host.graphicsAvailable = false;
-  try {
-    pc.screen.SetScreenMode(13);
-    FAIL() << "a missing display was accepted";
-  } catch (const runtime::RunError& error) {
-    EXPECT_EQ(error.code, runtime::kIllegalFunctionCall);
-  }
+  EXPECT_EQ(ErrorOf([&] { pc.screen.SetScreenMode(13); }), runtime::kIllegalFunctionCall) << "no display";
   EXPECT_FALSE(pc.screen.InGraphicsMode());
 }
 

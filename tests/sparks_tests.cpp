@@ -221,48 +221,10 @@ TEST_F(SparkTest, HigherSlotsWinWhereDiscsMeet) {
 
 // ---- PlotSparks: where the samples land -------------------------------------------------------
 
-TEST_F(SparkTest, FractionalSparkCoversRoundedColumnsAndTruncatedRows) {
-  PlotOne(100.3f, 150.7f, 245);
-  // X = 99.3, 100.3, 101.3 round to 99..101; Y = 149.7, 150.7, 151.7 truncate to 149..151.
-  EXPECT_EQ(Pixel(100, 150), 253);
-  EXPECT_EQ(Pixel(99, 150), 226);
-  EXPECT_EQ(Pixel(101, 150), 226);
-  EXPECT_EQ(Pixel(100, 149), 226);
-  EXPECT_EQ(Pixel(100, 151), 226);
-  EXPECT_EQ(Pixel(99, 149), 207);
-  EXPECT_EQ(Pixel(101, 151), 207);
-  EXPECT_EQ(CountNonZero(), 9);
-}
-
-TEST_F(SparkTest, ColumnsRoundHalvesToEven) {
-  // px = 80.5: X = 79.5, 80.5, 81.5 land in columns 80, 80, 82; 81 stays empty.
-  PlotOne(80.5f, 150, 245);
-  for (int y = 149; y <= 151; ++y) {
-    SCOPED_TRACE(y);
-    EXPECT_EQ(Pixel(79, y), 0);
-    EXPECT_EQ(Pixel(81, y), 0);
-  }
-  EXPECT_EQ(Pixel(80, 150), 253);  // X = 80.5 is plotted after X = 79.5 and wins
-  EXPECT_EQ(Pixel(82, 150), 226);
-  EXPECT_EQ(Pixel(80, 149), 226);
-  EXPECT_EQ(Pixel(82, 149), 207);
-  EXPECT_EQ(CountNonZero(), 6);
-}
-
-// The offset 320 * trunc(Y) + X is converted once, in extended precision. Rounded to a single
-// first, 32101.49999 would become 32101.5 and land in column 102.
-TEST_F(SparkTest, OffsetIsNotRoundedToSingleBeforeTheStore) {
-  const Single px = Single(101.5f) - testing_support::TwoToThe(-17);  // the single below 101.5
-  PlotOne(px, 100, 245);
-  EXPECT_EQ(Pixel(100, 100), 226);
-  EXPECT_EQ(Pixel(101, 100), 253);
-  EXPECT_EQ(Pixel(102, 100), 226);
-  EXPECT_EQ(Pixel(101, 99), 226);
-  EXPECT_EQ(Pixel(102, 99), 207);
-  EXPECT_EQ(CountNonZero(), 9);
-}
-
-TEST_F(SparkTest, SamplesAtTheEdgesOfTheScreen) {
+// Each sample of one spark of radius 2: its column rounded (halves to even), its row truncated,
+// the offset 320 * trunc(Y) + X converted once, in extended precision; the samples off the
+// screen rejected. Every pixel drawn is listed.
+TEST_F(SparkTest, WhereTheSamplesOfOneSparkLand) {
   struct Expect {
     int x, y, colour;
   };
@@ -271,7 +233,21 @@ TEST_F(SparkTest, SamplesAtTheEdgesOfTheScreen) {
     Single px, py;
     std::vector<Expect> pixels;  // every pixel drawn
   };
+  // The single below 101.5: rounded to a single first, offset 32101.49999 would become
+  // 32101.5 and land in column 102.
+  const Single justBelow101AndAHalf = Single(101.5f) - testing_support::TwoToThe(-17);
   const Case cases[] = {
+      {"X = 99.3, 100.3, 101.3 round to 99..101; Y = 149.7, 150.7, 151.7 truncate to 149..151",
+       100.3f, 150.7f,
+       {{99, 149, 207}, {100, 149, 226}, {101, 149, 207}, {99, 150, 226}, {100, 150, 253}, {101, 150, 226},
+        {99, 151, 207}, {100, 151, 226}, {101, 151, 207}}},
+      {"X = 79.5, 80.5, 81.5 land in columns 80, 80, 82: 80.5 is plotted after 79.5 and wins",
+       80.5f, 150,
+       {{80, 149, 226}, {80, 150, 253}, {80, 151, 226}, {82, 149, 207}, {82, 150, 226}, {82, 151, 207}}},
+      {"the offset is not rounded to a single before the store",
+       justBelow101AndAHalf, 100,
+       {{100, 99, 207}, {101, 99, 226}, {102, 99, 207}, {100, 100, 226}, {101, 100, 253}, {102, 100, 226},
+        {100, 101, 207}, {101, 101, 226}, {102, 101, 207}}},
       {"0 < Y < 1 lands in row 0; Y = -0.5 is rejected",
        100, 0.5f, {{99, 0, 226}, {100, 0, 253}, {101, 0, 226}, {99, 1, 207}, {100, 1, 226}, {101, 1, 207}}},
       {"0 < X <= 0.5 lands in column 0; X = 1.5 in column 2",
