@@ -62,26 +62,42 @@ int main(int argc, char** argv) {
   runtime::Settings settings;
   settings.framesPerSecond = options->framesPerSecond;
   settings.paced = options->paced;
+  std::string reason;
   std::unique_ptr<platform::PngFrames> frames;
   if (!options->framesDirectory.empty()) {
-    if (const std::string reason = platform::PrepareFrameDirectory(options->framesDirectory); !reason.empty()) {
-      return Fail(reason);
-    }
-    frames = std::make_unique<platform::PngFrames>(options->framesDirectory);
+    frames = platform::PngFrames::Open(options->framesDirectory, reason);
+    if (!frames) return Fail(reason);
     settings.sinks.push_back(frames.get());
   }
   std::unique_ptr<platform::ChecksumLog> checksums;
   if (!options->checksumLog.empty()) {
-    checksums = std::make_unique<platform::ChecksumLog>(options->checksumLog);
-    if (!checksums->OpenError().empty()) return Fail(checksums->OpenError());
+    checksums = platform::ChecksumLog::Open(options->checksumLog, reason);
+    if (!checksums) {
+      if (frames) frames->Abandon();
+      return Fail(reason);
+    }
     settings.sinks.push_back(checksums.get());
   }
 
-  // The console first: its signal handlers are in place before a window opens.
-  platform::PosixConsole console;
-  const std::unique_ptr<platform::Display> display = MakeDisplay(options->video);
-  // The scripted keys reach the PC as if the display's keyboard had sent them.
-  platform::KeyScript keys(*display, options->presses);
-  platform::ComposedHost host(keys, console);
-  return runtime::StartProgram(host, settings, intro::RunIntro);
+  int status = 0;
+  {
+    // The console first: its signal handlers are in place before a window opens.
+    platform::PosixConsole console;
+    const std::unique_ptr<platform::Display> display = MakeDisplay(options->video);
+    // The scripted keys reach the PC as if the display's keyboard had sent them.
+    platform::KeyScript keys(*display, options->presses);
+    platform::ComposedHost host(keys, console);
+    status = runtime::StartProgram(host, settings, intro::RunIntro);
+  }  // the window closes
+  // The log takes its name only after a successful run; a failed run leaves nothing new.
+  if (checksums && status == 0) {
+    try {
+      checksums->Publish();
+    } catch (const runtime::OutputFailure& failure) {
+      std::fprintf(stderr, "intro: %s\n", failure.what());
+      status = kUsageError;
+    }
+  }
+  if (frames && status != 0) frames->Abandon();
+  return status;
 }

@@ -1,10 +1,8 @@
 // PNG frames and the checksum log.
 #include "platform/frame_capture.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <zlib.h>
@@ -28,26 +26,24 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::string PrepareFrameDirectory(const std::string& directory) {
-  if (directory.empty()) return "the frame directory name is empty";
-  // mkdir -p: every prefix ending before a slash, then the whole path.
-  for (std::size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
-    const std::string prefix = directory.substr(0, slash);
-    if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
-      return "cannot create frame directory '" + prefix + "': " + std::strerror(errno);
-    }
-    if (slash == std::string::npos) break;
+std::unique_ptr<PngFrames> PngFrames::Open(const std::string& path, std::string& reason) {
+  if (path.empty()) {
+    reason = "the frame directory name is empty";
+    return nullptr;
   }
-  struct stat info {};
-  if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return "cannot use '" + directory + "' as frame directory: " + std::strerror(ENOTDIR);
+  DirectoryFailure failure;
+  auto directory = OutputDirectory::Open(path, OutputDirectory::Creation::kCreate, failure);
+  if (!directory) {
+    reason = failure.creating ? "cannot create frame directory '" + failure.path + "': " + std::strerror(failure.code)
+                              : "cannot use '" + path + "' as frame directory: " + std::strerror(failure.code);
+    return nullptr;
   }
-  const std::string probe = directory + "/.intro-write-test";
-  std::FILE* file = std::fopen(probe.c_str(), "wb");
-  if (!file) return "cannot write in frame directory '" + directory + "': " + std::strerror(errno);
-  std::fclose(file);
-  std::remove(probe.c_str());
-  return {};
+  if (const int code = directory->CheckWritable(); code != 0) {
+    reason = "cannot write in frame directory '" + path + "': " + std::strerror(code);
+    directory->RemoveWhatWasMade();
+    return nullptr;
+  }
+  return std::unique_ptr<PngFrames>(new PngFrames(std::move(directory)));
 }
 
 std::string PngFrames::FileName(std::int64_t frame) {
@@ -58,9 +54,11 @@ std::string PngFrames::FileName(std::int64_t frame) {
 
 void PngFrames::Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
                      std::int64_t) {
-  const std::string path = directory + "/" + FileName(frame);
-  const std::string error = WritePng(path, framebuffer, palette);
-  if (!error.empty()) throw runtime::OutputFailure("cannot write frame '" + path + "': " + error);
+  const std::string name = FileName(frame);
+  const std::string error = WritePng(*directory, name, framebuffer, palette);
+  if (!error.empty()) {
+    throw runtime::OutputFailure("cannot write frame '" + directory->Path() + "/" + name + "': " + error);
+  }
 }
 
 void FormatChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
@@ -78,36 +76,48 @@ std::string ChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffe
   return line.data();
 }
 
-ChecksumLog::ChecksumLog(std::string logPath) : path(std::move(logPath)) {
-  file = std::fopen(path.c_str(), "w");
-  if (!file) openError = "cannot write checksum log '" + path + "': " + std::strerror(errno);
+std::unique_ptr<ChecksumLog> ChecksumLog::Open(const std::string& path, std::string& reason) {
+  const auto [folder, name] = OutputDirectory::SplitPath(path);
+  const auto failed = [&reason, &path](int code) {
+    reason = "cannot write checksum log '" + path + "': " + std::strerror(code);
+    return nullptr;
+  };
+  if (name.empty()) return failed(EISDIR);
+  DirectoryFailure failure;
+  auto directory = OutputDirectory::Open(folder, OutputDirectory::Creation::kMustExist, failure);
+  if (!directory) return failed(failure.code);
+  // The log replaces a regular file only: a device (/dev/stdout, /dev/null), a FIFO or a link
+  // under its name would otherwise be replaced itself, or followed.
+  if (directory->Look(name) == OutputDirectory::Entry::kOther) {
+    const int followError = directory->FollowError(name);
+    if (followError != 0) return failed(followError);
+    reason = "cannot write checksum log '" + path + "': it exists and is not a regular file";
+    return nullptr;
+  }
+  int code = 0;
+  std::optional<PendingFile> file = directory->Create(name, code);
+  if (!file) return failed(code);
+  return std::unique_ptr<ChecksumLog>(new ChecksumLog(path, std::move(directory), std::move(*file)));
 }
 
-ChecksumLog::~ChecksumLog() {
-  if (file) std::fclose(file);
+ChecksumLog::ChecksumLog(std::string path, std::unique_ptr<OutputDirectory> directory, PendingFile file)
+    : path(std::move(path)), directory(std::move(directory)), file(std::move(file)) {}
+
+std::string ChecksumLog::Failure(int code) const {
+  return "cannot write checksum log '" + path + "': " + std::strerror(code);
 }
 
 void ChecksumLog::Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
                        std::int64_t) {
-  if (!file) return;
   ChecksumLineText line;
   FormatChecksumLine(frame, framebuffer, palette, line);
-  if (std::fputs(line.data(), file) < 0 || std::fputc('\n', file) == EOF) {
-    const int code = errno;
-    // Reported once, here: Finish has nothing left to say about this log.
-    std::fclose(file);
-    file = nullptr;
-    throw runtime::OutputFailure("cannot write checksum log '" + path + "': " + std::strerror(code));
-  }
+  std::size_t length = std::strlen(line.data());
+  line[length++] = '\n';
+  if (!file->Write(std::string_view(line.data(), length))) throw runtime::OutputFailure(Failure(file->Error()));
 }
 
-void ChecksumLog::Finish() {
-  if (!file) return;
-  const bool failed = std::fflush(file) != 0 || std::ferror(file);
-  const int code = errno;
-  std::fclose(file);
-  file = nullptr;
-  if (failed) throw runtime::OutputFailure("cannot write checksum log '" + path + "': " + std::strerror(code));
+void ChecksumLog::Publish() {
+  if (!file->Commit(Durability::kSynced)) throw runtime::OutputFailure(Failure(file->Error()));
 }
 
 }  // namespace platform

@@ -3,49 +3,62 @@
 #pragma once
 
 #include <array>
-#include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/record/output_directory.h"
 #include "runtime/picture_sink.h"
 
 namespace platform {
 
-// Makes the directory (and its parents) if needed and checks that a file can be written in
-// it. Returns an empty string when it can, else a one-line reason naming the directory.
-std::string PrepareFrameDirectory(const std::string& directory);
-
-// Writes DIR/title.png for the title card and DIR/frame-0001.png, ... for the frames.
+// Writes DIR/title.png for the title card and DIR/frame-0001.png, ... for the frames, each
+// file appearing only once it is complete.
 class PngFrames : public runtime::PictureSink {
  public:
-  explicit PngFrames(std::string frameDirectory) : directory(std::move(frameDirectory)) {}
+  // Opens the directory, making it and its parents if needed, and checks that a file can be
+  // written in it. Empty when it cannot, with `reason`, a line naming the directory.
+  static std::unique_ptr<PngFrames> Open(const std::string& directory, std::string& reason);
   // Each picture is written when it is handed over; its duration is not kept.
   void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
             std::int64_t durationMicroseconds) override;
   void Finish() override {}
+  // After a failed run (or a failed check before it): removes what this run made, the frames
+  // in a directory it created and the directories it created.
+  void Abandon() { directory->RemoveWhatWasMade(); }
   // The file name of a picture: "title.png" for frame 0, "frame-0001.png" for frame 1.
   static std::string FileName(std::int64_t frame);
 
  private:
-  std::string directory;
+  explicit PngFrames(std::unique_ptr<OutputDirectory> directory) : directory(std::move(directory)) {}
+  std::unique_ptr<OutputDirectory> directory;
 };
 
 // Writes "NAME CRC-OF-FRAMEBUFFER CRC-OF-PALETTE" per picture, NAME as in PngFrames without
-// ".png" and each CRC-32 as eight lower-case hexadecimal digits.
+// ".png" and each CRC-32 as eight lower-case hexadecimal digits. The lines go to a temporary
+// file at once, one write each, and the log takes its name only at the end of a successful
+// run; until then an older file of that name stays as it was.
 class ChecksumLog : public runtime::PictureSink {
  public:
-  explicit ChecksumLog(std::string path);
-  ~ChecksumLog() override;
-  // Empty when the log could be opened, else the reason.
-  const std::string& OpenError() const { return openError; }
+  // Starts the log. Empty when it cannot be written, with `reason`, a line naming the file.
+  // An existing file of that name must be a regular file; it is replaced, never written into.
+  static std::unique_ptr<ChecksumLog> Open(const std::string& path, std::string& reason);
+  // Throws OutputFailure when the line cannot be written; the run then ends at once.
   void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
             std::int64_t durationMicroseconds) override;
-  // Flushes and closes; throws OutputFailure when the log could not be written in full.
-  void Finish() override;
+  // Every line is already written; a failed one has ended the run and been reported.
+  void Finish() override {}
+  // Puts the complete log in place, flushed to the disk. Called after a successful run only;
+  // throws OutputFailure when that fails.
+  void Publish();
 
  private:
+  ChecksumLog(std::string path, std::unique_ptr<OutputDirectory> directory, PendingFile file);
+  std::string Failure(int code) const;
+
   std::string path;
-  std::string openError;
-  std::FILE* file = nullptr;
+  std::unique_ptr<OutputDirectory> directory;
+  std::optional<PendingFile> file;
 };
 
 // One line of the checksum log for a picture, without its line end: into a buffer of the

@@ -1,42 +1,31 @@
-// libpng on a stdio file; errors from libpng come back through longjmp and are turned into a
-// reason string. Nothing half-written is left under the final name.
+// libpng writing into a pending file of an output directory; errors from libpng come back
+// through longjmp and are turned into a reason string. Nothing half-written is left under the
+// final name, and nothing at all when the write fails.
 #include "platform/png_writer.h"
 
 #include <png.h>
 
 #include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 
 namespace platform {
 namespace {
 
-struct WriteContext {
-  std::FILE* file = nullptr;
-  int error = 0;
-};
-
 void WriteData(png_structp png, png_bytep data, png_size_t length) {
-  auto* context = static_cast<WriteContext*>(png_get_io_ptr(png));
-  if (std::fwrite(data, 1, length, context->file) != length) {
-    context->error = errno ? errno : EIO;
-    png_error(png, "write failed");
-  }
+  auto* file = static_cast<PendingFile*>(png_get_io_ptr(png));
+  if (!file->Write(std::span<const std::uint8_t>(data, length))) png_error(png, "write failed");
 }
 
-void FlushData(png_structp png) {
-  auto* context = static_cast<WriteContext*>(png_get_io_ptr(png));
-  if (std::fflush(context->file) != 0) {
-    context->error = errno ? errno : EIO;
-    png_error(png, "write failed");
-  }
-}
+void FlushData(png_structp) {}  // every write goes straight to the file
+
+// The reason comes from the file, so libpng's own message is not printed; back to Encode.
+[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnWarning(png_structp, png_const_charp) {}
 
 // Returns 0 or an errno-style code; -1 for a libpng failure without one.
-int Encode(std::FILE* file, runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
-  WriteContext context{file, 0};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+int Encode(PendingFile& file, runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
   if (!png) return ENOMEM;
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -47,9 +36,9 @@ int Encode(std::FILE* file, runtime::FramebufferView framebuffer, runtime::Palet
   png_bytep rows[runtime::kScreenHeight];
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return context.error ? context.error : -1;
+    return file.Error() ? file.Error() : -1;
   }
-  png_set_write_fn(png, &context, WriteData, FlushData);
+  png_set_write_fn(png, &file, WriteData, FlushData);
   png_set_IHDR(png, info, runtime::kScreenWidth, runtime::kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   for (int i = 0; i < 256; ++i) {
@@ -71,18 +60,14 @@ std::string Reason(int code) { return code > 0 ? std::strerror(code) : "the PNG 
 
 }  // namespace
 
-std::string WritePng(const std::string& path, runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
-  const std::string temporary = path + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return Reason(errno);
-  int code = Encode(file, framebuffer, palette);
-  if (std::fclose(file) != 0 && code == 0) code = errno ? errno : EIO;
-  if (code == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) code = errno;
-  if (code != 0) {
-    std::remove(temporary.c_str());
-    return Reason(code);
-  }
-  return {};
+std::string WritePng(OutputDirectory& directory, std::string_view name, runtime::FramebufferView framebuffer,
+                     runtime::PaletteView palette) {
+  int code = 0;
+  std::optional<PendingFile> file = directory.Create(name, code);
+  if (!file) return Reason(code);
+  code = Encode(*file, framebuffer, palette);
+  if (code == 0 && !file->Commit(Durability::kUnsynced)) code = file->Error();
+  return code == 0 ? std::string() : Reason(code);
 }
 
 }  // namespace platform

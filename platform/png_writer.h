@@ -2,14 +2,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/dac_colour.h"
+#include "platform/record/output_directory.h"
 #include "runtime/host.h"
 
 namespace platform {
 
-// Writes the picture to `path` through a temporary file in the same directory, renamed into
-// place only once it is complete. Returns an empty string on success, else the reason.
-std::string WritePng(const std::string& path, runtime::FramebufferView framebuffer, runtime::PaletteView palette);
+// Writes the picture as the file `name` of the directory, which appears only once it is
+// complete. Returns an empty string on success, else the reason.
+std::string WritePng(OutputDirectory& directory, std::string_view name, runtime::FramebufferView framebuffer,
+                     runtime::PaletteView palette);
 
 }  // namespace platform

@@ -173,33 +173,19 @@ TEST(Failures, DefaultVideoFallsBackToHeadlessWithOneLine) {
 
 namespace {
 
-TEST(Failures, AChecksumLogThatCannotBeWrittenIsReportedOnce) {
-  // /dev/full takes the open and fails the write: mid-run once the whole run's lines overflow
-  // the buffer, or only when the log is finished for a run of two pictures. Either way one
-  // line says so and the status is 2.
-  for (const std::string press : {"", "--press=x@title"}) {
-    SCOPED_TRACE(press.empty() ? "the whole run" : "two pictures");
-    std::vector<std::string> arguments = {"--video=none", "--unpaced", "--checksums=/dev/full"};
-    if (!press.empty()) arguments.push_back(press);
-    const auto result = RunIntroProgram(arguments);
+TEST(Failures, AChecksumLogOnADeviceIsRefusedOnceAndTheDeviceStays) {
+  // The log is written as a new regular file and renamed into place; a device under its name
+  // would be replaced (in /dev, by root) or written through, so it is refused before the run.
+  // A log that fills the disk mid-run is reported once too (see FullDisk).
+  for (const char* device : {"/dev/full", "/dev/null", "/dev/stdout"}) {
+    SCOPED_TRACE(device);
+    const fs::file_type type = fs::symlink_status(device).type();
+    const auto result = RunIntroProgram({"--video=none", "--unpaced", std::string("--checksums=") + device});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.standardError, "intro: cannot write checksum log '/dev/full': No space left on device\n");
+    EXPECT_EQ(result.standardError,
+              std::string("intro: cannot write checksum log '") + device + "': it exists and is not a regular file\n");
+    EXPECT_EQ(fs::symlink_status(device).type(), type);
   }
-}
-
-TEST(Failures, AFrameThatCannotBeWrittenEndsTheRunWithItsPathAndReason) {
-  // The temporary name of the third frame leads to /dev/full, a disk that is always full.
-  const TemporaryDirectory temporary("app-full");
-  const fs::path& directory = temporary.path;
-  fs::create_symlink("/dev/full", directory / "frame-0003.png.part");
-  const auto result = RunIntroProgram({"--video=none", "--frames=" + directory.string()});
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.standardError,
-            "intro: cannot write frame '" + (directory / "frame-0003.png").string() + "': No space left on device\n");
-  EXPECT_TRUE(fs::exists(directory / "frame-0002.png"));
-  EXPECT_FALSE(fs::exists(directory / "frame-0003.png"));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(directory / "frame-0003.png.part"))) << "nothing half-written is left";
-  EXPECT_FALSE(fs::exists(directory / "frame-0004.png")) << "the run stopped there";
 }
 
 }  // namespace

@@ -70,7 +70,10 @@ TEST(PngWriter, WritesAnIndexedPictureWithTheWidenedPalette) {
   const Picture picture = TestPicture();
   const TemporaryDirectory directory("capture-png");
   const std::string path = (directory / "frame.png").string();
-  ASSERT_EQ(platform::WritePng(path, picture.framebuffer, picture.palette), "");
+  platform::DirectoryFailure failure;
+  auto output = platform::OutputDirectory::Open(directory.path.string(), platform::OutputDirectory::Creation::kMustExist, failure);
+  ASSERT_TRUE(output);
+  ASSERT_EQ(platform::WritePng(*output, "frame.png", picture.framebuffer, picture.palette), "");
 
   const ReadBack back = ReadPng(path);
   EXPECT_EQ(back.width, 320u);
@@ -94,36 +97,52 @@ TEST(PngWriter, WidensSixBitComponentsOverTheFullRange) {
   for (const auto& [six, eight] : cases) EXPECT_EQ(platform::WidenComponent(static_cast<std::uint8_t>(six)), eight) << six;
 }
 
-TEST(PngWriter, AFullDiskLeavesNoFileUnderEitherName) {
-  // /dev/full accepts the open and fails every write: stand in for a filling disk by writing
-  // through a directory whose temporary name is a link to it.
+TEST(PngWriter, ALinkPlantedAtAnOldTemporaryNameIsNeverWrittenThrough) {
+  // Earlier versions wrote NAME.part and renamed it; a link placed there by someone else was
+  // followed. Now it is neither opened nor removed, and the picture still arrives.
   const Picture picture = TestPicture();
-  const TemporaryDirectory directory("capture-full");
-  const std::string path = (directory / "frame-0001.png").string();
-  fs::create_symlink("/dev/full", path + ".part");
-  const std::string reason = platform::WritePng(path, picture.framebuffer, picture.palette);
-  EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
-  EXPECT_FALSE(fs::exists(path));
-  EXPECT_FALSE(fs::is_symlink(path + ".part"));
+  const TemporaryDirectory directory("capture-planted");
+  fs::create_symlink("/dev/full", directory / "frame-0001.png.part");
+  platform::DirectoryFailure failure;
+  auto output = platform::OutputDirectory::Open(directory.path.string(), platform::OutputDirectory::Creation::kMustExist, failure);
+  ASSERT_TRUE(output);
+  EXPECT_EQ(platform::WritePng(*output, "frame-0001.png", picture.framebuffer, picture.palette), "");
+  EXPECT_EQ(ReadPng((directory / "frame-0001.png").string()).pixels.size(), picture.framebuffer.size());
+  EXPECT_TRUE(fs::is_symlink(directory / "frame-0001.png.part"));
 }
 
 TEST(FrameDirectory, IsCreatedWithItsParentsAndChecked) {
   const TemporaryDirectory directory("capture-dir");
-  EXPECT_EQ(platform::PrepareFrameDirectory((directory / "a/b").string()), "");
+  std::string reason;
+  EXPECT_TRUE(platform::PngFrames::Open((directory / "a/b").string(), reason)) << reason;
   EXPECT_TRUE(fs::is_directory(directory / "a/b"));
   EXPECT_TRUE(fs::is_empty(directory / "a/b")) << "the write probe is removed";
 
   std::FILE* file = std::fopen((directory / "plain").c_str(), "w");
   std::fclose(file);
-  const std::string underFile = platform::PrepareFrameDirectory((directory / "plain/sub").string());
-  EXPECT_NE(underFile.find("cannot create frame directory"), std::string::npos) << underFile;
-  EXPECT_NE(underFile.find("plain/sub"), std::string::npos) << underFile;
-  const std::string isFile = platform::PrepareFrameDirectory((directory / "plain").string());
-  EXPECT_NE(isFile.find("Not a directory"), std::string::npos) << isFile;
+  fs::create_symlink("nowhere", directory / "dangling");
+  fs::create_symlink("loop", directory / "loop");
+  struct Case {
+    const char* path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"plain/sub", "cannot create frame directory '" + (directory / "plain/sub").string() + "': Not a directory"},
+      {"plain", "cannot use '" + (directory / "plain").string() + "' as frame directory: Not a directory"},
+      {"dangling", "cannot use '" + (directory / "dangling").string() + "' as frame directory: No such file or directory"},
+      {"loop", "cannot use '" + (directory / "loop").string() + "' as frame directory: Too many levels of symbolic links"},
+      {"dangling/sub", "cannot create frame directory '" + (directory / "dangling/sub").string() + "': No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_FALSE(platform::PngFrames::Open((directory / c.path).string(), reason));
+    EXPECT_EQ(reason, c.reason);
+  }
   if (::geteuid() != 0) {  // root writes everywhere
     fs::create_directories(directory / "locked");
     ::chmod((directory / "locked").c_str(), 0555);
-    EXPECT_NE(platform::PrepareFrameDirectory((directory / "locked").string()).find("cannot write"), std::string::npos);
+    EXPECT_FALSE(platform::PngFrames::Open((directory / "locked").string(), reason));
+    EXPECT_NE(reason.find("cannot write"), std::string::npos) << reason;
   }
 }
 

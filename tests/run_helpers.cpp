@@ -2,15 +2,22 @@
 #include "tests/run_helpers.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace testing_support {
@@ -23,6 +30,84 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+constexpr int kNoSmallDisk = 125;
+
+bool WriteTextFile(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return written;
+}
+
+// In the child: a mount namespace of its own (as root, or as root of a new user namespace)
+// with the tmpfs on options.smallDisk, seeded with copies of smallDiskSeed's files.
+bool MountSmallDisk(const RunOptions& options) {
+  if (::geteuid() == 0) {
+    if (::unshare(CLONE_NEWNS) != 0) return false;
+  } else {
+    const unsigned uid = ::getuid(), gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    WriteTextFile("/proc/self/setgroups", "deny");
+    if (!WriteTextFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !WriteTextFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+      return false;
+    }
+  }
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  const std::string size = "size=" + std::to_string(options.smallDiskKilobytes) + "k";
+  if (::mount("tmpfs", options.smallDisk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) != 0) return false;
+  std::error_code error;
+  if (!options.smallDiskSeed.empty()) {
+    std::filesystem::copy(options.smallDiskSeed, options.smallDisk, std::filesystem::copy_options::recursive, error);
+  }
+  return !error;
+}
+
+// The child's part: standard streams, environment, then the program itself.
+[[noreturn]] void StartProgram(const std::vector<std::string>& arguments, const RunOptions& options, int outFd,
+                               int errFd, const int inPipe[2], const int outPipe[2]) {
+  int inFd = -1;
+  if (options.pipeInput) {
+    inFd = inPipe[0];
+    ::close(inPipe[1]);
+  } else {
+    inFd = ::open(options.inputFile.empty() ? "/dev/null" : options.inputFile.c_str(), O_RDONLY);
+  }
+  ::dup2(inFd, 0);
+  if (outPipe[1] >= 0) {
+    ::dup2(outPipe[1], 1);
+    ::close(outPipe[0]);
+  } else if (options.discardOutput) {
+    ::dup2(::open("/dev/null", O_WRONLY), 1);
+  } else if (!options.outputFile.empty()) {
+    ::dup2(::open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 1);
+  } else {
+    ::dup2(outFd, 1);
+  }
+  ::dup2(errFd, 2);
+  for (const int fd : options.closedDescriptors) ::close(fd);
+  for (const std::string& entry : options.environment) {
+    const auto equals = entry.find('=');
+    const std::string name = entry.substr(0, equals), value = entry.substr(equals + 1);
+    if (value.empty()) {
+      ::unsetenv(name.c_str());
+    } else {
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  const struct rlimit noCore {0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);  // a program killed by SIGQUIT leaves no core behind
+  std::vector<char*> argv;
+  std::string program = INTRO_BINARY;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = arguments;
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
 }  // namespace
 
 RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOptions& options) {
@@ -33,43 +118,35 @@ RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOp
   int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
   if (options.pipeInput && ::pipe(inPipe) != 0) return {};
   if (options.pipeOutput && ::pipe(outPipe) != 0) return {};
+  if (options.stalledOutputPipeBytes > 0 || options.brokenOutputPipe) {
+    if (::pipe(outPipe) != 0) return {};
+    if (options.stalledOutputPipeBytes > 0) ::fcntl(outPipe[0], F_SETPIPE_SZ, options.stalledOutputPipeBytes);
+    if (options.brokenOutputPipe) {
+      ::close(outPipe[0]);
+      outPipe[0] = -1;
+    }
+  }
   RunResult result;
   const pid_t child = ::fork();
   if (child == 0) {
-    int inFd = -1;
-    if (options.pipeInput) {
-      inFd = inPipe[0];
-      ::close(inPipe[1]);
-    } else {
-      inFd = ::open(options.inputFile.empty() ? "/dev/null" : options.inputFile.c_str(), O_RDONLY);
+    if (options.smallDisk.empty()) StartProgram(arguments, options, outFd, errFd, inPipe, outPipe);
+    if (!MountSmallDisk(options)) {
+      const std::string message = std::string("cannot mount a small disk: ") + std::strerror(errno) + "\n";
+      if (::write(errFd, message.data(), message.size()) < 0) ::_exit(kNoSmallDisk);
+      ::_exit(kNoSmallDisk);
     }
-    ::dup2(inFd, 0);
-    if (options.pipeOutput) {
-      ::dup2(outPipe[1], 1);
-      ::close(outPipe[0]);
-    } else if (options.discardOutput) {
-      ::dup2(::open("/dev/null", O_WRONLY), 1);
-    } else {
-      ::dup2(outFd, 1);
+    const pid_t program = ::fork();
+    if (program == 0) StartProgram(arguments, options, outFd, errFd, inPipe, outPipe);
+    for (const int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1]}) {
+      if (fd >= 0) ::close(fd);  // only the program holds the pipes, so their ends are seen
     }
-    ::dup2(errFd, 2);
-    for (const std::string& entry : options.environment) {
-      const auto equals = entry.find('=');
-      const std::string name = entry.substr(0, equals), value = entry.substr(equals + 1);
-      if (value.empty()) {
-        ::unsetenv(name.c_str());
-      } else {
-        ::setenv(name.c_str(), value.c_str(), 1);
-      }
-    }
-    std::vector<char*> argv;
-    std::string program = INTRO_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    int status = 0;
+    ::waitpid(program, &status, 0);
+    std::error_code error;
+    std::filesystem::copy(options.smallDisk, options.smallDisk + ".after",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, error);
+    if (WIFSIGNALED(status)) ::_exit(128 + WTERMSIG(status));
+    ::_exit(WEXITSTATUS(status));
   }
   // Feed and drain the pipes from threads, so neither side blocks the other.
   std::thread feeder, drainer;
@@ -83,6 +160,18 @@ RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOp
         done += static_cast<std::size_t>(n);
       }
       if (!options.keepInputOpen) ::close(inPipe[1]);
+    });
+  }
+  std::atomic<bool> ended = false;
+  std::thread watchdog;
+  if (options.timeoutMilliseconds > 0) {
+    watchdog = std::thread([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMilliseconds);
+      while (!ended && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!ended) {
+        result.timedOut = true;
+        ::kill(child, SIGKILL);
+      }
     });
   }
   std::thread signaller;
@@ -101,13 +190,25 @@ RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOp
       ::close(outPipe[0]);
     });
   }
+  if (outPipe[1] >= 0 && !options.pipeOutput) ::close(outPipe[1]);
   int status = 0;
   ::waitpid(child, &status, 0);
+  ended = true;
+  if (watchdog.joinable()) watchdog.join();
+  if (outPipe[0] >= 0 && !options.pipeOutput) ::close(outPipe[0]);
   if (signaller.joinable()) signaller.join();
   if (feeder.joinable()) feeder.join();
   if (options.pipeInput && options.keepInputOpen) ::close(inPipe[1]);
   if (drainer.joinable()) drainer.join();
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (!options.smallDisk.empty()) {
+    if (result.status == kNoSmallDisk) result.smallDiskUnavailable = true;
+    if (result.status > 128) {  // the program under the namespace's holder ended by a signal
+      result.signal = result.status - 128;
+      result.status = -1;
+    }
+  }
   ::close(outFd);
   ::close(errFd);
   if (!options.pipeOutput) result.standardOutput = ReadFile(outName);

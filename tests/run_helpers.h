@@ -8,6 +8,9 @@ namespace testing_support {
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit normally
+  int signal = 0;   // the signal that ended it, if one did
+  bool timedOut = false;  // killed after RunOptions::timeoutMilliseconds
+  bool smallDiskUnavailable = false;  // this machine cannot mount one (see RunOptions)
   std::string standardOutput;
   std::string standardError;
 };
@@ -26,8 +29,24 @@ struct RunOptions {
   // text is drawn on the picture).
   bool pipeOutput = false;
   bool discardOutput = false;
+  // Standard output into a pipe of this many bytes that nobody reads (0: not so).
+  int stalledOutputPipeBytes = 0;
+  // Standard output into a pipe whose reader has gone.
+  bool brokenOutputPipe = false;
+  // Standard output to this file, opened after the small disk is mounted.
+  std::string outputFile;
+  // Descriptors closed before the program starts (0, 1, 2).
+  std::vector<int> closedDescriptors;
   // NAME=VALUE entries added to the environment (an empty VALUE removes NAME).
   std::vector<std::string> environment;
+  // Kill the program with SIGKILL when it has not ended after this long (0: wait for ever).
+  int timeoutMilliseconds = 0;
+  // A small tmpfs of smallDiskKilobytes mounted on smallDisk for the program alone (in its own
+  // mount namespace), first filled with a copy of the files of smallDiskSeed; when the program
+  // has ended, its contents are copied to smallDisk + ".after" for the test to look at.
+  std::string smallDisk;
+  int smallDiskKilobytes = 0;
+  std::string smallDiskSeed;
 };
 
 // Runs INTRO_BINARY with the arguments.

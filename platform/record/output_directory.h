@@ -1,0 +1,110 @@
+// Files that are never half-written and never written through a planted link: a directory is
+// opened once, each file is created inside it under an unpredictable temporary name that no
+// existing entry can take over, and it appears under its final name, by a rename, only once
+// it is complete. Frame capture, the checksum log and every later recorder write this way.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class OutputDirectory;
+
+// Why a directory could not be had: the path that failed (the directory itself or, while
+// creating it, one of its parents), whether it was being created, and the errno.
+struct DirectoryFailure {
+  std::string path;
+  bool creating = false;
+  int code = 0;
+};
+
+// Whether a committed file is flushed to the disk before it replaces the old one.
+enum class Durability { kUnsynced, kSynced };
+
+// One file being written into an OutputDirectory. Until Commit, its bytes sit in a temporary
+// file of the directory; an uncommitted file is removed when the object goes.
+class PendingFile {
+ public:
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  PendingFile(PendingFile&& other) noexcept;
+  PendingFile& operator=(PendingFile&& other) noexcept;
+  ~PendingFile();
+
+  // Appends the bytes. False once any write has failed; Error() says why.
+  bool Write(std::span<const std::uint8_t> bytes);
+  bool Write(std::string_view text);
+  // Renames the complete file over its final name (a file or link there is replaced, never
+  // followed). False, with the temporary removed, when that or an earlier write failed.
+  bool Commit(Durability durability);
+  // The errno of the first failure, 0 while there is none.
+  int Error() const { return error; }
+  const std::string& Name() const { return name; }
+
+ private:
+  friend class OutputDirectory;
+  PendingFile(OutputDirectory& owner, std::string name, std::string temporary, int fd);
+  void Discard();
+
+  OutputDirectory* owner = nullptr;
+  std::string name;
+  std::string temporary;
+  int fd = -1;
+  int error = 0;
+};
+
+class OutputDirectory {
+ public:
+  enum class Creation { kMustExist, kCreate };
+
+  // Opens the directory at `path`; with kCreate, first makes it and any missing parents
+  // (mode 0777 less the umask), remembering which ones it made. Empty on failure.
+  static std::unique_ptr<OutputDirectory> Open(const std::string& path, Creation creation,
+                                               DirectoryFailure& failure);
+  // The directory part and the file part of a file path: "a/b/log.txt" gives "a/b" and
+  // "log.txt", "log.txt" gives "." and "log.txt". The file part is empty for "a/".
+  static std::pair<std::string, std::string> SplitPath(const std::string& path);
+
+  OutputDirectory(const OutputDirectory&) = delete;
+  OutputDirectory& operator=(const OutputDirectory&) = delete;
+  ~OutputDirectory();
+
+  const std::string& Path() const { return path; }
+
+  // What the name holds now, looked at without following a link.
+  enum class Entry { kNothing, kRegularFile, kDirectory, kOther };
+  Entry Look(std::string_view name);
+  // For a name that holds a link: the errno of following it (ENOENT dangling, ELOOP a loop),
+  // 0 when it leads somewhere.
+  int FollowError(std::string_view name);
+
+  // Starts the file that will appear as `name` (one path component), replacing whatever is
+  // there but a directory. Fails with EISDIR when the name is taken by a directory, or with the
+  // errno of the temporary's creation.
+  std::optional<PendingFile> Create(std::string_view name, int& error);
+  // Whether a file can be created here: makes a temporary and removes it. 0 or the errno.
+  int CheckWritable();
+
+  // Undoes what this run made after it failed: the files committed into a directory that it
+  // created are removed, then the directories it created, deepest first, if they are empty.
+  void RemoveWhatWasMade();
+
+ private:
+  friend class PendingFile;
+  OutputDirectory(std::string path, int fd, std::vector<std::string> created);
+  // Creates an empty file under a fresh unpredictable name for `name`; the descriptor or -1.
+  int CreateTemporary(std::string_view name, std::string& temporary, int& error);
+
+  std::string path;
+  int fd = -1;
+  std::vector<std::string> created;    // directories made by Open, parents first
+  std::vector<std::string> committed;  // names committed, when the directory was made here
+};
+
+}  // namespace platform
