@@ -1,7 +1,9 @@
 // The intro's command line: picks the display, joins it with the console, sets up frame
 // capture, runs the program and returns its exit status (0 normal end, 1 run-time error, 2 bad
 // usage or lost output).
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,17 @@ int Fail(const std::string& message) {
   return kUsageError;
 }
 
+// Closes standard output after --help, --version or --verify wrote to it; status 2 when any of
+// that text was lost (a full disk, /dev/full), else `status`.
+int CloseStandardOutput(int status) {
+  const bool failed = std::ferror(stdout) != 0;
+  errno = 0;
+  if (std::fclose(stdout) != 0 || failed) {
+    return Fail(std::string("cannot write standard output: ") + std::strerror(errno != 0 ? errno : EIO));
+  }
+  return status;
+}
+
 // The display the options ask for; the window falls back to headless by default when it
 // cannot be opened.
 std::unique_ptr<platform::Display> MakeDisplay(app::Video video) {
@@ -42,6 +55,7 @@ std::unique_ptr<platform::Display> MakeDisplay(app::Video video) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::OpenClosedStandardDescriptors();
   std::string error;
   const auto options = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
@@ -50,13 +64,13 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::fputs(app::HelpText().c_str(), stdout);
-    return 0;
+    return CloseStandardOutput(0);
   }
   if (options->version) {
     std::printf("intro %s\n", INTRO_VERSION);
-    return 0;
+    return CloseStandardOutput(0);
   }
-  if (options->verify) return app::Verify(app::ReferenceChecksums(), stdout);
+  if (options->verify) return CloseStandardOutput(app::Verify(app::ReferenceChecksums(), stdout));
 
   // Outputs are checked before anything is shown.
   runtime::Settings settings;

@@ -3,6 +3,7 @@
 // A new backend is a new Display (or Console); nothing above this file changes.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "platform/console/console.h"
@@ -29,7 +30,16 @@ class ComposedHost : public runtime::Host {
   }
   std::optional<std::uint8_t> NextScanCode() override { return display.NextScanCode(); }
   std::int64_t NowMicroseconds() override { return display.NowMicroseconds(); }
-  void SleepUntil(std::int64_t microseconds) override { display.SleepUntil(microseconds); }
+  // A stop signal does not wake the display, so the display sleeps in slices with a look at the
+  // console between them; a stop ends a long wait (a frame at --fps=1) within one slice.
+  void SleepUntil(std::int64_t microseconds) override {
+    while (!console.StopRequested()) {
+      const std::int64_t slice = std::min(microseconds, display.NowMicroseconds() + kStopCheckMicroseconds);
+      display.SleepUntil(slice);
+      const std::int64_t now = display.NowMicroseconds();
+      if (now < slice || now >= microseconds) return;  // woken early (a key, a close), or done
+    }
+  }
   bool StopRequested() override { return display.CloseRequested() || console.StopRequested(); }
   bool KeyboardAttached() override { return display.KeyboardAttached(); }
 
@@ -40,6 +50,8 @@ class ComposedHost : public runtime::Host {
   int ReadStandardInput() override { return console.ReadStandardInput(); }
 
  private:
+  static constexpr std::int64_t kStopCheckMicroseconds = 20'000;
+
   Display& display;
   Console& console;
 };

@@ -100,8 +100,8 @@ std::unique_ptr<ChecksumLog> ChecksumLog::Open(const std::string& path, std::str
   return std::unique_ptr<ChecksumLog>(new ChecksumLog(path, std::move(directory), std::move(*file)));
 }
 
-ChecksumLog::ChecksumLog(std::string path, std::unique_ptr<OutputDirectory> directory, PendingFile file)
-    : path(std::move(path)), directory(std::move(directory)), file(std::move(file)) {}
+ChecksumLog::ChecksumLog(std::string logPath, std::unique_ptr<OutputDirectory> opened, PendingFile started)
+    : path(std::move(logPath)), directory(std::move(opened)), file(std::move(started)) {}
 
 std::string ChecksumLog::Failure(int code) const {
   return "cannot write checksum log '" + path + "': " + std::strerror(code);

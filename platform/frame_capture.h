@@ -30,7 +30,7 @@ class PngFrames : public runtime::PictureSink {
   static std::string FileName(std::int64_t frame);
 
  private:
-  explicit PngFrames(std::unique_ptr<OutputDirectory> directory) : directory(std::move(directory)) {}
+  explicit PngFrames(std::unique_ptr<OutputDirectory> opened) : directory(std::move(opened)) {}
   std::unique_ptr<OutputDirectory> directory;
 };
 
@@ -53,7 +53,7 @@ class ChecksumLog : public runtime::PictureSink {
   void Publish();
 
  private:
-  ChecksumLog(std::string path, std::unique_ptr<OutputDirectory> directory, PendingFile file);
+  ChecksumLog(std::string logPath, std::unique_ptr<OutputDirectory> opened, PendingFile started);
   std::string Failure(int code) const;
 
   std::string path;

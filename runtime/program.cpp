@@ -88,6 +88,11 @@ int ReportAndExit(Pc& pc, const RunError& error) {
   } catch (const RunError&) {
     // A failure while reporting (the screen itself failing) must not hide the first error.
     pc.host.RestoreStartMode();
+  } catch (const OutputFailure& failure) {
+    // The report itself was lost (redirected output gone): that is said on standard error.
+    pc.host.RestoreStartMode();
+    pc.host.WriteStandardError(std::string("intro: ") + failure.what() + "\n");
+    return 2;
   }
   return 1;
 }

@@ -46,15 +46,18 @@ std::vector<std::string> Entries(const fs::path& directory) {
   return names;
 }
 
-// The checksum log of an undisturbed run, to compare disturbed ones with.
+// The checksum log of an undisturbed headless run, to compare disturbed ones with.
+std::string LogOfARun(const RunOptions& options) {
+  const fs::path directory = FreshDirectory("reference");
+  RunIntroProgram({"--video=none", "--unpaced", "--checksums=" + (directory / "log.txt").string()}, options);
+  std::string text = Contents(directory / "log.txt");
+  fs::remove_all(directory);
+  return text;
+}
+
+// With standard output redirected, as the tests run it.
 const std::string& ReferenceLog() {
-  static const std::string log = [] {
-    const fs::path directory = FreshDirectory("reference");
-    RunIntroProgram({"--video=none", "--unpaced", "--checksums=" + (directory / "log.txt").string()});
-    std::string text = Contents(directory / "log.txt");
-    fs::remove_all(directory);
-    return text;
-  }();
+  static const std::string log = LogOfARun({});
   return log;
 }
 
@@ -349,9 +352,13 @@ TEST(LostOutput, AnOutputThatCannotBeWrittenEndsWithStatusTwo) {
 TEST(LostOutput, ClosedStandardDescriptorsAreTakenByDevNullNotByTheLog) {
   // With 0, 1 or 2 closed, the log would get that number; the intro's text, its messages or
   // its input would then be the log. Each now starts on /dev/null: the console for input and
-  // output, so the run is whole and the log holds its lines and nothing else.
+  // output, so the run is whole and the log holds its lines and nothing else. (With output on
+  // the console, the text is drawn on the picture.)
   const fs::path root = FreshDirectory("closed");
   const std::string log = (root / "log.txt").string();
+  RunOptions outputOnDevNull;
+  outputOnDevNull.discardOutput = true;
+  const std::string textOnThePicture = LogOfARun(outputOnDevNull);
   for (const int fd : {0, 1, 2}) {
     SCOPED_TRACE(fd);
     RunOptions options;
@@ -359,7 +366,7 @@ TEST(LostOutput, ClosedStandardDescriptorsAreTakenByDevNullNotByTheLog) {
     options.environment = {"SDL_VIDEODRIVER=nonexistent"};  // one line to standard error
     const RunResult result = RunIntroProgram({"--unpaced", "--checksums=" + log}, options);
     EXPECT_EQ(result.status, 0) << result.standardError;
-    EXPECT_EQ(Contents(log), ReferenceLog());
+    EXPECT_EQ(Contents(log), fd == 1 ? textOnThePicture : ReferenceLog());
   }
   fs::remove_all(root);
 }

@@ -1,32 +1,71 @@
 // Console flags from fstat, unbuffered byte I/O on descriptors 0, 1 and 2, and the SIGINT,
-// SIGTERM and SIGHUP handlers that turn a signal into a normal end.
+// SIGTERM and SIGHUP handlers that turn a signal into a normal end. Reads and writes wait for
+// their descriptor in short slices, so a stop ends even a write blocked on a full pipe whose
+// reader never reads, or a read of an input that never comes.
 #include "platform/console/posix_console.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstring>
+#include <string>
+
+#include "runtime/picture_sink.h"
 
 namespace platform {
 namespace {
+
+// How long a wait for a descriptor lasts before the stop flag is looked at again. A signal
+// that comes just before a wait begins is seen after at most this long.
+constexpr int kStopCheckMilliseconds = 20;
 
 volatile std::sig_atomic_t stopSignalled = 0;
 
 void OnStopSignal(int) { stopSignalled = 1; }
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // a closed or full console loses its text, as the DOS console did
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+// Waits until the descriptor is ready for `events` (or has an error or hang-up for the call
+// to report). False when a stop was requested first.
+bool WaitReady(int fd, short events) {
+  for (;;) {
+    if (stopSignalled) return false;
+    pollfd entry{fd, events, 0};
+    const int ready = ::poll(&entry, 1, kStopCheckMilliseconds);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
   }
 }
 
+// Writes all the bytes. On a stop request the rest is dropped, as the normal end that follows
+// would drop it. Returns 0, or the errno of the write that failed.
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (!WaitReady(fd, POLLOUT)) return 0;
+    // A pipe that polls writable takes PIPE_BUF bytes without blocking.
+    const ssize_t written = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
+    if (written < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
 }  // namespace
+
+void OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is fd itself; if /dev/null cannot be had there is nothing better.
+    const int opened = ::open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
+}
 
 bool IsRedirected(int fd) {
   struct stat info {};
@@ -54,19 +93,22 @@ PosixConsole::~PosixConsole() {
 
 bool PosixConsole::StopRequested() { return stopSignalled != 0; }
 
-void PosixConsole::WriteStandardOutput(std::string_view bytes) { WriteAll(1, bytes); }
+void PosixConsole::WriteStandardOutput(std::string_view bytes) {
+  if (const int code = WriteAll(1, bytes); code != 0) {
+    throw runtime::OutputFailure(std::string("cannot write standard output: ") + std::strerror(code));
+  }
+}
 
+// Nothing is left to tell about a message that cannot be written.
 void PosixConsole::WriteStandardError(std::string_view bytes) { WriteAll(2, bytes); }
 
 int PosixConsole::ReadStandardInput() {
   unsigned char byte = 0;
   for (;;) {
+    if (!WaitReady(0, POLLIN)) return -1;
     const ssize_t got = ::read(0, &byte, 1);
     if (got == 1) return byte;
-    if (got < 0 && errno == EINTR) {
-      if (stopSignalled) return -1;
-      continue;
-    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     return -1;
   }
 }

@@ -22,6 +22,8 @@ class PosixConsole : public Console {
   PosixConsole& operator=(const PosixConsole&) = delete;
 
   bool StopRequested() override;
+  // A failed write of redirected text (a reader gone, a full disk) throws OutputFailure; the
+  // run then ends with status 2. After a stop request the text is dropped.
   bool StandardInputIsConsole() override { return inputIsConsole; }
   bool StandardOutputIsConsole() override { return outputIsConsole; }
   void WriteStandardOutput(std::string_view bytes) override;
@@ -32,6 +34,11 @@ class PosixConsole : public Console {
   bool inputIsConsole = true;
   bool outputIsConsole = true;
 };
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no file opened
+// later takes one of their numbers (a log that would receive the text, an input that would be
+// the log). Called first thing in main, before anything is opened.
+void OpenClosedStandardDescriptors();
 
 // True when the descriptor is a regular file or a pipe.
 bool IsRedirected(int fd);

@@ -44,8 +44,8 @@ bool IsPlainName(std::string_view name) {
 
 }  // namespace
 
-PendingFile::PendingFile(OutputDirectory& owner, std::string name, std::string temporary, int fd)
-    : owner(&owner), name(std::move(name)), temporary(std::move(temporary)), fd(fd) {}
+PendingFile::PendingFile(OutputDirectory& directory, std::string finalName, std::string temporaryName, int descriptor)
+    : owner(&directory), name(std::move(finalName)), temporary(std::move(temporaryName)), fd(descriptor) {}
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : owner(other.owner),
@@ -156,8 +156,8 @@ std::unique_ptr<OutputDirectory> OutputDirectory::Open(const std::string& path, 
   return std::unique_ptr<OutputDirectory>(new OutputDirectory(path, fd, std::move(created)));
 }
 
-OutputDirectory::OutputDirectory(std::string path, int fd, std::vector<std::string> created)
-    : path(std::move(path)), fd(fd), created(std::move(created)) {}
+OutputDirectory::OutputDirectory(std::string directoryPath, int descriptor, std::vector<std::string> made)
+    : path(std::move(directoryPath)), fd(descriptor), created(std::move(made)) {}
 
 OutputDirectory::~OutputDirectory() {
   if (fd >= 0) ::close(fd);

@@ -49,7 +49,7 @@ class PendingFile {
 
  private:
   friend class OutputDirectory;
-  PendingFile(OutputDirectory& owner, std::string name, std::string temporary, int fd);
+  PendingFile(OutputDirectory& directory, std::string finalName, std::string temporaryName, int descriptor);
   void Discard();
 
   OutputDirectory* owner = nullptr;
@@ -97,7 +97,7 @@ class OutputDirectory {
 
  private:
   friend class PendingFile;
-  OutputDirectory(std::string path, int fd, std::vector<std::string> created);
+  OutputDirectory(std::string directoryPath, int descriptor, std::vector<std::string> made);
   // Creates an empty file under a fresh unpredictable name for `name`; the descriptor or -1.
   int CreateTemporary(std::string_view name, std::string& temporary, int& error);
 
