@@ -106,6 +106,11 @@ TEST(OutputDirectory, AFileAppearsOnlyWhenCompleteUnderAnUnpredictableTemporaryN
       EXPECT_EQ(name.size(), std::string(".log.txt.").size() + 12 + 4) << name;
     }
     EXPECT_NE(names[0], names[1]) << "each temporary has its own name";
+    // A failure of I/O done through the descriptor keeps the file from its name.
+    ASSERT_GE(second->Descriptor(), 0);
+    second->Fail(ENOSPC);
+    EXPECT_FALSE(second->Commit(Durability::kSynced));
+    EXPECT_EQ(second->Error(), ENOSPC);
     // Neither is committed: both go when their objects do.
   }
   EXPECT_EQ(Entries(directory), std::vector<std::string>{"log.txt"});

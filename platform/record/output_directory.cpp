@@ -166,7 +166,7 @@ OutputDirectory::~OutputDirectory() {
 int OutputDirectory::CreateTemporary(std::string_view name, std::string& temporary, int& error) {
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     temporary = "." + std::string(name) + "." + RandomSuffix() + ".tmp";
-    const int file = ::openat(fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int file = ::openat(fd, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (file >= 0) return file;
     error = errno;
     if (error != EEXIST) break;

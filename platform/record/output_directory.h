@@ -43,6 +43,13 @@ class PendingFile {
   // Renames the complete file over its final name (a file or link there is replaced, never
   // followed). False, with the temporary removed, when that or an earlier write failed.
   bool Commit(Durability durability);
+  // The temporary's descriptor, open for reading and writing, for an encoder that writes, seeks
+  // and reads back through its own I/O (a video muxer). Still owned here; -1 once committed.
+  int Descriptor() const { return fd; }
+  // Records a failure of such outside I/O, so that Commit refuses the file.
+  void Fail(int code) {
+    if (error == 0) error = code;
+  }
   // The errno of the first failure, 0 while there is none.
   int Error() const { return error; }
   const std::string& Name() const { return name; }
