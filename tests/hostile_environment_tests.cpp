@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "tests/run_helpers.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -22,15 +23,9 @@ namespace fs = std::filesystem;
 using testing_support::RunIntroProgram;
 using testing_support::RunOptions;
 using testing_support::RunResult;
+using testing_support::TemporaryDirectory;
 
 constexpr int kPictures = 265;  // the title card and 264 frames
-
-fs::path FreshDirectory(const std::string& name) {
-  const fs::path directory = fs::temp_directory_path() / ("intro-hostile-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(directory);
-  fs::create_directories(directory);
-  return directory;
-}
 
 std::string Contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -48,10 +43,10 @@ std::vector<std::string> Entries(const fs::path& directory) {
 
 // The checksum log of an undisturbed headless run, to compare disturbed ones with.
 std::string LogOfARun(const RunOptions& options) {
-  const fs::path directory = FreshDirectory("reference");
+  const TemporaryDirectory scratch("hostile-reference");
+  const fs::path& directory = scratch.path;
   RunIntroProgram({"--video=none", "--unpaced", "--checksums=" + (directory / "log.txt").string()}, options);
   std::string text = Contents(directory / "log.txt");
-  fs::remove_all(directory);
   return text;
 }
 
@@ -79,7 +74,8 @@ TEST(HostileFiles, LinksAndFifosPlantedInTheFrameDirectoryAreNeverOpened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.kind == Kind::kFifo ? " as a FIFO" : " as a link"));
-    const fs::path root = FreshDirectory("planted");
+    const TemporaryDirectory scratch("hostile-planted");
+    const fs::path& root = scratch.path;
     const fs::path frames = root / "frames", victim = root / "victim", planted = frames / c.name;
     fs::create_directories(frames);
     std::ofstream(victim) << "precious";
@@ -100,7 +96,6 @@ TEST(HostileFiles, LinksAndFifosPlantedInTheFrameDirectoryAreNeverOpened) {
           << "what was planted is left alone";
     }
     EXPECT_EQ(Entries(frames).size(), kPictures + (std::string(c.name) == "frame-0007.png" ? 0u : 1u));
-    fs::remove_all(root);
   }
 }
 
@@ -120,7 +115,8 @@ TEST(HostileFiles, TheChecksumLogIsNeverWrittenThroughALinkOrIntoAFifo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path root = FreshDirectory("log-planted");
+    const TemporaryDirectory scratch("hostile-log-planted");
+    const fs::path& root = scratch.path;
     const fs::path log = root / "log.txt", victim = root / "victim";
     if (c.kind == Kind::kLinkToVictim) std::ofstream(victim) << "precious";
     if (c.kind == Kind::kFifo) {
@@ -140,7 +136,6 @@ TEST(HostileFiles, TheChecksumLogIsNeverWrittenThroughALinkOrIntoAFifo) {
       EXPECT_FALSE(fs::exists(victim)) << "a dangling link does not create its target";
     }
     EXPECT_EQ(Entries(root).size(), c.kind == Kind::kLinkToVictim ? 2u : 1u) << "no temporary left";
-    fs::remove_all(root);
   }
 }
 
@@ -171,7 +166,8 @@ TEST(HostileFiles, AnOldLogStaysAsItWasUnlessTheRunSucceeds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path root = FreshDirectory("old-log");
+    const TemporaryDirectory scratch("hostile-old-log");
+    const fs::path& root = scratch.path;
     std::ofstream(root / "log.txt") << "the old log\n";
     std::vector<std::string> arguments = c.arguments;
     arguments.push_back("--checksums=" + (root / "log.txt").string());
@@ -182,12 +178,12 @@ TEST(HostileFiles, AnOldLogStaysAsItWasUnlessTheRunSucceeds) {
     if (c.signal == 0) {
       EXPECT_EQ(Entries(root), std::vector<std::string>{"log.txt"});
     }
-    fs::remove_all(root);
   }
 }
 
 TEST(HostileFiles, AFailedRunRemovesTheFrameDirectoriesItMade) {
-  const fs::path root = FreshDirectory("made");
+  const TemporaryDirectory scratch("hostile-made");
+  const fs::path& root = scratch.path;
   RunOptions noDisplay;
   noDisplay.environment = {"SDL_VIDEODRIVER=nonexistent"};
   struct Case {
@@ -209,11 +205,11 @@ TEST(HostileFiles, AFailedRunRemovesTheFrameDirectoriesItMade) {
     EXPECT_EQ(result.status, c.status) << result.standardError;
     EXPECT_EQ(Entries(root), std::vector<std::string>{});
   }
-  fs::remove_all(root);
 }
 
 TEST(HostileFiles, OutputPathsGetTheRightReasonOnce) {
-  const fs::path root = FreshDirectory("reasons");
+  const TemporaryDirectory scratch("hostile-reasons");
+  const fs::path& root = scratch.path;
   fs::create_directories(root / "dir");
   fs::create_symlink("nowhere", root / "dangling");
   fs::create_symlink("loop", root / "loop");
@@ -240,7 +236,6 @@ TEST(HostileFiles, OutputPathsGetTheRightReasonOnce) {
   }
   EXPECT_EQ(Entries(root), (std::vector<std::string>{"dangling", "dir", "loop"}));
   EXPECT_TRUE(fs::is_empty(root / "dir"));
-  fs::remove_all(root);
 }
 
 // --- Full disks --------------------------------------------------------------------------------
@@ -259,7 +254,8 @@ RunResult RunOnSmallDisk(const fs::path& root, int kilobytes, const std::vector<
 
 TEST(FullDisk, TheChecksumLogEndsTheRunAtOnceAndLeavesTheOldLog) {
   // 8 KiB of tmpfs: the old log takes one page, the new one gets the other, 4096 bytes.
-  const fs::path root = FreshDirectory("full-log");
+  const TemporaryDirectory scratch("hostile-full-log");
+  const fs::path& root = scratch.path;
   fs::create_directories(root / "seed");
   std::ofstream(root / "seed" / "log.txt") << "the old log\n";
   fs::create_directories(root / "frames");
@@ -277,11 +273,11 @@ TEST(FullDisk, TheChecksumLogEndsTheRunAtOnceAndLeavesTheOldLog) {
   const int frames = static_cast<int>(Entries(root / "frames").size()) - 1;
   EXPECT_LE(24 + 29 * (frames - 1), 4096) << frames;
   EXPECT_GT(24 + 29 * frames, 4096) << frames;
-  fs::remove_all(root);
 }
 
 TEST(FullDisk, FramesEndTheRunWithThePathAndLeaveNothingHalfWritten) {
-  const fs::path root = FreshDirectory("full-frames");
+  const TemporaryDirectory scratch("hostile-full-frames");
+  const fs::path& root = scratch.path;
   const std::string disk = (root / "disk").string();
   const RunResult result = RunOnSmallDisk(root, 96, {"--video=none", "--unpaced", "--frames=" + disk});
   if (result.smallDiskUnavailable) GTEST_SKIP() << result.standardError;
@@ -298,18 +294,17 @@ TEST(FullDisk, FramesEndTheRunWithThePathAndLeaveNothingHalfWritten) {
     std::snprintf(name, sizeof name, "frame-%04d.png", frame);
     EXPECT_EQ(names[static_cast<std::size_t>(frame - 1)], name);
   }
-  fs::remove_all(root);
 }
 
 TEST(FullDisk, FramesInADirectoryTheRunMadeGoWithIt) {
-  const fs::path root = FreshDirectory("full-new");
+  const TemporaryDirectory scratch("hostile-full-new");
+  const fs::path& root = scratch.path;
   const RunResult result =
       RunOnSmallDisk(root, 96, {"--video=none", "--unpaced", "--frames=" + (root / "disk/new/frames").string()});
   if (result.smallDiskUnavailable) GTEST_SKIP() << result.standardError;
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.standardError.find("No space left on device"), std::string::npos) << result.standardError;
   EXPECT_EQ(Entries(root / "disk.after"), std::vector<std::string>{});
-  fs::remove_all(root);
 }
 
 // --- Standard output and standard error --------------------------------------------------------
@@ -317,7 +312,8 @@ TEST(FullDisk, FramesInADirectoryTheRunMadeGoWithIt) {
 TEST(LostOutput, AnOutputThatCannotBeWrittenEndsWithStatusTwo) {
   // The redirected text of a run into a closed pipe or onto a full disk, and --help and
   // --version into /dev/full, end with the reason on standard error and status 2.
-  const fs::path root = FreshDirectory("lost");
+  const TemporaryDirectory scratch("hostile-lost");
+  const fs::path& root = scratch.path;
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -346,7 +342,6 @@ TEST(LostOutput, AnOutputThatCannotBeWrittenEndsWithStatusTwo) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.standardError, "intro: cannot write standard output: " + c.reason + "\n");
   }
-  fs::remove_all(root);
 }
 
 TEST(LostOutput, ClosedStandardDescriptorsAreTakenByDevNullNotByTheLog) {
@@ -354,7 +349,8 @@ TEST(LostOutput, ClosedStandardDescriptorsAreTakenByDevNullNotByTheLog) {
   // its input would then be the log. Each now starts on /dev/null: the console for input and
   // output, so the run is whole and the log holds its lines and nothing else. (With output on
   // the console, the text is drawn on the picture.)
-  const fs::path root = FreshDirectory("closed");
+  const TemporaryDirectory scratch("hostile-closed");
+  const fs::path& root = scratch.path;
   const std::string log = (root / "log.txt").string();
   RunOptions outputOnDevNull;
   outputOnDevNull.discardOutput = true;
@@ -368,7 +364,6 @@ TEST(LostOutput, ClosedStandardDescriptorsAreTakenByDevNullNotByTheLog) {
     EXPECT_EQ(result.status, 0) << result.standardError;
     EXPECT_EQ(Contents(log), fd == 1 ? textOnThePicture : ReferenceLog());
   }
-  fs::remove_all(root);
 }
 
 // --- Signals ---------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/record/output_directory.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -20,12 +21,7 @@ namespace fs = std::filesystem;
 using platform::DirectoryFailure;
 using platform::Durability;
 using platform::OutputDirectory;
-
-fs::path FreshDirectory(const std::string& name) {
-  const fs::path directory = fs::temp_directory_path() / ("intro-output-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(directory);
-  return directory;
-}
+using testing_support::TemporaryDirectory;
 
 std::string Contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,7 +43,8 @@ std::unique_ptr<OutputDirectory> OpenExisting(const fs::path& path) {
 }
 
 TEST(OutputDirectory, WhatOthersPlacedUnderTheNameIsReplacedNeverFollowed) {
-  const fs::path root = FreshDirectory("planted");
+  const TemporaryDirectory scratch("output-planted");
+  const fs::path& root = scratch.path;
   const fs::path directory = root / "out";
   fs::create_directories(directory);
   const fs::path victim = root / "victim";
@@ -81,11 +78,11 @@ TEST(OutputDirectory, WhatOthersPlacedUnderTheNameIsReplacedNeverFollowed) {
   }
   EXPECT_EQ(Contents(victim), "precious");
   EXPECT_FALSE(fs::exists(root / "created-through-link"));
-  fs::remove_all(root);
 }
 
 TEST(OutputDirectory, AFileAppearsOnlyWhenCompleteUnderAnUnpredictableTemporaryName) {
-  const fs::path directory = FreshDirectory("pending");
+  const TemporaryDirectory scratch("output-pending");
+  const fs::path& directory = scratch.path;
   fs::create_directories(directory);
   std::ofstream(directory / "log.txt") << "the old log";
   auto output = OpenExisting(directory);
@@ -125,11 +122,11 @@ TEST(OutputDirectory, AFileAppearsOnlyWhenCompleteUnderAnUnpredictableTemporaryN
     EXPECT_FALSE(output->Create(bad, error));
     EXPECT_EQ(error, EINVAL);
   }
-  fs::remove_all(directory);
 }
 
 TEST(OutputDirectory, OpenNamesThePathThatFailedAndWhy) {
-  const fs::path root = FreshDirectory("open");
+  const TemporaryDirectory scratch("output-open");
+  const fs::path& root = scratch.path;
   fs::create_directories(root);
   std::ofstream(root / "file") << "x";
   fs::create_symlink("nowhere", root / "dangling");
@@ -161,11 +158,11 @@ TEST(OutputDirectory, OpenNamesThePathThatFailedAndWhy) {
     EXPECT_EQ(failure.code, c.code) << std::strerror(failure.code);
   }
   EXPECT_FALSE(fs::exists(root / "missing"));
-  fs::remove_all(root);
 }
 
 TEST(OutputDirectory, WhatAFailedRunMadeIsRemovedAndNothingElse) {
-  const fs::path root = FreshDirectory("undo");
+  const TemporaryDirectory scratch("output-undo");
+  const fs::path& root = scratch.path;
   fs::create_directories(root / "kept");
   std::ofstream(root / "kept" / "theirs.png") << "x";
   DirectoryFailure failure;
@@ -199,7 +196,6 @@ TEST(OutputDirectory, WhatAFailedRunMadeIsRemovedAndNothingElse) {
     output->RemoveWhatWasMade();
     EXPECT_EQ(Entries(root / "shared"), std::vector<std::string>{"other"});
   }
-  fs::remove_all(root);
 }
 
 TEST(OutputDirectory, SplitPath) {
