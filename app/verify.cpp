@@ -16,15 +16,25 @@
 namespace app {
 namespace {
 
+// Room for the reference's pictures is made before the run, so a run that matches it
+// allocates nothing per picture.
 class ChecksumLines : public runtime::PictureSink {
  public:
   explicit ChecksumLines(std::size_t expected) { lines.reserve(expected + 1); }
   void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
             std::int64_t) override {
-    lines.push_back(platform::ChecksumLine(frame, framebuffer, palette));
+    platform::FormatChecksumLine(frame, framebuffer, palette, lines.emplace_back());
   }
   void Finish() override {}
-  std::vector<std::string> lines;
+  std::vector<std::string_view> Views() const {
+    std::vector<std::string_view> views;
+    views.reserve(lines.size());
+    for (const auto& line : lines) views.emplace_back(line.data());
+    return views;
+  }
+
+ private:
+  std::vector<platform::ChecksumLineText> lines;
 };
 
 std::string_view NameOf(std::string_view line) { return line.substr(0, line.find(' ')); }
@@ -33,7 +43,7 @@ std::string_view ChecksumsOf(std::string_view line) {
   return space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
 }
 
-std::string Describe(std::span<const std::string> actual, std::span<const std::string_view> reference,
+std::string Describe(std::span<const std::string_view> actual, std::span<const std::string_view> reference,
                      std::size_t index) {
   if (index >= actual.size()) {
     const std::string after = actual.empty() ? "showed no picture" : "ended after " + std::string(NameOf(actual.back()));
@@ -51,7 +61,7 @@ std::string Describe(std::span<const std::string> actual, std::span<const std::s
 
 }  // namespace
 
-Comparison Compare(std::span<const std::string> actual, std::span<const std::string_view> reference) {
+Comparison Compare(std::span<const std::string_view> actual, std::span<const std::string_view> reference) {
   Comparison comparison;
   comparison.pictures = std::max(actual.size(), reference.size());
   for (std::size_t i = 0; i < comparison.pictures; ++i) {
@@ -85,7 +95,7 @@ int Verify(std::span<const std::string_view> reference, std::FILE* out) {
     platform::ComposedHost host(display, console);
     status = runtime::StartProgram(host, settings, intro::RunIntro);
   }
-  const Comparison comparison = Compare(sink.lines, reference);
+  const Comparison comparison = Compare(sink.Views(), reference);
   std::string line = ReportLine(comparison);
   if (status != 0) line += " (the run ended with status " + std::to_string(status) + ")";
   std::fprintf(out, "%s\n", line.c_str());

@@ -36,7 +36,7 @@ TEST(Verify, ComparisonNamesTheFirstDifferenceAndCountsEvery) {
                                                    "frame-0002 00000003 0000000a"};
   struct Case {
     const char* what;
-    std::vector<std::string> actual;
+    std::vector<std::string_view> actual;
     std::string line;
   };
   const Case cases[] = {
