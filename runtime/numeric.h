@@ -76,6 +76,11 @@ ExtendedParts PartsOf(Extended x);
 // exceptions masked) and checks that it took. Called by StartProgram before the intro runs and
 // again after a run-time error; returns false when the unit refused the mode. Implementation.
 bool SetFloatingPointMode();
+// Whether the arithmetic really carries the 64 significant bits the mode asks for (1 + 2^-63
+// differs from 1). An emulator that computes x87 instructions in double precision (valgrind)
+// takes the mode and still rounds to 53 bits. StartProgram warns when it does not.
+// Implementation.
+bool ExtendedPrecisionHolds();
 
 // Nearest whole number, ties to even, then the range check of the target ("Overflow").
 std::int16_t RoundToInt16(Extended x, Where where = Where::current());

@@ -28,6 +28,14 @@ bool SetFloatingPointMode() {
   return (FloatingPointControlWord() & kModeBits) == (kControlWord & kModeBits);
 }
 
+bool ExtendedPrecisionHolds() {
+  // Read through volatile so that the sum is the unit's, at run time, in its current mode.
+  volatile long double one = 1.0L;
+  volatile long double tiny = 0x1p-63L;
+  const long double sum = one + tiny;
+  return sum != 1.0L;
+}
+
 ExtendedParts PartsOf(Extended x) {
   // The unit's memory format, little-endian: 8 bytes of significand, then the sign and the
   // 15-bit exponent. Whatever padding follows is never read.

@@ -146,6 +146,11 @@ int StartProgram(Host& host, const Settings& settings, void (*runIntro)(Pc&)) {
     host.WriteStandardError("intro: the x87 unit does not accept 64-bit precision with rounding to nearest\n");
     return FinishSinks(pc, 1);
   }
+  if (!ExtendedPrecisionHolds()) {
+    host.WriteStandardError(
+        "intro: warning: the x87 unit computes with less than 64-bit precision (an emulator?); "
+        "the pictures may differ from the original\n");
+  }
   pc.inputIsConsole = host.StandardInputIsConsole();
   pc.outputIsConsole = host.StandardOutputIsConsole();
   return FinishSinks(pc, RunToTheEnd(pc, runIntro));

@@ -260,4 +260,20 @@ TEST(FloatingPointMode, SixtyFourBitPrecisionRoundToNearest) {
 #endif
 }
 
+TEST(FloatingPointMode, ThePrecisionProbeNoticesAUnitThatRoundsToDouble) {
+#ifdef INTRO_NUMBER_UNIT_X87
+  // As valgrind's emulation computes: the mode as asked, but 53-bit precision (control 10b).
+  ASSERT_TRUE(runtime::SetFloatingPointMode());
+  EXPECT_TRUE(runtime::ExtendedPrecisionHolds());
+  const std::uint16_t doublePrecision =
+      static_cast<std::uint16_t>((runtime::FloatingPointControlWord() & ~0x0300u) | 0x0200u);
+  asm volatile("fldcw %0" : : "m"(doublePrecision));
+  EXPECT_FALSE(runtime::ExtendedPrecisionHolds());
+  ASSERT_TRUE(runtime::SetFloatingPointMode());
+  EXPECT_TRUE(runtime::ExtendedPrecisionHolds());
+#else
+  GTEST_SKIP() << "the arithmetic is not done by the x87 unit";
+#endif
+}
+
 }  // namespace
