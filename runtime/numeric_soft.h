@@ -1,0 +1,76 @@
+// The number model on the software extended type: Extended is the 80-bit format computed in
+// software (runtime/soft_extended.h), operation for operation what the x87 unit gives in the
+// program's mode. Used wherever long double is not the x87 format, and on x86-64 when the
+// build asks for it. Included only by runtime/numeric.h.
+#pragma once
+
+#include <compare>
+#include <concepts>
+#include <cstdint>
+#include <iosfwd>
+
+#include "runtime/soft_extended.h"
+
+namespace runtime {
+
+class Extended {
+ public:
+  constexpr Extended() = default;
+  // Every integer of up to 32 bits, exactly.
+  template <std::integral Integer>
+    requires(sizeof(Integer) <= 4)
+  Extended(Integer n) : bits(FromInteger(n)) {}
+  // Singles and doubles widen exactly, as they do to the unit's long double.
+  Extended(float x) : bits(FromSingle(x)) {}
+  Extended(double x) : bits(FromDouble(x)) {}
+  explicit constexpr Extended(SoftExtended pattern) : bits(pattern) {}
+
+  constexpr SoftExtended Bits() const { return bits; }
+
+  friend Extended operator+(Extended a, Extended b) { return Extended(Add(a.bits, b.bits)); }
+  friend Extended operator-(Extended a, Extended b) { return Extended(Subtract(a.bits, b.bits)); }
+  friend Extended operator*(Extended a, Extended b) { return Extended(Multiply(a.bits, b.bits)); }
+  friend Extended operator/(Extended a, Extended b) { return Extended(Divide(a.bits, b.bits)); }
+  friend Extended operator-(Extended a) { return Extended(Negate(a.bits)); }
+  friend bool operator==(Extended a, Extended b) { return Compare(a.bits, b.bits) == 0; }
+  friend std::partial_ordering operator<=>(Extended a, Extended b) { return Compare(a.bits, b.bits); }
+
+ private:
+  template <typename Integer>
+  static SoftExtended FromInteger(Integer n) {
+    if constexpr (std::is_unsigned_v<Integer> && sizeof(Integer) == 4) {
+      // Beyond the int32 range: the two halves, each exact, and their exact sum.
+      return Add(Multiply(FromInt32(static_cast<std::int32_t>(n >> 16)), FromInt32(65536)),
+                 FromInt32(static_cast<std::int32_t>(n & 0xFFFF)));
+    } else {
+      return FromInt32(n);
+    }
+  }
+
+  SoftExtended bits;  // +0
+};
+
+// The operators also serve values that convert to Extended (a Single, an integer): these
+// declarations make the hidden friends visible to them.
+Extended operator+(Extended a, Extended b);
+Extended operator-(Extended a, Extended b);
+Extended operator*(Extended a, Extended b);
+Extended operator/(Extended a, Extended b);
+Extended operator-(Extended a);
+bool operator==(Extended a, Extended b);
+std::partial_ordering operator<=>(Extended a, Extended b);
+
+// For messages: the value to double precision.
+std::ostream& operator<<(std::ostream& out, Extended x);
+
+namespace numeric_detail {
+
+inline Extended Widen(float s) { return Extended(FromSingle(s)); }
+inline float Narrow(Extended x) { return ToSingle(x.Bits()); }
+inline Extended Nearest(Extended x) { return Extended(RoundToWhole(x.Bits(), Rounding::kNearestEven)); }
+inline std::int32_t ToInt32(Extended whole) { return runtime::ToInt32(whole.Bits()); }
+inline Extended Abs(Extended x) { return Extended(Absolute(x.Bits())); }
+inline bool IsFinite(Extended x) { return x.Bits().BiasedExponent() != 0x7FFF; }
+
+}  // namespace numeric_detail
+}  // namespace runtime
