@@ -77,28 +77,6 @@ SoftExtended Invalid() {
   return kSoftIndefinite;
 }
 
-// Whether a significand that loses `dropped` bits, of which `rest` is the lost part, rounds
-// up in magnitude: the rounding rule of every operation.
-bool RoundsUp(Rounding rounding, bool negative, bool keptIsOdd, U128 rest, int dropped) {
-  if (rest == 0) return false;  // exact: nothing to round
-  switch (rounding) {
-    case Rounding::kNearestEven: {
-      // Compare the lost part with half a unit of the last kept place. With more than 128 bits
-      // dropped, half a unit is above any 128-bit rest.
-      if (dropped > 128) return false;
-      const U128 half = U128{1} << (dropped - 1);
-      return rest > half || (rest == half && keptIsOdd);  // a tie goes to the even neighbour
-    }
-    case Rounding::kDown:
-      return negative;  // toward minus infinity: away from zero only below zero
-    case Rounding::kUp:
-      return !negative;
-    case Rounding::kTowardZero:
-      return false;
-  }
-  return false;
-}
-
 struct RoundedBits {
   U128 kept;  // significand >> dropped, plus one if it rounded up (may carry one bit higher)
   bool inexact;
@@ -121,7 +99,7 @@ std::uint64_t LargestSignificand(Format format) {
 
 void Raise(unsigned raised) { flags |= raised; }
 
-Packed RoundAndPack(Wide w, Format format, Rounding rounding) {
+Packed RoundAndPackAnyRange(Wide w, Format format, Rounding rounding) {
   const int bias = format.maxExponent;
   if (w.IsZero()) return Packed{w.negative, 0, 0};
   // Bits to drop: everything beyond the precision, and for a value below the normal range as
@@ -164,11 +142,6 @@ Packed RoundAndPack(Wide w, Format format, Rounding rounding) {
   return Packed{w.negative, normal ? exponent + bias : 0, significand};
 }
 
-SoftExtended ToSoftExtended(const Packed& p) {
-  return SoftExtended::FromBits(static_cast<std::uint16_t>((p.negative ? 0x8000 : 0) | p.biasedExponent),
-                                p.significand);
-}
-
 }  // namespace soft_detail
 
 using soft_detail::Kind;
@@ -183,7 +156,78 @@ namespace {
 using soft_detail::KindOf;
 using soft_detail::Raise;
 using soft_detail::RoundToExtended;
+using soft_detail::U128;
 using soft_detail::Unpack;
+
+// An ordinary finite value: exponent field 1..0x7FFE with the integer bit set.
+bool IsNormal(SoftExtended a) {
+  return static_cast<unsigned>(a.BiasedExponent() - 1) < 0x7FFEu && (a.significand >> 63) != 0;
+}
+
+// A normal value or a zero: patterns whose bits order like their magnitudes, and that raise no
+// flag when compared (a denormal raises the denormal flag).
+bool IsOrdinary(SoftExtended a) { return a.BiasedExponent() == 0 ? a.significand == 0 : IsNormal(a); }
+
+// The sum of two normal values: the larger magnitude's significand with a bit of headroom for
+// the carry, the smaller one aligned to it with a jam, which is exact up to a distance of 63
+// bits and beyond that leaves a sticky bit far below the rounding position.
+SoftExtended AddNormals(SoftExtended a, SoftExtended b) {
+  if ((b.signExponent & 0x7FFF) > (a.signExponent & 0x7FFF) ||
+      ((b.signExponent & 0x7FFF) == (a.signExponent & 0x7FFF) && b.significand > a.significand)) {
+    const SoftExtended t = a;
+    a = b;
+    b = t;
+  }
+  const int distance = a.BiasedExponent() - b.BiasedExponent();
+  const U128 big = U128{a.significand} << 63;
+  const U128 small = soft_detail::ShiftRightJam(U128{b.significand} << 63, distance > 127 ? 128 : distance);
+  const U128 result = a.Negative() == b.Negative() ? big + small : big - small;
+  if (result == 0) return SoftExtended{};  // equal magnitudes of opposite signs: +0
+  // result x 2^(exponent of a - 126), normalised.
+  const int shift = soft_detail::LeadingZeros(result);
+  return RoundToExtended(Wide{a.Negative(), a.BiasedExponent() - 16383 + 1 - shift, result << shift});
+}
+
+// The whole number next to a normal value of magnitude 1 to 2^63 in the given direction: the
+// significand's bits above the units place, rounded.
+struct Whole {
+  std::uint64_t magnitude;
+  bool inexact;
+};
+
+bool HasFastWhole(SoftExtended a) {
+  return IsNormal(a) && a.BiasedExponent() >= 16383 && a.BiasedExponent() <= 16383 + 62;
+}
+
+Whole WholeOfNormal(SoftExtended a, Rounding rounding) {
+  const int dropped = 63 - (a.BiasedExponent() - 16383);
+  const std::uint64_t kept = a.significand >> dropped;
+  const std::uint64_t rest = a.significand & ((std::uint64_t{1} << dropped) - 1);
+  const bool up = soft_detail::RoundsUp(rounding, a.Negative(), (kept & 1) != 0, rest, dropped);
+  return Whole{kept + (up ? 1 : 0), rest != 0};
+}
+
+// The quotient of two normal values to 128 bits with a sticky bit, from two 128-by-64-bit
+// divisions: the remainder of the first gives the next 64 quotient bits.
+Wide DivideSignificands(SoftExtended a, SoftExtended b) {
+  const std::uint64_t n = a.significand;
+  const std::uint64_t d = b.significand;
+  const bool negative = a.Negative() != b.Negative();
+  std::int32_t exponent = a.BiasedExponent() - b.BiasedExponent();
+  // Quotient in [1, 2): its integer bit, then the fraction from n - d < d.
+  const bool atLeastOne = n >= d;
+  const std::uint64_t first = atLeastOne ? n - d : n;
+  if (!atLeastOne) exponent -= 1;  // quotient in (1/2, 1)
+  const U128 high = (U128{first} << 64) / d;
+  const std::uint64_t r1 = static_cast<std::uint64_t>((U128{first} << 64) % d);
+  const U128 low = (U128{r1} << 64) / d;
+  const bool r2 = (U128{r1} << 64) % d != 0;
+  if (atLeastOne) {
+    const U128 significand = (U128{1} << 127) | (high << 63) | (low >> 1);
+    return Wide{negative, exponent, significand | ((low & 1) != 0 || r2 ? 1 : 0)};
+  }
+  return Wide{negative, exponent, (high << 64) | low | (r2 ? 1 : 0)};
+}
 
 // -1, 0 or 1 as |a| is below, equal to or above |b|: zero, then the finite values by exponent
 // and significand, then infinity.
@@ -201,6 +245,7 @@ int CompareMagnitudes(SoftExtended a, Kind ka, SoftExtended b, Kind kb) {
 }  // namespace
 
 SoftExtended Add(SoftExtended a, SoftExtended b) {
+  if (IsNormal(a) && IsNormal(b)) return AddNormals(a, b);
   if (soft_detail::AnyNanOrUnsupported(a, b)) return soft_detail::PropagateNan(a, b);
   soft_detail::NoteDenormal(a);
   soft_detail::NoteDenormal(b);
@@ -220,6 +265,14 @@ SoftExtended Subtract(SoftExtended a, SoftExtended b) {
 }
 
 SoftExtended Multiply(SoftExtended a, SoftExtended b) {
+  if (IsNormal(a) && IsNormal(b)) {
+    // The 128-bit product of the significands is exact; it lies in [2^126, 2^128).
+    const U128 product = U128{a.significand} * b.significand;
+    const std::int32_t exponent = a.BiasedExponent() + b.BiasedExponent() - 2 * 16383;
+    const bool carried = (product >> 127) != 0;
+    return RoundToExtended(
+        Wide{a.Negative() != b.Negative(), exponent + (carried ? 1 : 0), carried ? product : product << 1});
+  }
   if (soft_detail::AnyNanOrUnsupported(a, b)) return soft_detail::PropagateNan(a, b);
   soft_detail::NoteDenormal(a);
   soft_detail::NoteDenormal(b);
@@ -234,6 +287,7 @@ SoftExtended Multiply(SoftExtended a, SoftExtended b) {
 }
 
 SoftExtended Divide(SoftExtended a, SoftExtended b) {
+  if (IsNormal(a) && IsNormal(b)) return RoundToExtended(DivideSignificands(a, b));
   if (soft_detail::AnyNanOrUnsupported(a, b)) return soft_detail::PropagateNan(a, b);
   const Kind ka = KindOf(a);
   const Kind kb = KindOf(b);
@@ -278,6 +332,16 @@ SoftExtended Scale(SoftExtended a, std::int32_t n) {
 }
 
 std::partial_ordering Compare(SoftExtended a, SoftExtended b) {
+  if (IsOrdinary(a) && IsOrdinary(b)) {
+    // Exponent field and significand, read as one number, order the magnitudes.
+    const U128 ma = U128{a.signExponent & 0x7FFFu} << 64 | a.significand;
+    const U128 mb = U128{b.signExponent & 0x7FFFu} << 64 | b.significand;
+    const bool na = a.Negative() && ma != 0;
+    const bool nb = b.Negative() && mb != 0;
+    if (na != nb) return na ? std::partial_ordering::less : std::partial_ordering::greater;
+    if (ma == mb) return std::partial_ordering::equivalent;
+    return (ma < mb) != na ? std::partial_ordering::less : std::partial_ordering::greater;
+  }
   const Kind ka = KindOf(a);
   const Kind kb = KindOf(b);
   if (ka == Kind::kSignallingNan || kb == Kind::kSignallingNan || ka == Kind::kUnsupported ||
@@ -298,6 +362,13 @@ std::partial_ordering Compare(SoftExtended a, SoftExtended b) {
 }
 
 SoftExtended RoundToWhole(SoftExtended a, Rounding rounding) {
+  if (HasFastWhole(a)) {
+    const Whole whole = WholeOfNormal(a, rounding);
+    if (whole.inexact) Raise(kSoftInexact);
+    const int shift = std::countl_zero(whole.magnitude);  // exact: at least 1, at most 2^63
+    return SoftExtended::FromBits(static_cast<std::uint16_t>((a.signExponent & 0x8000) | (16383 + 63 - shift)),
+                                  whole.magnitude << shift);
+  }
   const Kind k = KindOf(a);
   if (IsNanKind(k) || k == Kind::kUnsupported) return soft_detail::PropagateNan(a, a);
   if (k != Kind::kFinite) return a;  // zeros and infinities are whole
@@ -315,6 +386,16 @@ namespace {
 
 // The whole number nearest to a, when its magnitude is at most `limit`; else invalid.
 std::optional<std::int64_t> ToInteger(SoftExtended a, std::uint64_t positiveLimit) {
+  if (HasFastWhole(a)) {
+    const Whole whole = WholeOfNormal(a, Rounding::kNearestEven);
+    if (whole.magnitude > positiveLimit + (a.Negative() ? 1 : 0)) {
+      Raise(kSoftInvalid);
+      return std::nullopt;
+    }
+    if (whole.inexact) Raise(kSoftInexact);
+    const auto magnitude = static_cast<std::int64_t>(whole.magnitude);
+    return a.Negative() ? -magnitude : magnitude;
+  }
   const Kind k = KindOf(a);
   if (k == Kind::kZero) return 0;
   if (k != Kind::kFinite) {
@@ -355,11 +436,13 @@ SoftExtended Widen(std::uint64_t bits, int fractionBits, int exponentBits) {
     return SoftExtended::FromBits(sign | 0x7FFF, significand | 0x4000000000000000u);
   }
   if (field == 0 && fraction == 0) return SoftExtended::FromBits(sign, 0);
-  if (field == 0) Raise(kSoftDenormalOperand);
   const int bias = maxField >> 1;
-  const std::uint64_t integer = field == 0 ? 0 : std::uint64_t{1} << fractionBits;
-  const std::int32_t scale = (field == 0 ? 1 : field) - bias - fractionBits;
-  return RoundToExtended(soft_detail::FromInteger(negative, integer | fraction, scale));  // exact
+  if (field != 0) {  // normal: the hidden bit becomes the integer bit; exact, nothing to round
+    const std::uint64_t significand = 0x8000000000000000u | (fraction << (63 - fractionBits));
+    return SoftExtended::FromBits(sign | static_cast<std::uint16_t>(field - bias + 16383), significand);
+  }
+  Raise(kSoftDenormalOperand);
+  return RoundToExtended(soft_detail::FromInteger(negative, fraction, 1 - bias - fractionBits));  // exact
 }
 
 // a rounded to a single or double, as its bit pattern.
@@ -392,8 +475,12 @@ SoftExtended FromSingle(float x) { return Widen(std::bit_cast<std::uint32_t>(x),
 SoftExtended FromDouble(double x) { return Widen(std::bit_cast<std::uint64_t>(x), 52, 11); }
 
 SoftExtended FromInt32(std::int32_t x) {
-  const std::uint32_t magnitude = x < 0 ? 0u - static_cast<std::uint32_t>(x) : static_cast<std::uint32_t>(x);
-  return RoundToExtended(soft_detail::FromInteger(x < 0, magnitude, 0));  // exact
+  if (x == 0) return SoftExtended{};
+  const std::uint64_t magnitude = x < 0 ? 0u - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
+  // Exact: the integer's leading one moves to the integer bit.
+  const int shift = std::countl_zero(magnitude);
+  return SoftExtended::FromBits(static_cast<std::uint16_t>((x < 0 ? 0x8000 : 0) | (16383 + 63 - shift)),
+                                magnitude << shift);
 }
 
 float ToSingle(SoftExtended a) {

@@ -123,6 +123,7 @@ constexpr Wide Div(Wide a, Wide b) {
 // A finite extended operand in working form (a pseudo-denormal reads as the value it has).
 constexpr Wide Unpack(SoftExtended a) {
   const int biased = a.BiasedExponent();
+  if (biased != 0 && (a.significand >> 63) != 0) return Wide{a.Negative(), biased - 16383, U128{a.significand} << 64};
   return FromInteger(a.Negative(), U128{a.significand} << 64, (biased == 0 ? 1 : biased) - 16383 - 127);
 }
 
@@ -145,13 +146,59 @@ struct Packed {
   std::uint64_t significand;
 };
 
-// Rounds w to the format's precision and range in the given direction, raising inexact,
-// underflow and overflow; every result of the type is formed here.
-Packed RoundAndPack(Wide w, Format format, Rounding rounding = Rounding::kNearestEven);
-SoftExtended ToSoftExtended(const Packed& p);
-inline SoftExtended RoundToExtended(Wide w) { return ToSoftExtended(RoundAndPack(w, kExtendedFormat)); }
-
 // Raises flags in the calling thread's accumulated set.
 void Raise(unsigned flags);
+
+// Whether a significand that loses its `dropped` lowest bits, `rest`, rounds up in magnitude:
+// the rounding rule of every operation.
+constexpr bool RoundsUp(Rounding rounding, bool negative, bool keptIsOdd, U128 rest, int dropped) {
+  if (rest == 0) return false;  // exact: nothing to round
+  switch (rounding) {
+    case Rounding::kNearestEven: {
+      // Compare the lost part with half a unit of the last kept place. With more than 128 bits
+      // dropped, half a unit is above any 128-bit rest.
+      if (dropped > 128) return false;
+      const U128 half = U128{1} << (dropped - 1);
+      return rest > half || (rest == half && keptIsOdd);  // a tie goes to the even neighbour
+    }
+    case Rounding::kDown:
+      return negative;  // toward minus infinity: away from zero only below zero
+    case Rounding::kUp:
+      return !negative;
+    case Rounding::kTowardZero:
+      return false;
+  }
+  return false;
+}
+
+// Rounds w to the format's precision and range in the given direction, raising inexact,
+// underflow and overflow; every result of the type is formed here. This part handles results
+// in the normal range; the general routine below it also denormalises, overflows and zeros.
+Packed RoundAndPackAnyRange(Wide w, Format format, Rounding rounding);
+
+inline Packed RoundAndPack(Wide w, Format format, Rounding rounding = Rounding::kNearestEven) {
+  // Below the largest exponent, even a round-up that carries into the next power of two
+  // stays finite.
+  if (w.IsZero() || w.exponent < format.minExponent || w.exponent >= format.maxExponent) {
+    return RoundAndPackAnyRange(w, format, rounding);
+  }
+  const int bias = format.maxExponent;
+  const int dropped = 128 - format.precision;
+  const U128 kept = w.significand >> dropped;
+  const U128 rest = w.significand & ((U128{1} << dropped) - 1);
+  if (rest == 0) return Packed{w.negative, w.exponent + bias, static_cast<std::uint64_t>(kept)};
+  Raise(kSoftInexact);
+  const U128 rounded = kept + (RoundsUp(rounding, w.negative, (kept & 1) != 0, rest, dropped) ? 1 : 0);
+  if ((rounded >> format.precision) != 0) {  // 1.11..1 rounded up to 10.00..0
+    return Packed{w.negative, w.exponent + 1 + bias, static_cast<std::uint64_t>(rounded >> 1)};
+  }
+  return Packed{w.negative, w.exponent + bias, static_cast<std::uint64_t>(rounded)};
+}
+
+inline SoftExtended ToSoftExtended(const Packed& p) {
+  return SoftExtended::FromBits(static_cast<std::uint16_t>((p.negative ? 0x8000 : 0) | p.biasedExponent),
+                                p.significand);
+}
+inline SoftExtended RoundToExtended(Wide w) { return ToSoftExtended(RoundAndPack(w, kExtendedFormat)); }
 
 }  // namespace runtime::soft_detail
