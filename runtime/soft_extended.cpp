@@ -14,8 +14,6 @@ namespace runtime {
 namespace soft_detail {
 namespace {
 
-thread_local unsigned flags = 0;
-
 // What a pattern is, as the unit classifies it. An "unsupported" pattern has a nonzero
 // exponent and a clear integer bit (unnormals, pseudo-infinities, pseudo-NaNs): every
 // arithmetic operation rejects it as invalid.
@@ -97,8 +95,6 @@ std::uint64_t LargestSignificand(Format format) {
 
 }  // namespace
 
-void Raise(unsigned raised) { flags |= raised; }
-
 Packed RoundAndPackAnyRange(Wide w, Format format, Rounding rounding) {
   const int bias = format.maxExponent;
   if (w.IsZero()) return Packed{w.negative, 0, 0};
@@ -159,76 +155,6 @@ using soft_detail::RoundToExtended;
 using soft_detail::U128;
 using soft_detail::Unpack;
 
-// An ordinary finite value: exponent field 1..0x7FFE with the integer bit set.
-bool IsNormal(SoftExtended a) {
-  return static_cast<unsigned>(a.BiasedExponent() - 1) < 0x7FFEu && (a.significand >> 63) != 0;
-}
-
-// A normal value or a zero: patterns whose bits order like their magnitudes, and that raise no
-// flag when compared (a denormal raises the denormal flag).
-bool IsOrdinary(SoftExtended a) { return a.BiasedExponent() == 0 ? a.significand == 0 : IsNormal(a); }
-
-// The sum of two normal values: the larger magnitude's significand with a bit of headroom for
-// the carry, the smaller one aligned to it with a jam, which is exact up to a distance of 63
-// bits and beyond that leaves a sticky bit far below the rounding position.
-SoftExtended AddNormals(SoftExtended a, SoftExtended b) {
-  if ((b.signExponent & 0x7FFF) > (a.signExponent & 0x7FFF) ||
-      ((b.signExponent & 0x7FFF) == (a.signExponent & 0x7FFF) && b.significand > a.significand)) {
-    const SoftExtended t = a;
-    a = b;
-    b = t;
-  }
-  const int distance = a.BiasedExponent() - b.BiasedExponent();
-  const U128 big = U128{a.significand} << 63;
-  const U128 small = soft_detail::ShiftRightJam(U128{b.significand} << 63, distance > 127 ? 128 : distance);
-  const U128 result = a.Negative() == b.Negative() ? big + small : big - small;
-  if (result == 0) return SoftExtended{};  // equal magnitudes of opposite signs: +0
-  // result x 2^(exponent of a - 126), normalised.
-  const int shift = soft_detail::LeadingZeros(result);
-  return RoundToExtended(Wide{a.Negative(), a.BiasedExponent() - 16383 + 1 - shift, result << shift});
-}
-
-// The whole number next to a normal value of magnitude 1 to 2^63 in the given direction: the
-// significand's bits above the units place, rounded.
-struct Whole {
-  std::uint64_t magnitude;
-  bool inexact;
-};
-
-bool HasFastWhole(SoftExtended a) {
-  return IsNormal(a) && a.BiasedExponent() >= 16383 && a.BiasedExponent() <= 16383 + 62;
-}
-
-Whole WholeOfNormal(SoftExtended a, Rounding rounding) {
-  const int dropped = 63 - (a.BiasedExponent() - 16383);
-  const std::uint64_t kept = a.significand >> dropped;
-  const std::uint64_t rest = a.significand & ((std::uint64_t{1} << dropped) - 1);
-  const bool up = soft_detail::RoundsUp(rounding, a.Negative(), (kept & 1) != 0, rest, dropped);
-  return Whole{kept + (up ? 1 : 0), rest != 0};
-}
-
-// The quotient of two normal values to 128 bits with a sticky bit, from two 128-by-64-bit
-// divisions: the remainder of the first gives the next 64 quotient bits.
-Wide DivideSignificands(SoftExtended a, SoftExtended b) {
-  const std::uint64_t n = a.significand;
-  const std::uint64_t d = b.significand;
-  const bool negative = a.Negative() != b.Negative();
-  std::int32_t exponent = a.BiasedExponent() - b.BiasedExponent();
-  // Quotient in [1, 2): its integer bit, then the fraction from n - d < d.
-  const bool atLeastOne = n >= d;
-  const std::uint64_t first = atLeastOne ? n - d : n;
-  if (!atLeastOne) exponent -= 1;  // quotient in (1/2, 1)
-  const U128 high = (U128{first} << 64) / d;
-  const std::uint64_t r1 = static_cast<std::uint64_t>((U128{first} << 64) % d);
-  const U128 low = (U128{r1} << 64) / d;
-  const bool r2 = (U128{r1} << 64) % d != 0;
-  if (atLeastOne) {
-    const U128 significand = (U128{1} << 127) | (high << 63) | (low >> 1);
-    return Wide{negative, exponent, significand | ((low & 1) != 0 || r2 ? 1 : 0)};
-  }
-  return Wide{negative, exponent, (high << 64) | low | (r2 ? 1 : 0)};
-}
-
 // -1, 0 or 1 as |a| is below, equal to or above |b|: zero, then the finite values by exponent
 // and significand, then infinity.
 int CompareMagnitudes(SoftExtended a, Kind ka, SoftExtended b, Kind kb) {
@@ -244,8 +170,7 @@ int CompareMagnitudes(SoftExtended a, Kind ka, SoftExtended b, Kind kb) {
 
 }  // namespace
 
-SoftExtended Add(SoftExtended a, SoftExtended b) {
-  if (IsNormal(a) && IsNormal(b)) return AddNormals(a, b);
+SoftExtended soft_detail::AddAnyKind(SoftExtended a, SoftExtended b) {
   if (soft_detail::AnyNanOrUnsupported(a, b)) return soft_detail::PropagateNan(a, b);
   soft_detail::NoteDenormal(a);
   soft_detail::NoteDenormal(b);
@@ -258,21 +183,13 @@ SoftExtended Add(SoftExtended a, SoftExtended b) {
   return RoundToExtended(soft_detail::Add(Unpack(a), Unpack(b)));
 }
 
-SoftExtended Subtract(SoftExtended a, SoftExtended b) {
+SoftExtended soft_detail::SubtractAnyKind(SoftExtended a, SoftExtended b) {
   // The sign of b flips only for a number: a NaN operand keeps its sign in the result.
   if (soft_detail::AnyNanOrUnsupported(a, b)) return soft_detail::PropagateNan(a, b);
   return Add(a, Negate(b));
 }
 
-SoftExtended Multiply(SoftExtended a, SoftExtended b) {
-  if (IsNormal(a) && IsNormal(b)) {
-    // The 128-bit product of the significands is exact; it lies in [2^126, 2^128).
-    const U128 product = U128{a.significand} * b.significand;
-    const std::int32_t exponent = a.BiasedExponent() + b.BiasedExponent() - 2 * 16383;
-    const bool carried = (product >> 127) != 0;
-    return RoundToExtended(
-        Wide{a.Negative() != b.Negative(), exponent + (carried ? 1 : 0), carried ? product : product << 1});
-  }
+SoftExtended soft_detail::MultiplyAnyKind(SoftExtended a, SoftExtended b) {
   if (soft_detail::AnyNanOrUnsupported(a, b)) return soft_detail::PropagateNan(a, b);
   soft_detail::NoteDenormal(a);
   soft_detail::NoteDenormal(b);
@@ -286,8 +203,7 @@ SoftExtended Multiply(SoftExtended a, SoftExtended b) {
   return RoundToExtended(soft_detail::Mul(Unpack(a), Unpack(b)));
 }
 
-SoftExtended Divide(SoftExtended a, SoftExtended b) {
-  if (IsNormal(a) && IsNormal(b)) return RoundToExtended(DivideSignificands(a, b));
+SoftExtended soft_detail::DivideAnyKind(SoftExtended a, SoftExtended b) {
   if (soft_detail::AnyNanOrUnsupported(a, b)) return soft_detail::PropagateNan(a, b);
   const Kind ka = KindOf(a);
   const Kind kb = KindOf(b);
@@ -311,16 +227,6 @@ SoftExtended Divide(SoftExtended a, SoftExtended b) {
   return RoundToExtended(soft_detail::Div(Unpack(a), Unpack(b)));
 }
 
-SoftExtended Negate(SoftExtended a) {
-  a.signExponent ^= 0x8000;  // fchs flips the sign of every pattern, NaNs included
-  return a;
-}
-
-SoftExtended Absolute(SoftExtended a) {
-  a.signExponent &= 0x7FFF;
-  return a;
-}
-
 SoftExtended Scale(SoftExtended a, std::int32_t n) {
   const Kind k = KindOf(a);
   if (IsNanKind(k) || k == Kind::kUnsupported) return soft_detail::PropagateNan(a, a);
@@ -331,17 +237,7 @@ SoftExtended Scale(SoftExtended a, std::int32_t n) {
   return RoundToExtended(w);
 }
 
-std::partial_ordering Compare(SoftExtended a, SoftExtended b) {
-  if (IsOrdinary(a) && IsOrdinary(b)) {
-    // Exponent field and significand, read as one number, order the magnitudes.
-    const U128 ma = U128{a.signExponent & 0x7FFFu} << 64 | a.significand;
-    const U128 mb = U128{b.signExponent & 0x7FFFu} << 64 | b.significand;
-    const bool na = a.Negative() && ma != 0;
-    const bool nb = b.Negative() && mb != 0;
-    if (na != nb) return na ? std::partial_ordering::less : std::partial_ordering::greater;
-    if (ma == mb) return std::partial_ordering::equivalent;
-    return (ma < mb) != na ? std::partial_ordering::less : std::partial_ordering::greater;
-  }
+std::partial_ordering soft_detail::CompareAnyKind(SoftExtended a, SoftExtended b) {
   const Kind ka = KindOf(a);
   const Kind kb = KindOf(b);
   if (ka == Kind::kSignallingNan || kb == Kind::kSignallingNan || ka == Kind::kUnsupported ||
@@ -361,14 +257,7 @@ std::partial_ordering Compare(SoftExtended a, SoftExtended b) {
   return (magnitude < 0) != na ? std::partial_ordering::less : std::partial_ordering::greater;
 }
 
-SoftExtended RoundToWhole(SoftExtended a, Rounding rounding) {
-  if (HasFastWhole(a)) {
-    const Whole whole = WholeOfNormal(a, rounding);
-    if (whole.inexact) Raise(kSoftInexact);
-    const int shift = std::countl_zero(whole.magnitude);  // exact: at least 1, at most 2^63
-    return SoftExtended::FromBits(static_cast<std::uint16_t>((a.signExponent & 0x8000) | (16383 + 63 - shift)),
-                                  whole.magnitude << shift);
-  }
+SoftExtended soft_detail::RoundToWholeAnyKind(SoftExtended a, Rounding rounding) {
   const Kind k = KindOf(a);
   if (IsNanKind(k) || k == Kind::kUnsupported) return soft_detail::PropagateNan(a, a);
   if (k != Kind::kFinite) return a;  // zeros and infinities are whole
@@ -386,16 +275,6 @@ namespace {
 
 // The whole number nearest to a, when its magnitude is at most `limit`; else invalid.
 std::optional<std::int64_t> ToInteger(SoftExtended a, std::uint64_t positiveLimit) {
-  if (HasFastWhole(a)) {
-    const Whole whole = WholeOfNormal(a, Rounding::kNearestEven);
-    if (whole.magnitude > positiveLimit + (a.Negative() ? 1 : 0)) {
-      Raise(kSoftInvalid);
-      return std::nullopt;
-    }
-    if (whole.inexact) Raise(kSoftInexact);
-    const auto magnitude = static_cast<std::int64_t>(whole.magnitude);
-    return a.Negative() ? -magnitude : magnitude;
-  }
   const Kind k = KindOf(a);
   if (k == Kind::kZero) return 0;
   if (k != Kind::kFinite) {
@@ -422,7 +301,9 @@ std::optional<std::int64_t> ToInteger(SoftExtended a, std::uint64_t positiveLimi
 
 // A single or double pattern, widened exactly: `fractionBits` below the hidden bit and an
 // exponent field of `exponentBits`.
-SoftExtended Widen(std::uint64_t bits, int fractionBits, int exponentBits) {
+}  // namespace
+
+SoftExtended soft_detail::WidenAnyKind(std::uint64_t bits, int fractionBits, int exponentBits) {
   const bool negative = (bits >> (fractionBits + exponentBits)) != 0;
   const int maxField = (1 << exponentBits) - 1;
   const int field = static_cast<int>(bits >> fractionBits) & maxField;
@@ -446,7 +327,7 @@ SoftExtended Widen(std::uint64_t bits, int fractionBits, int exponentBits) {
 }
 
 // a rounded to a single or double, as its bit pattern.
-std::uint64_t Narrow(SoftExtended a, soft_detail::Format format, int exponentBits) {
+std::uint64_t soft_detail::NarrowAnyKind(SoftExtended a, Format format, int exponentBits) {
   const int fractionBits = format.precision - 1;
   const std::uint64_t sign = std::uint64_t{a.Negative()} << (fractionBits + exponentBits);
   const std::uint64_t maxField = (std::uint64_t{1} << exponentBits) - 1;
@@ -469,32 +350,12 @@ std::uint64_t Narrow(SoftExtended a, soft_detail::Format format, int exponentBit
   return sign | (static_cast<std::uint64_t>(p.biasedExponent) << fractionBits) | fraction;
 }
 
-}  // namespace
-
-SoftExtended FromSingle(float x) { return Widen(std::bit_cast<std::uint32_t>(x), 23, 8); }
-SoftExtended FromDouble(double x) { return Widen(std::bit_cast<std::uint64_t>(x), 52, 11); }
-
-SoftExtended FromInt32(std::int32_t x) {
-  if (x == 0) return SoftExtended{};
-  const std::uint64_t magnitude = x < 0 ? 0u - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
-  // Exact: the integer's leading one moves to the integer bit.
-  const int shift = std::countl_zero(magnitude);
-  return SoftExtended::FromBits(static_cast<std::uint16_t>((x < 0 ? 0x8000 : 0) | (16383 + 63 - shift)),
-                                magnitude << shift);
-}
-
-float ToSingle(SoftExtended a) {
-  return std::bit_cast<float>(static_cast<std::uint32_t>(Narrow(a, soft_detail::kSingleFormat, 8)));
-}
-
-double ToDouble(SoftExtended a) { return std::bit_cast<double>(Narrow(a, soft_detail::kDoubleFormat, 11)); }
-
-std::int16_t ToInt16(SoftExtended a) {
+std::int16_t soft_detail::ToInt16AnyKind(SoftExtended a) {
   const std::optional<std::int64_t> v = ToInteger(a, 32767);
   return v ? static_cast<std::int16_t>(*v) : std::numeric_limits<std::int16_t>::min();
 }
 
-std::int32_t ToInt32(SoftExtended a) {
+std::int32_t soft_detail::ToInt32AnyKind(SoftExtended a) {
   const std::optional<std::int64_t> v = ToInteger(a, 2147483647);
   return v ? static_cast<std::int32_t>(*v) : std::numeric_limits<std::int32_t>::min();
 }

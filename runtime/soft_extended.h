@@ -4,6 +4,7 @@
 // except where an operation takes another one.
 #pragma once
 
+#include <bit>
 #include <compare>
 #include <cstdint>
 
@@ -42,6 +43,14 @@ enum SoftFlag : unsigned {
 };
 unsigned SoftFlags();
 void ClearSoftFlags();
+namespace soft_detail {
+inline thread_local unsigned flags = 0;
+// Stores only when a flag is new: the flags are set early and stay set, so the common case is
+// a load and a branch, with no chain of stores from one operation to the next.
+inline void Raise(unsigned raised) {
+  if ((flags & raised) != raised) flags |= raised;
+}
+}  // namespace soft_detail
 
 // The rounding directions of the x87 control word, numbered as its RC field.
 enum class Rounding { kNearestEven = 0, kDown = 1, kUp = 2, kTowardZero = 3 };
@@ -49,32 +58,266 @@ enum class Rounding { kNearestEven = 0, kDown = 1, kUp = 2, kTowardZero = 3 };
 // The x87 "real indefinite": the quiet NaN an invalid operation delivers.
 inline constexpr SoftExtended kSoftIndefinite = SoftExtended::FromBits(0xFFFF, 0xC000000000000000u);
 
-SoftExtended Add(SoftExtended a, SoftExtended b);
-SoftExtended Subtract(SoftExtended a, SoftExtended b);
-SoftExtended Multiply(SoftExtended a, SoftExtended b);
-SoftExtended Divide(SoftExtended a, SoftExtended b);
-SoftExtended Negate(SoftExtended a);
-SoftExtended Absolute(SoftExtended a);
+}  // namespace runtime
+
+#include "runtime/soft_extended_wide.h"
+
+namespace runtime {
+namespace soft_detail {
+
+// An ordinary finite value: exponent field 1..0x7FFE with the integer bit set.
+constexpr bool IsNormal(SoftExtended a) {
+  return static_cast<unsigned>(a.BiasedExponent() - 1) < 0x7FFEu && (a.significand >> 63) != 0;
+}
+
+// A normal value or a zero: patterns whose bits order like their magnitudes, and that raise no
+// flag when compared (a denormal raises the denormal flag).
+constexpr bool IsOrdinary(SoftExtended a) { return a.BiasedExponent() == 0 ? a.significand == 0 : IsNormal(a); }
+
+// The sum of two normal values: the larger magnitude's significand with a bit of headroom for
+// the carry, the smaller one aligned to it with a jam, which is exact up to a distance of 63
+// bits and beyond that leaves a sticky bit far below the rounding position.
+[[gnu::always_inline]] inline SoftExtended AddNormals(SoftExtended a, SoftExtended b) {
+  if ((b.signExponent & 0x7FFF) > (a.signExponent & 0x7FFF) ||
+      ((b.signExponent & 0x7FFF) == (a.signExponent & 0x7FFF) && b.significand > a.significand)) {
+    const SoftExtended t = a;
+    a = b;
+    b = t;
+  }
+  const int distance = a.BiasedExponent() - b.BiasedExponent();
+  const U128 big = U128{a.significand} << 63;
+  const U128 aligned = U128{b.significand} << 63;
+  const U128 small = distance < 64 ? aligned >> distance : ShiftRightJam(aligned, distance > 127 ? 128 : distance);
+  const U128 result = a.Negative() == b.Negative() ? big + small : big - small;
+  if (result == 0) return SoftExtended{};  // equal magnitudes of opposite signs: +0
+  // result x 2^(exponent of a - 126), normalised.
+  const int shift = LeadingZeros(result);
+  return RoundToExtended(Wide{a.Negative(), a.BiasedExponent() - 16383 + 1 - shift, result << shift});
+}
+
+// The whole number next to a normal value of magnitude 1 to 2^63 in the given direction: the
+// significand's bits above the units place, rounded.
+struct Whole {
+  std::uint64_t magnitude;
+  bool inexact;
+};
+
+constexpr bool HasFastWhole(SoftExtended a) {
+  return IsNormal(a) && a.BiasedExponent() >= 16383 && a.BiasedExponent() <= 16383 + 62;
+}
+
+inline Whole WholeOfNormal(SoftExtended a, Rounding rounding) {
+  const int dropped = 63 - (a.BiasedExponent() - 16383);
+  const std::uint64_t kept = a.significand >> dropped;
+  const std::uint64_t rest = a.significand & ((std::uint64_t{1} << dropped) - 1);
+  const bool up = RoundsUp(rounding, a.Negative(), (kept & 1) != 0, rest, dropped);
+  return Whole{kept + (up ? 1 : 0), rest != 0};
+}
+
+// The quotient of two normal values to 128 bits with a sticky bit, from two 128-by-64-bit
+// divisions: the remainder of the first gives the next 64 quotient bits.
+inline Wide DivideSignificands(SoftExtended a, SoftExtended b) {
+  const std::uint64_t n = a.significand;
+  const std::uint64_t d = b.significand;
+  const bool negative = a.Negative() != b.Negative();
+  std::int32_t exponent = a.BiasedExponent() - b.BiasedExponent();
+  // Quotient in [1, 2): its integer bit, then the fraction from n - d < d.
+  const bool atLeastOne = n >= d;
+  const std::uint64_t first = atLeastOne ? n - d : n;
+  if (!atLeastOne) exponent -= 1;  // quotient in (1/2, 1)
+  const U128 high = (U128{first} << 64) / d;
+  const std::uint64_t r1 = static_cast<std::uint64_t>((U128{first} << 64) % d);
+  const U128 low = (U128{r1} << 64) / d;
+  const bool r2 = (U128{r1} << 64) % d != 0;
+  if (atLeastOne) {
+    const U128 significand = (U128{1} << 127) | (high << 63) | (low >> 1);
+    return Wide{negative, exponent, significand | ((low & 1) != 0 || r2 ? 1 : 0)};
+  }
+  return Wide{negative, exponent, (high << 64) | low | (r2 ? 1 : 0)};
+}
+
+// The general cases, for special operands (zeros, denormals, infinities, NaNs, unsupported
+// patterns) and results at the edges of a range. The operations below take them whenever an
+// operand is not an ordinary normal value.
+SoftExtended AddAnyKind(SoftExtended a, SoftExtended b);
+SoftExtended SubtractAnyKind(SoftExtended a, SoftExtended b);
+SoftExtended MultiplyAnyKind(SoftExtended a, SoftExtended b);
+SoftExtended DivideAnyKind(SoftExtended a, SoftExtended b);
+std::partial_ordering CompareAnyKind(SoftExtended a, SoftExtended b);
+SoftExtended RoundToWholeAnyKind(SoftExtended a, Rounding rounding);
+SoftExtended WidenAnyKind(std::uint64_t bits, int fractionBits, int exponentBits);
+std::uint64_t NarrowAnyKind(SoftExtended a, Format format, int exponentBits);
+std::int16_t ToInt16AnyKind(SoftExtended a);
+std::int32_t ToInt32AnyKind(SoftExtended a);
+
+// A normal value rounded to a single or double inside that format's normal range, as its bits.
+template <int kExponentBits>
+[[gnu::always_inline]] inline std::uint64_t NarrowNormal(SoftExtended a, Format format) {
+  const Packed p = RoundAndPack(Unpack(a), format);
+  const int fractionBits = format.precision - 1;
+  const std::uint64_t fraction = p.significand & ((std::uint64_t{1} << fractionBits) - 1);
+  return std::uint64_t{a.Negative()} << (fractionBits + kExponentBits) |
+         static_cast<std::uint64_t>(p.biasedExponent) << fractionBits | fraction;
+}
+
+constexpr bool InNormalRange(SoftExtended a, Format format) {
+  return IsNormal(a) && a.BiasedExponent() - 16383 >= format.minExponent &&
+         a.BiasedExponent() - 16383 < format.maxExponent;
+}
+
+}  // namespace soft_detail
+
+// The operations, each taking the short path for ordinary normal operands.
+
+inline SoftExtended Add(SoftExtended a, SoftExtended b) {
+  if (soft_detail::IsNormal(a)) {
+    if (soft_detail::IsNormal(b)) return soft_detail::AddNormals(a, b);
+    if (b.IsZero()) return a;  // exact, no flag
+  } else if (a.IsZero() && soft_detail::IsNormal(b)) {
+    return b;
+  }
+  return soft_detail::AddAnyKind(a, b);
+}
+
+constexpr SoftExtended Negate(SoftExtended a) {
+  a.signExponent ^= 0x8000;  // fchs flips the sign of every pattern, NaNs included
+  return a;
+}
+
+constexpr SoftExtended Absolute(SoftExtended a) {
+  a.signExponent &= 0x7FFF;
+  return a;
+}
+
+inline SoftExtended Subtract(SoftExtended a, SoftExtended b) {
+  if (soft_detail::IsNormal(a) && soft_detail::IsNormal(b)) return soft_detail::AddNormals(a, Negate(b));
+  return soft_detail::SubtractAnyKind(a, b);
+}
+
+inline SoftExtended Multiply(SoftExtended a, SoftExtended b) {
+  if (soft_detail::IsNormal(a) && soft_detail::IsNormal(b)) {
+    // The 128-bit product of the significands is exact; it lies in [2^126, 2^128).
+    const soft_detail::U128 product = soft_detail::U128{a.significand} * b.significand;
+    const std::int32_t exponent = a.BiasedExponent() + b.BiasedExponent() - 2 * 16383;
+    const bool carried = (product >> 127) != 0;
+    return soft_detail::RoundToExtended(soft_detail::Wide{a.Negative() != b.Negative(),
+                                                          exponent + (carried ? 1 : 0),
+                                                          carried ? product : product << 1});
+  }
+  // A zero times a normal value: a zero with the sign of the product, exact.
+  if ((a.IsZero() && soft_detail::IsNormal(b)) || (b.IsZero() && soft_detail::IsNormal(a))) {
+    return SoftExtended::FromBits(static_cast<std::uint16_t>((a.signExponent ^ b.signExponent) & 0x8000), 0);
+  }
+  return soft_detail::MultiplyAnyKind(a, b);
+}
+
+inline SoftExtended Divide(SoftExtended a, SoftExtended b) {
+  if (soft_detail::IsNormal(a) && soft_detail::IsNormal(b)) {
+    return soft_detail::RoundToExtended(soft_detail::DivideSignificands(a, b));
+  }
+  return soft_detail::DivideAnyKind(a, b);
+}
+
 // a x 2^n, rounded once (a denormal result is rounded, an overflow gives infinity).
 SoftExtended Scale(SoftExtended a, std::int32_t n);
 
 // Ordered comparison; a NaN compares unordered with everything. Raises invalid only for a
 // signalling NaN or an unsupported pattern, as the unit's unordered compare does.
-std::partial_ordering Compare(SoftExtended a, SoftExtended b);
+inline std::partial_ordering Compare(SoftExtended a, SoftExtended b) {
+  if (soft_detail::IsOrdinary(a) && soft_detail::IsOrdinary(b)) {
+    // Exponent field and significand, read as one number, order the magnitudes.
+    const soft_detail::U128 ma = soft_detail::U128{a.signExponent & 0x7FFFu} << 64 | a.significand;
+    const soft_detail::U128 mb = soft_detail::U128{b.signExponent & 0x7FFFu} << 64 | b.significand;
+    const bool na = a.Negative() && ma != 0;
+    const bool nb = b.Negative() && mb != 0;
+    if (na != nb) return na ? std::partial_ordering::less : std::partial_ordering::greater;
+    if (ma == mb) return std::partial_ordering::equivalent;
+    return (ma < mb) != na ? std::partial_ordering::less : std::partial_ordering::greater;
+  }
+  return soft_detail::CompareAnyKind(a, b);
+}
 
 // A whole number in the given direction, still extended (frndint).
-SoftExtended RoundToWhole(SoftExtended a, Rounding rounding);
+inline SoftExtended RoundToWhole(SoftExtended a, Rounding rounding) {
+  if (soft_detail::HasFastWhole(a)) {
+    const soft_detail::Whole whole = soft_detail::WholeOfNormal(a, rounding);
+    if (whole.inexact) soft_detail::Raise(kSoftInexact);
+    const int shift = std::countl_zero(whole.magnitude);  // exact: at least 1, at most 2^63
+    return SoftExtended::FromBits(static_cast<std::uint16_t>((a.signExponent & 0x8000) | (16383 + 63 - shift)),
+                                  whole.magnitude << shift);
+  }
+  return soft_detail::RoundToWholeAnyKind(a, rounding);
+}
 
 // Widening is exact; narrowing rounds to nearest, ties to even, with the target's range.
-SoftExtended FromSingle(float x);
-SoftExtended FromDouble(double x);
-SoftExtended FromInt32(std::int32_t x);  // every Int16 widens through this too
-float ToSingle(SoftExtended a);
-double ToDouble(SoftExtended a);
+inline SoftExtended FromSingle(float x) {
+  const auto bits = std::bit_cast<std::uint32_t>(x);
+  const std::uint32_t field = bits >> 23 & 0xFF;
+  if ((bits & 0x7FFFFFFF) == 0) return SoftExtended::FromBits(static_cast<std::uint16_t>(bits >> 16), 0);  // +-0
+  if (field != 0 && field != 0xFF) {  // normal: the hidden bit becomes the integer bit
+    return SoftExtended::FromBits(static_cast<std::uint16_t>((bits >> 16 & 0x8000) | (field - 127 + 16383)),
+                                  0x8000000000000000u | std::uint64_t{bits & 0x7FFFFF} << 40);
+  }
+  return soft_detail::WidenAnyKind(bits, 23, 8);
+}
+
+inline SoftExtended FromDouble(double x) {
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const std::uint64_t field = bits >> 52 & 0x7FF;
+  if (field != 0 && field != 0x7FF) {
+    return SoftExtended::FromBits(static_cast<std::uint16_t>((bits >> 48 & 0x8000) | (field - 1023 + 16383)),
+                                  0x8000000000000000u | (bits & 0xFFFFFFFFFFFFFu) << 11);
+  }
+  return soft_detail::WidenAnyKind(bits, 52, 11);
+}
+
+// Every Int16 widens through this too. Exact: the integer's leading one moves to the integer bit.
+constexpr SoftExtended FromInt32(std::int32_t x) {
+  if (x == 0) return SoftExtended{};
+  const std::uint64_t magnitude = x < 0 ? 0u - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
+  const int shift = std::countl_zero(magnitude);
+  return SoftExtended::FromBits(static_cast<std::uint16_t>((x < 0 ? 0x8000 : 0) | (16383 + 63 - shift)),
+                                magnitude << shift);
+}
+
+inline float ToSingle(SoftExtended a) {
+  const std::uint64_t bits = soft_detail::InNormalRange(a, soft_detail::kSingleFormat)
+                                 ? soft_detail::NarrowNormal<8>(a, soft_detail::kSingleFormat)
+                                 : soft_detail::NarrowAnyKind(a, soft_detail::kSingleFormat, 8);
+  return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+}
+
+inline double ToDouble(SoftExtended a) {
+  return std::bit_cast<double>(soft_detail::InNormalRange(a, soft_detail::kDoubleFormat)
+                                   ? soft_detail::NarrowNormal<11>(a, soft_detail::kDoubleFormat)
+                                   : soft_detail::NarrowAnyKind(a, soft_detail::kDoubleFormat, 11));
+}
+
 // Nearest whole number, ties to even, as an integer (fistp). Out of range or not a number:
 // invalid, and the integer indefinite (the most negative value), as the unit stores it.
-std::int16_t ToInt16(SoftExtended a);
-std::int32_t ToInt32(SoftExtended a);
+inline std::int16_t ToInt16(SoftExtended a) {
+  if (soft_detail::HasFastWhole(a)) {
+    const soft_detail::Whole whole = soft_detail::WholeOfNormal(a, Rounding::kNearestEven);
+    if (whole.magnitude <= (a.Negative() ? 32768u : 32767u)) {
+      if (whole.inexact) soft_detail::Raise(kSoftInexact);
+      const auto magnitude = static_cast<std::int32_t>(whole.magnitude);
+      return static_cast<std::int16_t>(a.Negative() ? -magnitude : magnitude);
+    }
+  }
+  return soft_detail::ToInt16AnyKind(a);
+}
+
+inline std::int32_t ToInt32(SoftExtended a) {
+  if (soft_detail::HasFastWhole(a)) {
+    const soft_detail::Whole whole = soft_detail::WholeOfNormal(a, Rounding::kNearestEven);
+    if (whole.magnitude <= (a.Negative() ? 2147483648u : 2147483647u)) {
+      if (whole.inexact) soft_detail::Raise(kSoftInexact);
+      const auto magnitude = static_cast<std::int64_t>(whole.magnitude);
+      return static_cast<std::int32_t>(a.Negative() ? -magnitude : magnitude);
+    }
+  }
+  return soft_detail::ToInt32AnyKind(a);
+}
 
 // The functions behind sine and power, each correctly rounded to extended: computed with a
 // 128-bit significand and rounded once.

@@ -1,3 +1,5 @@
+// Included only by runtime/soft_extended.h, after the format's types.
+//
 // The working form of the software extended type: a finite value with a 128-bit significand.
 // The arithmetic works on it with twice the bits of the format, so that an operation on two
 // extended values is exact here (or carries a sticky bit that decides the rounding), and the
@@ -8,7 +10,6 @@
 #include <bit>
 #include <cstdint>
 
-#include "runtime/soft_extended.h"
 
 namespace runtime::soft_detail {
 
@@ -146,9 +147,6 @@ struct Packed {
   std::uint64_t significand;
 };
 
-// Raises flags in the calling thread's accumulated set.
-void Raise(unsigned flags);
-
 // Whether a significand that loses its `dropped` lowest bits, `rest`, rounds up in magnitude:
 // the rounding rule of every operation.
 constexpr bool RoundsUp(Rounding rounding, bool negative, bool keptIsOdd, U128 rest, int dropped) {
@@ -176,7 +174,7 @@ constexpr bool RoundsUp(Rounding rounding, bool negative, bool keptIsOdd, U128 r
 // in the normal range; the general routine below it also denormalises, overflows and zeros.
 Packed RoundAndPackAnyRange(Wide w, Format format, Rounding rounding);
 
-inline Packed RoundAndPack(Wide w, Format format, Rounding rounding = Rounding::kNearestEven) {
+[[gnu::always_inline]] inline Packed RoundAndPack(Wide w, Format format, Rounding rounding = Rounding::kNearestEven) {
   // Below the largest exponent, even a round-up that carries into the next power of two
   // stays finite.
   if (w.IsZero() || w.exponent < format.minExponent || w.exponent >= format.maxExponent) {
