@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "platform/display/key_script.h"
 #include "platform/display/sdl_window.h"
 #include "platform/frame_capture.h"
+#include "platform/terminal/terminal_console.h"
+#include "platform/terminal/terminal_display.h"
 #include "runtime/program.h"
 
 namespace {
@@ -40,15 +43,38 @@ int CloseStandardOutput(int status) {
   return status;
 }
 
-// The display the options ask for; the window falls back to headless by default when it
-// cannot be opened.
-std::unique_ptr<platform::Display> MakeDisplay(app::Video video) {
-  if (video == app::Video::kNone) return std::make_unique<platform::Headless>();
+// The terminal display, in the colours the options or COLORTERM ask for.
+std::unique_ptr<platform::terminal::TerminalDisplay> MakeTerminal(const app::Options& options) {
+  platform::terminal::DisplaySettings terminal;
+  terminal.framesPerSecond = options.framesPerSecond;
+  switch (options.colours) {
+    case app::Colours::kAuto:
+      terminal.depth = platform::terminal::DepthFromEnvironment(std::getenv("COLORTERM"));
+      break;
+    case app::Colours::kTrueColour:
+      terminal.depth = platform::terminal::ColourDepth::kTrueColour;
+      break;
+    case app::Colours::k256:
+      terminal.depth = platform::terminal::ColourDepth::kXterm256;
+      break;
+  }
+  return std::make_unique<platform::terminal::TerminalDisplay>(terminal);
+}
+
+// The display the options ask for. By default the window, or the terminal when the window
+// cannot be opened and standard input and output are a terminal, or else headless.
+std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options) {
+  if (options.video == app::Video::kNone) return std::make_unique<platform::Headless>();
+  if (options.video == app::Video::kTerminal) return MakeTerminal(options);
   auto window = std::make_unique<platform::SdlWindow>();
-  if (video == app::Video::kWindow || window->IsOpen()) return window;
-  std::fprintf(stderr, "intro: no display (%s); running without one (--video=none)\n",
-               window->FailureReason().c_str());
+  if (options.video == app::Video::kWindow || window->IsOpen()) return window;
+  const std::string reason = window->FailureReason();
   window.reset();
+  if (platform::terminal::TerminalSession::StandardStreamsAreTerminal()) {
+    std::fprintf(stderr, "intro: no display (%s); playing in the terminal (--video=terminal)\n", reason.c_str());
+    return MakeTerminal(options);
+  }
+  std::fprintf(stderr, "intro: no display (%s); running without one (--video=none)\n", reason.c_str());
   return std::make_unique<platform::Headless>();
 }
 
@@ -97,10 +123,15 @@ int main(int argc, char** argv) {
   {
     // The console first: its signal handlers are in place before a window opens.
     platform::PosixConsole console;
-    const std::unique_ptr<platform::Display> display = MakeDisplay(options->video);
+    const std::unique_ptr<platform::Display> display = MakeDisplay(*options);
     // The scripted keys reach the PC as if the display's keyboard had sent them.
     platform::KeyScript keys(*display, options->presses);
-    platform::ComposedHost host(keys, console);
+    // In the terminal, messages to standard error wait until the picture is gone.
+    std::unique_ptr<platform::terminal::TerminalConsole> terminalConsole;
+    if (const auto* terminal = dynamic_cast<const platform::terminal::TerminalDisplay*>(display.get())) {
+      terminalConsole = std::make_unique<platform::terminal::TerminalConsole>(console, *terminal);
+    }
+    platform::ComposedHost host(keys, terminalConsole ? static_cast<platform::Console&>(*terminalConsole) : console);
     status = runtime::StartProgram(host, settings, intro::RunIntro);
   }  // the window closes
   // The log takes its name only after a successful run; a failed run leaves nothing new.

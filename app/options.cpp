@@ -12,7 +12,7 @@ namespace app {
 namespace {
 
 // The options that take a value, and those that take none.
-constexpr std::string_view kValueOptions[] = {"--video", "--frames", "--checksums", "--fps", "--press"};
+constexpr std::string_view kValueOptions[] = {"--video", "--colors", "--frames", "--checksums", "--fps", "--press"};
 constexpr std::string_view kFlagOptions[] = {"--unpaced", "--verify", "--help", "--version"};
 
 bool IsOneOf(std::string_view name, std::span<const std::string_view> names) {
@@ -146,8 +146,11 @@ std::string HelpText() {
          "Plays the intro: the ring title card, then the torch, flame, sparks and scroller,\n"
          "ending with a fade to black. A key ends it.\n"
          "\n"
-         "  --video=BACKEND   where to show it: window or none (default: window when a\n"
-         "                    display can be opened, else none)\n"
+         "  --video=BACKEND   where to show it: window, terminal or none (default: window\n"
+         "                    when a display can be opened, else terminal when standard\n"
+         "                    input and output are one, else none)\n"
+         "  --colors=DEPTH    the terminal's colours: 24bit or 256 (default: 24bit when\n"
+         "                    COLORTERM is truecolor or 24bit, else 256)\n"
          "  --frames=DIR      write DIR/title.png and DIR/frame-0001.png, ... as PNG files\n"
          "  --checksums=FILE  write one line per picture: name, CRC-32 of the framebuffer and\n"
          "                    of the palette\n"
@@ -203,10 +206,21 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
     if (name == "--video") {
       if (value == "window") {
         options.video = Video::kWindow;
+      } else if (value == "terminal") {
+        options.video = Video::kTerminal;
       } else if (value == "none") {
         options.video = Video::kNone;
       } else {
-        error = "unknown video backend " + Quoted(value) + " (expected window or none)";
+        error = "unknown video backend " + Quoted(value) + " (expected window, terminal or none)";
+        return std::nullopt;
+      }
+    } else if (name == "--colors") {
+      if (value == "24bit") {
+        options.colours = Colours::kTrueColour;
+      } else if (value == "256") {
+        options.colours = Colours::k256;
+      } else {
+        error = "unknown colour depth " + Quoted(value) + " (expected 24bit or 256)";
         return std::nullopt;
       }
     } else if (name == "--frames") {

@@ -9,10 +9,13 @@
 
 namespace app {
 
-enum class Video { kDefault, kWindow, kNone };
+enum class Video { kDefault, kWindow, kTerminal, kNone };
+// The terminal's colours: from COLORTERM, 24-bit, or the 256-colour palette.
+enum class Colours { kAuto, kTrueColour, k256 };
 
 struct Options {
   Video video = Video::kDefault;
+  Colours colours = Colours::kAuto;  // --colors=24bit|256
   std::string framesDirectory;  // --frames=DIR, empty for none
   std::string checksumLog;      // --checksums=FILE, empty for none
   int framesPerSecond = 70;     // --fps=N

@@ -147,19 +147,55 @@ TEST(CellDiff, OverBudgetTheRestFollowsInLaterFrames) {
     for (int x = 0; x < columns; ++x) ASSERT_EQ(terminal.At(x, y), cells[static_cast<std::size_t>(y * columns + x)]);
   }
 
-  // A picture that keeps changing everywhere still reaches every part: the frames go on from
-  // where the last one stopped instead of starting at the top again.
-  std::vector<int> lastUpdate(cells.size(), -1);
-  for (int frame = 0; frame < 200; ++frame) {
-    for (CellColours& cell : cells) cell = {static_cast<std::uint32_t>(random() & 0xFFFFFF), static_cast<std::uint32_t>(random() & 0xFFFFFF)};
+  // A picture that keeps changing everywhere, in big steps (each component dark or bright),
+  // still reaches every part: the frames go on from where the last one stopped instead of
+  // starting at the top again. About six cells fit a frame, so a round takes some 80 frames;
+  // every cell is drawn near its picture within two rounds.
+  const auto contrasting = [&random] {
+    std::uint32_t colour = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      colour |= static_cast<std::uint32_t>(random() % 32 + (random() % 2 == 0 ? 0 : 224)) << shift;
+    }
+    return colour;
+  };
+  const auto near = [](std::uint32_t a, std::uint32_t b) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const int p = static_cast<int>((a >> shift) & 0xFF), q = static_cast<int>((b >> shift) & 0xFF);
+      if (p - q > 32 || q - p > 32) return false;
+    }
+    return true;
+  };
+  std::vector<int> lastNear(cells.size(), -1);
+  const int kFrames = 240;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    for (CellColours& cell : cells) cell = {contrasting(), contrasting()};
     const std::string bytes(diff.Encode(cells, budget));
     EXPECT_LE(bytes.size(), budget);
     terminal.Feed(bytes);
     for (std::size_t i = 0; i < cells.size(); ++i) {
-      if (terminal.At(static_cast<int>(i) % columns, static_cast<int>(i) / columns) == cells[i]) lastUpdate[i] = frame;
+      const CellColours shown = terminal.At(static_cast<int>(i) % columns, static_cast<int>(i) / columns);
+      if (near(shown.upper, cells[i].upper) && near(shown.lower, cells[i].lower)) lastNear[i] = frame;
     }
   }
-  for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_GE(lastUpdate[i], 100) << "cell " << i;
+  EXPECT_TRUE(terminal.errors.empty());
+  for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_GE(lastNear[i], kFrames - 160) << "cell " << i;
+}
+
+TEST(CellDiff, OverBudgetBigChangesFirst) {
+  // Two rows: the first changes faintly everywhere, the second has one cell that changes a lot.
+  // With room for only a few cells, the big change is among them.
+  const int columns = 30;
+  CellDiff diff(ColourDepth::kTrueColour);
+  diff.Reset(columns, 2);
+  std::vector<CellColours> cells(2 * columns, {0x404040, 0x404040});
+  testing_terminal::Emulator terminal(columns, 2);
+  terminal.Feed(diff.Encode(cells, kNoLimit));
+  for (int x = 0; x < columns; ++x) cells[static_cast<std::size_t>(x)] = {0x484848, 0x404040};
+  cells[static_cast<std::size_t>(columns + 25)] = {0xFFFFFF, 0xFFFFFF};
+  const std::string bytes(diff.Encode(cells, 120));
+  EXPECT_FALSE(diff.Complete());
+  terminal.Feed(bytes);
+  EXPECT_EQ(terminal.At(25, 1), (CellColours{0xFFFFFF, 0xFFFFFF})) << bytes;
 }
 
 TEST(CellDiff, ForgetScreenRedrawsEverything) {

@@ -5,6 +5,8 @@
 // relative step, a carriage return and line feeds, or redrawing the few cells in between.
 #include "platform/terminal/cell_diff.h"
 
+#include "platform/terminal/xterm_colours.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -32,8 +34,9 @@ void CellDiff::Reset(int newColumns, int newRows) {
   rows = std::max(newRows, 0);
   const auto cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
   shown.assign(cells, CellColours{kUnknown, kUnknown});
+  undo.assign(cells, {});
   buffer.assign(cells * kMaxCellBytes + kMaxCellBytes, '\0');
-  resume = 0;
+  resume = {};
   ForgetScreen();
 }
 
@@ -199,37 +202,102 @@ void CellDiff::DrawCell(std::size_t index, const CellColours& cell) {
   cursorX = x + 1;
 }
 
+std::uint32_t CellDiff::Difference(const CellColours& a, const CellColours& b) const {
+  if (a.upper == kUnknown || b.upper == kUnknown) return kUnknown;
+  const auto distance = [this](std::uint32_t x, std::uint32_t y) {
+    if (depth == ColourDepth::kXterm256) {
+      x = XtermColour(static_cast<int>(x));
+      y = XtermColour(static_cast<int>(y));
+    }
+    std::uint32_t largest = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const std::uint32_t p = (x >> shift) & 0xFF, q = (y >> shift) & 0xFF;
+      largest = std::max(largest, p > q ? p - q : q - p);
+    }
+    return largest;
+  };
+  return std::max(distance(a.upper, b.upper), distance(a.lower, b.lower));
+}
+
+bool CellDiff::EncodeCell(std::size_t index, const CellColours& cell, std::size_t budget, bool force) {
+  const std::size_t usedBefore = used;
+  const int x = cursorX, y = cursorY;
+  const std::uint32_t fg = foreground, bg = background;
+  const CellColours before = shown[index];
+  DrawCell(index, cell);
+  if (used <= budget || force) {
+    undo[undoCount++] = {index, before};
+    return true;
+  }
+  used = usedBefore;
+  cursorX = x;
+  cursorY = y;
+  foreground = fg;
+  background = bg;
+  shown[index] = before;
+  return false;
+}
+
 std::string_view CellDiff::Encode(std::span<const CellColours> target, std::size_t budget) {
   used = 0;
+  undoCount = 0;
   complete = true;
   const std::size_t cells = shown.size();
   if (cells == 0 || target.size() < cells) return {};
-  if (resume >= cells) resume = 0;
-  bool wroteAny = false;
-  for (std::size_t n = 0; n < cells; ++n) {
-    const std::size_t index = (resume + n) % cells;
-    const CellColours& cell = target[index];
-    if (shown[index] == cell) continue;
-    // Try the cell; take it back when it does not fit, and leave the rest for the next frame.
-    const std::size_t usedBefore = used;
-    const int x = cursorX, y = cursorY;
-    const std::uint32_t fg = foreground, bg = background;
-    const CellColours before = shown[index];
-    DrawCell(index, cell);
-    if (used > budget && wroteAny) {
-      used = usedBefore;
-      cursorX = x;
-      cursorY = y;
-      foreground = fg;
-      background = bg;
-      shown[index] = before;
-      resume = index;
-      complete = false;
-      return {buffer.data(), used};
-    }
-    wroteAny = true;
+  const int startX = cursorX, startY = cursorY;
+  const std::uint32_t startForeground = foreground, startBackground = background;
+
+  // Everything in screen order, which is shortest, when it fits.
+  bool fits = true;
+  for (std::size_t index = 0; index < cells && fits; ++index) {
+    if (shown[index] != target[index]) fits = EncodeCell(index, target[index], budget, false);
   }
-  resume = 0;
+  if (fits) {
+    resume = {};
+    return {buffer.data(), used};
+  }
+  // It does not: undo, and send the cells that changed most first, so that what lags behind
+  // is the faint changes (a shade in the flame, the edge of a moving letter), not whole shapes.
+  // Each class gets a share of the budget, so that faint changes are not put off for ever, and
+  // goes on from where it stopped in the last frame.
+  while (undoCount > 0) {
+    const Undo& step = undo[--undoCount];
+    shown[step.index] = step.before;
+  }
+  used = 0;
+  cursorX = startX;
+  cursorY = startY;
+  foreground = startForeground;
+  background = startBackground;
+  complete = false;
+  struct Pass {
+    std::uint32_t threshold;  // the smallest difference the pass sends
+    std::size_t percent;      // the share of the budget the passes so far may fill
+  };
+  constexpr Pass kPasses[] = {{96, 60}, {24, 85}, {0, 100}};
+  bool wroteAny = false;
+  bool allSent = true;
+  for (std::size_t pass = 0; pass < std::size(kPasses); ++pass) {
+    const std::size_t cap = budget * kPasses[pass].percent / 100;
+    std::size_t& start = resume[pass];
+    if (start >= cells) start = 0;
+    bool passSent = true;
+    for (std::size_t n = 0; n < cells; ++n) {
+      const std::size_t index = (start + n) % cells;
+      const CellColours& cell = target[index];
+      if (shown[index] == cell) continue;
+      if (kPasses[pass].threshold > 0 && Difference(shown[index], cell) < kPasses[pass].threshold) continue;
+      if (!EncodeCell(index, cell, cap, !wroteAny)) {
+        start = index;
+        passSent = false;
+        break;
+      }
+      wroteAny = true;
+    }
+    if (passSent) start = 0;
+    allSent = allSent && passSent;
+  }
+  complete = allSent;  // everything may have fitted after all, in the other order
   return {buffer.data(), used};
 }
 

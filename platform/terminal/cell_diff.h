@@ -1,9 +1,11 @@
 // What a frame sends to the terminal: only the cells that differ from what the terminal shows,
 // reached with the shortest cursor move and drawn with the fewest colour changes, all in one
-// buffer. A frame has a byte budget; changes beyond it wait for the next frames, which pick up
-// where this one stopped, so every part of the picture gets its turn.
+// buffer. A frame has a byte budget. Over it, the cells that changed most are sent first, and
+// changes beyond the budget wait for the next frames, which pick up where this one stopped, so
+// every part of the picture gets its turn.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -48,18 +50,30 @@ class CellDiff {
   // number when some of them need other colours.
   std::size_t RewriteCost(std::size_t index, int count) const;
   void DrawCell(std::size_t index, const CellColours& cell);
+  // Draws the cell if it fits the budget (or `force`), else leaves everything as it was.
+  bool EncodeCell(std::size_t index, const CellColours& cell, std::size_t budget, bool force);
+  // The largest difference of a component between two cells, 0..255; kUnknown when either
+  // is unknown.
+  std::uint32_t Difference(const CellColours& a, const CellColours& b) const;
 
   ColourDepth depth;
   int columns = 0;
   int rows = 0;
   std::vector<CellColours> shown;
   std::vector<char> buffer;
+  // What the cells drawn this frame showed before, to take the frame back.
+  struct Undo {
+    std::size_t index = 0;
+    CellColours before;
+  };
+  std::vector<Undo> undo;
+  std::size_t undoCount = 0;
   std::size_t used = 0;
   int cursorX = -1;  // -1: unknown
   int cursorY = -1;
   std::uint32_t foreground = kUnknown;
   std::uint32_t background = kUnknown;
-  std::size_t resume = 0;  // the cell the next frame starts at
+  std::array<std::size_t, 3> resume{};  // where each pass of the next frame starts
   bool complete = true;
 };
 

@@ -1,0 +1,163 @@
+// The terminal display's frame: signals first (stop for Ctrl+Z, a new size), then the picture
+// scaled into the cells, diffed against what the terminal shows and handed over without
+// waiting. Between frames the wait serves both the keys and the rest of a frame's bytes.
+#include "platform/terminal/terminal_display.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string_view>
+
+#include "platform/terminal/key_scan_codes.h"
+
+namespace platform::terminal {
+namespace {
+
+// A frame always carries at least this much, so a very high frame rate still makes progress.
+constexpr std::size_t kMinimumBudget = 512;
+constexpr int kDefaultColumns = 80;
+constexpr int kDefaultRows = 24;
+
+}  // namespace
+
+ColourDepth DepthFromEnvironment(const char* colorterm) {
+  if (colorterm == nullptr) return ColourDepth::kXterm256;
+  const std::string_view value = colorterm;
+  return value == "truecolor" || value == "24bit" ? ColourDepth::kTrueColour : ColourDepth::kXterm256;
+}
+
+TerminalDisplay::TerminalDisplay(const DisplaySettings& displaySettings)
+    : settings(displaySettings), picture(displaySettings.depth), diff(displaySettings.depth) {
+  session.Open(failureReason);
+  const std::int64_t perFrame = settings.linkBytesPerSecond / std::max(settings.framesPerSecond, 1);
+  budget = std::max(static_cast<std::size_t>(std::max<std::int64_t>(perFrame, 0)), kMinimumBudget);
+}
+
+bool TerminalDisplay::EnterGraphicsMode(std::string& failure) {
+  if (!session.IsOpen()) {
+    failure = "cannot use the terminal: " + failureReason;
+    return false;
+  }
+  session.Enter();
+  havePicture = false;
+  UpdateLayout(true);
+  return true;
+}
+
+void TerminalDisplay::RestoreStartMode() { session.Leave(); }
+
+void TerminalDisplay::UpdateLayout(bool forceRedraw) {
+  int columns = kDefaultColumns, rows = kDefaultRows;
+  session.Size(columns, rows);
+  const PictureLayout& now = picture.Layout();
+  if (columns != now.columns || rows != now.rows) {
+    picture.Resize(columns, rows);
+    diff.Reset(columns, rows);
+  } else if (forceRedraw) {
+    diff.ForgetScreen();
+  } else {
+    return;
+  }
+  screenStale = true;
+}
+
+void TerminalDisplay::HandleSignals() {
+  if (!session.Entered()) return;
+  if (session.TakeSuspendRequest()) {
+    session.Suspend();
+    UpdateLayout(true);
+  }
+  if (session.TakeContinued()) {
+    session.Refresh();
+    UpdateLayout(true);
+  }
+  if (session.TakeResize()) UpdateLayout(false);
+}
+
+void TerminalDisplay::Present(const runtime::Progress&, runtime::FramebufferView framebuffer,
+                              runtime::PaletteView palette) {
+  HandleSignals();
+  PumpInput();
+  if (!session.Entered()) return;
+  // Still sending the last frame: this one is skipped, and the next one shows the newest picture.
+  if (session.Pending() && session.Flush()) {
+    ++skippedFrames;
+    return;
+  }
+  const bool paletteChanged = !havePicture || std::memcmp(palette.data(), lastPalette.data(), lastPalette.size()) != 0;
+  const bool pictureChanged =
+      paletteChanged || std::memcmp(framebuffer.data(), lastFramebuffer.data(), lastFramebuffer.size()) != 0;
+  if (!pictureChanged && !screenStale && diff.Complete()) return;  // nothing new to show
+  if (pictureChanged || screenStale) {
+    std::copy(palette.begin(), palette.end(), lastPalette.begin());
+    std::copy(framebuffer.begin(), framebuffer.end(), lastFramebuffer.begin());
+    havePicture = true;
+    picture.Compose(framebuffer, palette);
+    screenStale = false;
+  }
+  const std::string_view bytes = diff.Encode(picture.Screen(), budget);
+  lastFrameBytes = bytes.size();
+  if (!bytes.empty()) session.Write(bytes);
+}
+
+void TerminalDisplay::Queue(const std::uint8_t* bytes, int count) {
+  const auto n = static_cast<std::size_t>(count);
+  if (n == 0 || queueCount + n > queue.size()) return;  // a key that does not fit is lost whole
+  for (std::size_t i = 0; i < n; ++i) queue[(queueHead + queueCount + i) % queue.size()] = bytes[i];
+  queueCount += n;
+}
+
+void TerminalDisplay::PumpInput() {
+  if (!session.IsOpen()) return;
+  std::array<std::uint8_t, 64> bytes{};
+  for (;;) {
+    const int got = session.Read(bytes.data(), static_cast<int>(bytes.size()));
+    if (got < 0) {
+      stopRequested = true;  // the terminal has gone
+      break;
+    }
+    if (got == 0) break;
+    const std::int64_t now = NowMicroseconds();
+    for (int i = 0; i < got; ++i) decoder.Feed(bytes[static_cast<std::size_t>(i)], now);
+  }
+  decoder.Expire(NowMicroseconds());
+  while (const std::optional<KeyPress> press = decoder.Next()) {
+    if (press->key == TerminalKey::kStop) {
+      stopRequested = true;
+      continue;
+    }
+    const KeyScanCodes codes = ScanCodesOf(*press);
+    Queue(codes.bytes.data(), codes.count);
+  }
+}
+
+std::optional<std::uint8_t> TerminalDisplay::NextScanCode() {
+  if (queueCount == 0) PumpInput();
+  if (queueCount == 0) return std::nullopt;
+  const std::uint8_t code = queue[queueHead];
+  queueHead = (queueHead + 1) % queue.size();
+  --queueCount;
+  return code;
+}
+
+std::int64_t TerminalDisplay::NowMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+void TerminalDisplay::SleepUntil(std::int64_t microseconds) {
+  for (;;) {
+    HandleSignals();
+    PumpInput();
+    if (queueCount > 0 || CloseRequested()) return;
+    const std::int64_t now = NowMicroseconds();
+    if (now >= microseconds) return;
+    std::int64_t until = microseconds;
+    if (const std::optional<std::int64_t> escape = decoder.Deadline()) until = std::min(until, *escape);
+    // Rounded up to whole milliseconds: waking a little late is harmless, early would spin.
+    const int timeout = static_cast<int>(std::clamp<std::int64_t>((until - now + 999) / 1000, 0, INT_MAX));
+    if (!session.IsOpen()) return;
+    session.Wait(timeout);
+  }
+}
+
+}  // namespace platform::terminal

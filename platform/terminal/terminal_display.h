@@ -1,0 +1,87 @@
+// The PC's monitor and keyboard as a text terminal: the picture in half blocks, fitted to the
+// terminal and redrawn at its new size after a resize; only changed cells are sent, within a
+// byte budget a 1 Mbit/s link carries at the frame rate, and a frame is skipped while the
+// terminal is still taking the last one. Keys come from the terminal's bytes.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "platform/terminal/cell_diff.h"
+#include "platform/terminal/half_blocks.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_picture.h"
+#include "platform/terminal/terminal_session.h"
+#include "runtime/host.h"
+
+namespace platform::terminal {
+
+struct DisplaySettings {
+  ColourDepth depth = ColourDepth::kTrueColour;
+  int framesPerSecond = 70;
+  std::int64_t linkBytesPerSecond = 1'000'000 / 8;
+};
+
+// The colour depth COLORTERM asks for: 24-bit for "truecolor" or "24bit", else 256 colours.
+ColourDepth DepthFromEnvironment(const char* colorterm);
+
+class TerminalDisplay : public Display {
+ public:
+  // Takes the terminal when standard input and output are one (nothing is shown yet).
+  explicit TerminalDisplay(const DisplaySettings& settings);
+
+  bool IsOpen() const { return session.IsOpen(); }
+  const std::string& FailureReason() const { return failureReason; }
+
+  bool EnterGraphicsMode(std::string& failure) override;
+  void RestoreStartMode() override;
+  bool InGraphicsMode() const { return session.Entered(); }
+  void Present(const runtime::Progress& progress, runtime::FramebufferView framebuffer,
+               runtime::PaletteView palette) override;
+  std::optional<std::uint8_t> NextScanCode() override;
+  std::int64_t NowMicroseconds() override;
+  void SleepUntil(std::int64_t microseconds) override;
+  // Ctrl+C typed (when the terminal sends it as a byte), the input ended, or the terminal has
+  // gone: the run ends as when a window is closed.
+  bool CloseRequested() override { return stopRequested || session.Failed(); }
+  bool KeyboardAttached() override { return session.IsOpen(); }
+
+  // What the frames cost: bytes handed to the terminal by the last Present that drew, and the
+  // frames skipped because the terminal was still busy.
+  std::size_t LastFrameBytes() const { return lastFrameBytes; }
+  std::int64_t SkippedFrames() const { return skippedFrames; }
+  const PictureLayout& Layout() const { return picture.Layout(); }
+
+ private:
+  void HandleSignals();
+  void UpdateLayout(bool forceRedraw);
+  void PumpInput();
+  void Queue(const std::uint8_t* bytes, int count);
+
+  DisplaySettings settings;
+  TerminalSession session;
+  std::string failureReason;
+  KeyDecoder decoder;
+  TerminalPicture picture;
+  CellDiff diff;
+  std::array<std::uint8_t, runtime::kFramebufferBytes> lastFramebuffer{};
+  std::array<std::uint8_t, runtime::kPaletteBytes> lastPalette{};
+  bool havePicture = false;  // lastFramebuffer and lastPalette hold a picture
+  bool screenStale = true;   // the screen needs composing from the picture
+  std::size_t budget = 0;
+  std::size_t lastFrameBytes = 0;
+  std::int64_t skippedFrames = 0;
+  bool stopRequested = false;
+
+  std::array<std::uint8_t, 256> queue{};
+  std::size_t queueHead = 0;
+  std::size_t queueCount = 0;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
+}  // namespace platform::terminal
