@@ -1,7 +1,8 @@
 // A small terminal for the tests: it understands exactly the output the terminal display
 // produces (cursor moves, 24-bit and 256-colour SGR, spaces and upper half blocks, the screen
 // switches) and keeps each cell's upper and lower colour, so tests can compare a stream of
-// bytes with the picture it should show. Anything else it does not expect counts as an error.
+// bytes with the picture it should show. Anything else it does not expect on the alternate
+// screen counts as an error; text on the main screen is collected as it is.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,12 @@ class Emulator {
  public:
   static constexpr std::uint32_t kDefault = 0xFF000000u;  // the terminal's own colour
 
-  Emulator(int width, int height)
-      : columns(width), rows(height), cells(static_cast<std::size_t>(width * height), {kDefault, kDefault}) {}
+  // A terminal on its main screen, or (for a frame's bytes alone) already on the alternate one.
+  Emulator(int width, int height, bool onAlternateScreen = true)
+      : alternateScreen(onAlternateScreen),
+        columns(width),
+        rows(height),
+        cells(static_cast<std::size_t>(width * height), {kDefault, kDefault}) {}
 
   void Feed(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
@@ -32,11 +37,18 @@ class Emulator {
         }
         Csi(bytes.substr(i + 2, end - i - 2), bytes[end]);
         i = end + 1;
+      } else if (!alternateScreen && c != 0x1B) {
+        mainScreenText += static_cast<char>(c);  // text outside the picture, as it is
+        ++i;
       } else if (c == '\r') {
         x = 0;
         ++i;
       } else if (c == '\n') {
-        if (y + 1 < rows) ++y;
+        if (y + 1 < rows) {
+          ++y;
+        } else {
+          errors.push_back("line feed on the last row (it would scroll)");
+        }
         ++i;
       } else if (c == 0x18) {
         ++i;
@@ -56,8 +68,10 @@ class Emulator {
   platform::terminal::CellColours At(int column, int row) const {
     return cells[static_cast<std::size_t>(row * columns + column)];
   }
-  bool alternateScreen = false;
+  // The picture is drawn on the alternate screen; the main screen only collects its text.
+  bool alternateScreen;
   bool cursorHidden = false;
+  std::string mainScreenText;
   std::vector<std::string> errors;
 
  private:
@@ -65,6 +79,10 @@ class Emulator {
     if (x >= columns) {  // the pending wrap
       x = 0;
       if (y + 1 < rows) ++y;
+    }
+    if (x < 0 || y < 0 || y >= rows) {
+      errors.push_back("drawing off the screen");
+      return;
     }
     cells[static_cast<std::size_t>(y * columns + x)] = cell;
     ++x;
@@ -119,7 +137,8 @@ class Emulator {
       default:
         errors.push_back(std::string("unexpected sequence ") + final);
     }
-    if (x < 0 || y < 0 || x >= columns || y >= rows) errors.push_back("cursor off the screen");
+    // x == columns is the wrap pending after the last column.
+    if (x < 0 || y < 0 || x > columns || y >= rows) errors.push_back("cursor off the screen");
   }
 
   void Sgr(const std::vector<int>& n) {

@@ -1,0 +1,409 @@
+// The terminal display driven through a pseudo-terminal, as a user's shell would run it: the
+// program in its own process group in the foreground, the test reading what it writes and
+// typing keys. What the terminal shows is compared cell by cell with the pictures of a headless
+// run, and the terminal's settings after every kind of end with those before.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "intro/run_intro.h"
+#include "platform/composed_host.h"
+#include "platform/console/posix_console.h"
+#include "platform/display/headless.h"
+#include "platform/terminal/terminal_console.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_picture.h"
+#include "runtime/picture_sink.h"
+#include "runtime/pc.h"
+#include "runtime/program.h"
+#include "runtime/run_error.h"
+#include "runtime/screen.h"
+#include "tests/terminal_emulator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::terminal::CellColours;
+using platform::terminal::ColourDepth;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kColumns = 80;
+constexpr int kRows = 24;
+
+// The pictures of a headless run: the title card, then frames 1, 2, ...
+struct Picture {
+  std::array<std::uint8_t, runtime::kFramebufferBytes> framebuffer;
+  std::array<std::uint8_t, runtime::kPaletteBytes> palette;
+};
+
+const std::vector<Picture>& HeadlessPictures() {
+  static const std::vector<Picture> pictures = [] {
+    struct Keep : runtime::PictureSink {
+      void Take(std::int64_t, runtime::FramebufferView framebuffer, runtime::PaletteView palette, std::int64_t) override {
+        Picture& picture = kept.emplace_back();
+        std::copy(framebuffer.begin(), framebuffer.end(), picture.framebuffer.begin());
+        std::copy(palette.begin(), palette.end(), picture.palette.begin());
+      }
+      void Finish() override {}
+      std::vector<Picture> kept;
+    } keep;
+    runtime::Settings settings;
+    settings.paced = false;
+    settings.sinks.push_back(&keep);
+    platform::PosixConsole console(platform::PosixConsole::AsTerminal{});
+    platform::Headless display;
+    platform::ComposedHost host(display, console);
+    runtime::StartProgram(host, settings, intro::RunIntro);
+    return keep.kept;
+  }();
+  return pictures;
+}
+
+// The cells that differ between the terminal and the screen of a picture, as a message.
+std::string Mismatches(const testing_terminal::Emulator& terminal, const Picture& picture, ColourDepth depth,
+                       int columns = kColumns, int rows = kRows) {
+  platform::terminal::TerminalPicture expected(depth);
+  expected.Resize(columns, rows);
+  const auto screen = expected.Compose(runtime::FramebufferView(picture.framebuffer), runtime::PaletteView(picture.palette));
+  std::string message;
+  int count = 0;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < columns; ++x) {
+      const CellColours want = screen[static_cast<std::size_t>(y * columns + x)];
+      if (terminal.At(x, y) == want) continue;
+      if (++count <= 5) message += " cell " + std::to_string(x) + "," + std::to_string(y);
+    }
+  }
+  return count == 0 ? "" : std::to_string(count) + " cells differ:" + message;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// A pseudo-terminal with a small shell in it: the shell puts the program into a process group
+// of its own in the foreground and waits for it, as a job-control shell does.
+class PtyRun {
+ public:
+  // `program` runs in the job's process and returns its exit status.
+  PtyRun(std::function<int()> program, int columns = kColumns, int rows = kRows) {
+    int pidPipe[2];
+    if (::pipe(pidPipe) != 0) return;
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    shell = ::forkpty(&master, nullptr, nullptr, &size);
+    if (shell == 0) {
+      ::close(pidPipe[0]);
+      std::signal(SIGTTOU, SIG_IGN);
+      char go = 0;
+      if (::read(0, &go, 1) != 1) ::_exit(120);  // wait until the test has the settings
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::setpgid(0, 0);
+        ::tcsetpgrp(0, ::getpid());
+        std::signal(SIGTTOU, SIG_DFL);
+        ::_exit(program());
+      }
+      ::setpgid(child, child);
+      ::tcsetpgrp(0, child);
+      if (::write(pidPipe[1], &child, sizeof child) != sizeof child) ::_exit(121);
+      int status = 0;
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      ::tcsetpgrp(0, ::getpgrp());
+      ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    ::close(pidPipe[1]);
+    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ::tcgetattr(slave, &before);
+    Type("\n");
+    if (::read(pidPipe[0], &job, sizeof job) != sizeof job) job = -1;
+    ::close(pidPipe[0]);
+  }
+  ~PtyRun() {
+    if (shell > 0 && exitStatus < 0) {
+      ::kill(job, SIGKILL);
+      ::kill(shell, SIGKILL);
+      ::waitpid(shell, nullptr, 0);
+    }
+    if (slave >= 0) ::close(slave);
+    if (master >= 0) ::close(master);
+  }
+
+  void Type(std::string_view keys) const {
+    if (::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) ADD_FAILURE() << "typing";
+  }
+  void Signal(int signal) const { ::kill(job, signal); }
+  // The terminal window changes size; the program in the foreground gets SIGWINCH.
+  void Resize(int columns, int rows) const {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ::ioctl(master, TIOCSWINSZ, &size);
+  }
+
+  // Reads what the program writes until nothing came for `quiet` or `limit` has passed.
+  void ReadUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = Clock::now() + limit;
+    auto lastByte = Clock::now();
+    while (Clock::now() < end && Clock::now() - lastByte < quiet) {
+      if (ReadSome(10)) lastByte = Clock::now();
+    }
+  }
+  // Reads until the shell has ended (the program exited); its exit status, or -1.
+  int ReadUntilExit(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      ReadSome(10);
+      int status = 0;
+      if (::waitpid(shell, &status, WNOHANG) == shell) {
+        while (ReadSome(0)) {
+        }
+        exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+        return exitStatus;
+      }
+    }
+    return -1;
+  }
+  // Whether the program is stopped, after waiting up to a second for it.
+  bool WaitStopped() {
+    for (int i = 0; i < 100; ++i) {
+      ReadSome(10);
+      if (ProcessState() == 'T') return true;
+    }
+    return false;
+  }
+
+  testing_terminal::Emulator Screen(int columns = kColumns, int rows = kRows) const {
+    testing_terminal::Emulator terminal(columns, rows, false);
+    terminal.Feed(output);
+    return terminal;
+  }
+  bool SettingsAsBefore() const {
+    termios now{};
+    ::tcgetattr(slave, &now);
+    return SameSettings(before, now);
+  }
+  const std::string& Output() const { return output; }
+
+ private:
+  bool ReadSome(int timeoutMilliseconds) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, timeoutMilliseconds) != 1) return false;
+    char buffer[4096];
+    const ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    output.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+  char ProcessState() const {
+    FILE* file = std::fopen(("/proc/" + std::to_string(job) + "/stat").c_str(), "r");
+    if (file == nullptr) return '?';
+    char state = '?';
+    if (std::fscanf(file, "%*d (%*[^)]) %c", &state) != 1) state = '?';
+    std::fclose(file);
+    return state;
+  }
+
+  int master = -1;
+  int slave = -1;
+  pid_t shell = -1;
+  pid_t job = -1;
+  termios before{};
+  std::string output;
+  int exitStatus = -1;
+};
+
+// The intro program itself, with these arguments and COLORTERM.
+std::function<int()> Intro(std::vector<std::string> arguments, const char* colorterm = "truecolor") {
+  return [arguments, colorterm] {
+    if (colorterm != nullptr) {
+      ::setenv("COLORTERM", colorterm, 1);
+    } else {
+      ::unsetenv("COLORTERM");
+    }
+    std::vector<char*> argv{const_cast<char*>(INTRO_BINARY)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(INTRO_BINARY, argv.data());
+    return 127;
+  };
+}
+
+constexpr std::string_view kLeave = "\x1B[0m\x1B[?25h\x1B[?1049l";
+
+void ExpectRestored(const PtyRun& run, int columns = kColumns, int rows = kRows) {
+  EXPECT_TRUE(run.SettingsAsBefore()) << "the terminal's settings differ from those before the run";
+  const testing_terminal::Emulator screen = run.Screen(columns, rows);
+  EXPECT_FALSE(screen.alternateScreen);
+  EXPECT_FALSE(screen.cursorHidden);
+  EXPECT_NE(run.Output().rfind(kLeave), std::string::npos);
+  EXPECT_TRUE(screen.errors.empty()) << screen.errors.front();
+}
+
+TEST(TerminalRun, TitleCardThenAKeyEndsTheRunAfterOneFrame) {
+  struct Case {
+    const char* colorterm;
+    ColourDepth depth;
+  };
+  for (const Case& c : {Case{"truecolor", ColourDepth::kTrueColour}, Case{nullptr, ColourDepth::kXterm256}}) {
+    SCOPED_TRACE(c.colorterm == nullptr ? "256 colours" : "24-bit");
+    // Ten frames per second: the byte budget then holds a whole 80x24 frame.
+    PtyRun run(Intro({"--video=terminal", "--fps=10"}, c.colorterm));
+    run.ReadUntilQuiet(std::chrono::milliseconds(500));  // the title card is drawn; its pause waits
+    testing_terminal::Emulator screen = run.Screen();
+    EXPECT_TRUE(screen.alternateScreen);
+    EXPECT_TRUE(screen.cursorHidden);
+    EXPECT_EQ(Mismatches(screen, HeadlessPictures()[0], c.depth), "") << "the title card";
+
+    // A key during the title pause ends it, and the run ends after the first frame.
+    run.Type("x");
+    EXPECT_EQ(run.ReadUntilExit(), 0);
+    const std::size_t leave = run.Output().rfind(kLeave);
+    ASSERT_NE(leave, std::string::npos);
+    testing_terminal::Emulator last(kColumns, kRows, false);
+    last.Feed(std::string_view(run.Output()).substr(0, leave));
+    EXPECT_EQ(Mismatches(last, HeadlessPictures()[1], c.depth), "") << "frame 1";
+    ExpectRestored(run);
+  }
+}
+
+TEST(TerminalRun, ScriptedKeyEndsTheRunAfterItsFrame) {
+  // A key during frame 12 ends the run after frame 12: the last picture is frame 12's.
+  PtyRun run(Intro({"--video=terminal", "--fps=10", "--press=q@f12", "--unpaced"}));
+  EXPECT_EQ(run.ReadUntilExit(), 0);
+  const std::size_t leave = run.Output().rfind(kLeave);
+  ASSERT_NE(leave, std::string::npos);
+  testing_terminal::Emulator last(kColumns, kRows, false);
+  last.Feed(std::string_view(run.Output()).substr(0, leave));
+  EXPECT_EQ(Mismatches(last, HeadlessPictures()[12], ColourDepth::kTrueColour), "");
+  ExpectRestored(run);
+}
+
+TEST(TerminalRun, SignalsEndTheRunAndRestoreTheTerminal) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    PtyRun run(Intro({"--video=terminal"}));
+    run.ReadUntilQuiet(std::chrono::milliseconds(300));
+    run.Signal(signal);
+    EXPECT_EQ(run.ReadUntilExit(), 0);
+    ExpectRestored(run);
+  }
+}
+
+TEST(TerminalRun, CtrlCTypedEndsTheRun) {
+  PtyRun run(Intro({"--video=terminal"}));
+  run.ReadUntilQuiet(std::chrono::milliseconds(300));
+  run.Type("\x03");
+  EXPECT_EQ(run.ReadUntilExit(), 0);
+  ExpectRestored(run);
+}
+
+TEST(TerminalRun, CtrlZRestoresTheTerminalAndContinuingRedraws) {
+  PtyRun run(Intro({"--video=terminal", "--fps=10"}));
+  run.ReadUntilQuiet(std::chrono::milliseconds(500));
+  run.Signal(SIGTSTP);
+  ASSERT_TRUE(run.WaitStopped());
+  run.ReadUntilQuiet(std::chrono::milliseconds(100));
+  EXPECT_TRUE(run.SettingsAsBefore()) << "stopped with the terminal in raw mode";
+  EXPECT_FALSE(run.Screen().alternateScreen);
+  const std::size_t stoppedAt = run.Output().size();
+
+  run.Signal(SIGCONT);
+  run.ReadUntilQuiet(std::chrono::milliseconds(300));
+  EXPECT_FALSE(run.SettingsAsBefore()) << "raw mode again";
+  EXPECT_TRUE(run.Screen().alternateScreen);
+  // The whole picture is drawn again, not only what changed.
+  testing_terminal::Emulator redrawn(kColumns, kRows, false);
+  redrawn.Feed(std::string_view(run.Output()).substr(stoppedAt));
+  EXPECT_TRUE(redrawn.alternateScreen);
+  EXPECT_EQ(Mismatches(redrawn, HeadlessPictures()[0], ColourDepth::kTrueColour), "");
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.ReadUntilExit(), 0);
+  ExpectRestored(run);
+}
+
+TEST(TerminalRun, AResizeRedrawsAtTheNewSize) {
+  PtyRun run(Intro({"--video=terminal", "--fps=10"}));
+  run.ReadUntilQuiet(std::chrono::milliseconds(500));
+  const std::size_t resizedAt = run.Output().size();
+  run.Resize(120, 40);  // larger, so the bytes before the resize fit it as well
+  run.ReadUntilQuiet(std::chrono::milliseconds(300));
+  testing_terminal::Emulator resized(120, 40);
+  resized.Feed(std::string_view(run.Output()).substr(resizedAt));
+  EXPECT_TRUE(resized.errors.empty()) << resized.errors.front();
+  EXPECT_EQ(Mismatches(resized, HeadlessPictures()[0], ColourDepth::kTrueColour, 120, 40), "");
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.ReadUntilExit(), 0);
+  ExpectRestored(run, 120, 40);
+}
+
+TEST(TerminalRun, ALostOutputEndsTheRunWithItsMessageAfterThePicture) {
+  const fs::path directory = fs::temp_directory_path() / ("terminal-full-" + std::to_string(::getpid()));
+  fs::remove_all(directory);
+  fs::create_directories(directory);
+  fs::create_symlink("/dev/full", directory / "frame-0003.png.part");
+  PtyRun run(Intro({"--video=terminal", "--unpaced", "--frames=" + directory.string()}));
+  EXPECT_EQ(run.ReadUntilExit(), 2);
+  ExpectRestored(run);
+  const testing_terminal::Emulator screen = run.Screen();
+  EXPECT_NE(screen.mainScreenText.find("intro: cannot write frame"), std::string::npos) << screen.mainScreenText;
+  fs::remove_all(directory);
+}
+
+// A run-time error in graphics mode, in the job's own process: the display, the console and the
+// program as app/main.cpp puts them together.
+void OverflowOnTheGraphicsScreen(runtime::Pc& pc) {
+  pc.screen.SetScreenMode(13);
+  runtime::RaiseRunError(runtime::kOverflow);
+}
+
+int RunWithAnError() {
+  platform::PosixConsole console;
+  platform::terminal::DisplaySettings settings;
+  platform::terminal::TerminalDisplay display(settings);
+  platform::terminal::TerminalConsole terminalConsole(console, display);
+  platform::ComposedHost host(display, terminalConsole);
+  return runtime::StartProgram(host, runtime::Settings{}, OverflowOnTheGraphicsScreen);
+}
+
+TEST(TerminalRun, RunTimeErrorReportAndPromptOnThePictureThenInTheTerminal) {
+  PtyRun run(RunWithAnError);
+  run.ReadUntilQuiet(std::chrono::milliseconds(500));
+  const testing_terminal::Emulator prompt = run.Screen();
+  EXPECT_TRUE(prompt.alternateScreen) << "waiting for the key on the picture";
+  int lit = 0;
+  for (int y = 0; y < kRows; ++y) {
+    for (int x = 0; x < kColumns; ++x) lit += prompt.At(x, y) != CellColours{0, 0} ? 1 : 0;
+  }
+  EXPECT_GT(lit, 20) << "the report and the prompt are drawn";
+  EXPECT_EQ(prompt.mainScreenText.find("Overflow"), std::string::npos) << "nothing written under the picture";
+
+  run.Type("y");
+  EXPECT_EQ(run.ReadUntilExit(), 1);
+  ExpectRestored(run);
+  const testing_terminal::Emulator after = run.Screen();
+  EXPECT_NE(after.mainScreenText.find("\r\nOverflow in module INTRO    at address "), std::string::npos)
+      << after.mainScreenText;
+}
+
+}  // namespace
