@@ -49,9 +49,10 @@ TEST(Completion, CompletesOptionsAndTheirValues) {
     bool splitAtEquals = true;
   };
   const Case cases[] = {
-      {"intro --video=", "", {"none", "window"}},
+      {"intro --video=", "", {"none", "terminal", "window"}},
       {"intro --video=w", "w", {"window"}},
-      {"intro --video ", "", {"none", "window"}},
+      {"intro --video ", "", {"none", "terminal", "window"}},
+      {"intro --colors=", "", {"24bit", "256"}},
       {"intro --video=w", "--video=w", {"--video=window"}, false},
       {"intro --vid", "--vid", {"--video="}},
       {"intro --help --ver", "--ver", {"--verify", "--version"}},
