@@ -27,6 +27,10 @@ TEST(Options, DefaultsAndBothForms) {
   EXPECT_FALSE(options->paced);
   EXPECT_EQ(options->checksumLog, "c.txt");
   EXPECT_EQ(Parse({"--video", "window"})->video, app::Video::kWindow);
+  EXPECT_EQ(Parse({"--video=terminal"})->video, app::Video::kTerminal);
+  EXPECT_EQ(none->colours, app::Colours::kAuto);
+  EXPECT_EQ(Parse({"--colors=256"})->colours, app::Colours::k256);
+  EXPECT_EQ(Parse({"--colors", "24bit"})->colours, app::Colours::kTrueColour);
   EXPECT_TRUE(Parse({"--help"})->help);
   EXPECT_TRUE(Parse({"--version"})->version);
   EXPECT_TRUE(Parse({"--verify"})->verify);
@@ -44,6 +48,8 @@ TEST(Options, MalformedArgumentsAreNamed) {
       {{"stray"}, "unexpected argument 'stray'"},
       {{"--", "stray"}, "unexpected argument 'stray'"},
       {{"--video=vga"}, "unknown video backend 'vga'"},
+      {{"--colors=16"}, "unknown colour depth '16' (expected 24bit or 256)"},
+      {{"--colors"}, "option '--colors' needs a value"},
       {{"--fps=0"}, "invalid frame rate '0'"},
       {{"--fps=1001"}, "invalid frame rate '1001'"},
       {{"--fps=7x"}, "invalid frame rate '7x'"},
@@ -89,7 +95,7 @@ TEST(Options, RejectedValuesAreShownWithoutRawControlBytes) {
 
 TEST(Options, HelpListsEveryOption) {
   const std::string help = app::HelpText();
-  for (const char* name : {"--video", "--frames", "--checksums", "--fps", "--unpaced", "--press", "--verify", "--help", "--version"}) {
+  for (const char* name : {"--video", "--colors", "--frames", "--checksums", "--fps", "--unpaced", "--press", "--verify", "--help", "--version"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }

@@ -157,6 +157,17 @@ TEST(KeyScanCodes, PressAndReleaseThroughTheLayout) {
   }
 }
 
+TEST(KeyScanCodes, EveryKeyTheDecoderGivesIsInTheLayout) {
+  for (int key = static_cast<int>(TK::kEsc); key <= static_cast<int>(TK::kF12); ++key) {
+    SCOPED_TRACE(key);
+    EXPECT_GE(platform::terminal::ScanCodesOf(Key(static_cast<TerminalKey>(key), kCtrl | kAlt | kShift)).count, 8);
+  }
+  for (char c = ' '; c < 0x7F; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_GE(platform::terminal::ScanCodesOf(Char(c)).count, 2);
+  }
+}
+
 }  // namespace
 
 // Lets EXPECT_EQ print keys.

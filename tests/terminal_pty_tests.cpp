@@ -234,8 +234,10 @@ class PtyRun {
 };
 
 // The intro program itself, with these arguments and COLORTERM.
-std::function<int()> Intro(std::vector<std::string> arguments, const char* colorterm = "truecolor") {
-  return [arguments, colorterm] {
+std::function<int()> Intro(std::vector<std::string> arguments, const char* colorterm = "truecolor",
+                           const char* videoDriver = nullptr) {
+  return [arguments, colorterm, videoDriver] {
+    if (videoDriver != nullptr) ::setenv("SDL_VIDEODRIVER", videoDriver, 1);
     if (colorterm != nullptr) {
       ::setenv("COLORTERM", colorterm, 1);
     } else {
@@ -285,6 +287,19 @@ TEST(TerminalRun, TitleCardThenAKeyEndsTheRunAfterOneFrame) {
     EXPECT_EQ(Mismatches(last, HeadlessPictures()[1], c.depth), "") << "frame 1";
     ExpectRestored(run);
   }
+}
+
+TEST(TerminalRun, TheDefaultWithoutAWindowInATerminal) {
+  PtyRun run(Intro({"--fps=10"}, "truecolor", "nonexistent"));
+  run.ReadUntilQuiet(std::chrono::milliseconds(500));
+  const testing_terminal::Emulator screen = run.Screen();
+  EXPECT_EQ(screen.mainScreenText.find("intro: no display ("), 2u) << screen.mainScreenText;  // after the echoed line end
+  EXPECT_NE(screen.mainScreenText.find("); playing in the terminal (--video=terminal)\r\n"), std::string::npos);
+  EXPECT_TRUE(screen.alternateScreen);
+  EXPECT_EQ(Mismatches(screen, HeadlessPictures()[0], ColourDepth::kTrueColour), "");
+  run.Type("\x1B");  // Esc, alone
+  EXPECT_EQ(run.ReadUntilExit(), 0);
+  ExpectRestored(run);
 }
 
 TEST(TerminalRun, ScriptedKeyEndsTheRunAfterItsFrame) {

@@ -20,14 +20,6 @@ constexpr std::string_view kKeyNames[] = {"Esc",  "Enter", "Tab", "Backspace", "
 static_assert(std::size(kKeyNames) ==
               static_cast<std::size_t>(static_cast<int>(TerminalKey::kF12) - static_cast<int>(TerminalKey::kEsc) + 1));
 
-constexpr bool EveryNameInTheLayout() {
-  for (const std::string_view name : kKeyNames) {
-    if (runtime::FindKeyByName(name) == nullptr) return false;
-  }
-  return runtime::FindKeyByName("LShift") && runtime::FindKeyByName("LCtrl") && runtime::FindKeyByName("LAlt");
-}
-static_assert(EveryNameInTheLayout());
-
 void Put(KeyScanCodes& codes, const runtime::LayoutKey& key, bool release) {
   if (key.extended) codes.bytes[static_cast<std::size_t>(codes.count++)] = kExtendedPrefix;
   const auto code = release ? static_cast<std::uint8_t>(key.scanCode | kRelease) : key.scanCode;
