@@ -184,6 +184,20 @@ class PtyRun {
     }
     return -1;
   }
+  // Waits for the shell to end without reading anything, as a terminal that has stopped
+  // taking output; the exit status, or -1.
+  int WaitExitWithoutReading(std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      int status = 0;
+      if (::waitpid(shell, &status, WNOHANG) == shell) {
+        exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+        return exitStatus;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
   // Whether the program is stopped, after waiting up to a second for it.
   bool WaitStopped() {
     for (int i = 0; i < 100; ++i) {
@@ -304,7 +318,7 @@ TEST(TerminalRun, TheDefaultWithoutAWindowInATerminal) {
 
 TEST(TerminalRun, ScriptedKeyEndsTheRunAfterItsFrame) {
   // A key during frame 12 ends the run after frame 12: the last picture is frame 12's.
-  PtyRun run(Intro({"--video=terminal", "--fps=10", "--press=q@f12", "--unpaced"}));
+  PtyRun run(Intro({"--video=terminal", "--fps=10", "--press=q@f12"}));
   EXPECT_EQ(run.ReadUntilExit(), 0);
   const std::size_t leave = run.Output().rfind(kLeave);
   ASSERT_NE(leave, std::string::npos);
@@ -312,6 +326,17 @@ TEST(TerminalRun, ScriptedKeyEndsTheRunAfterItsFrame) {
   last.Feed(std::string_view(run.Output()).substr(0, leave));
   EXPECT_EQ(Mismatches(last, HeadlessPictures()[12], ColourDepth::kTrueColour), "");
   ExpectRestored(run);
+}
+
+TEST(TerminalRun, ATerminalThatStopsReadingDoesNotHoldUpTheRun) {
+  // Nothing is read: the terminal's buffer fills within the first frames. Frames are skipped
+  // instead of waiting, so the run (the title pause and 264 frames, unpaced) still ends in
+  // about its own time, and the settings are restored all the same.
+  PtyRun run(Intro({"--video=terminal", "--unpaced"}));
+  const auto start = Clock::now();
+  EXPECT_EQ(run.WaitExitWithoutReading(std::chrono::seconds(15)), 0);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
+  EXPECT_TRUE(run.SettingsAsBefore());
 }
 
 TEST(TerminalRun, SignalsEndTheRunAndRestoreTheTerminal) {

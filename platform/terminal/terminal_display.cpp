@@ -31,6 +31,7 @@ TerminalDisplay::TerminalDisplay(const DisplaySettings& displaySettings)
   session.Open(failureReason);
   const std::int64_t perFrame = settings.linkBytesPerSecond / std::max(settings.framesPerSecond, 1);
   budget = std::max(static_cast<std::size_t>(std::max<std::int64_t>(perFrame, 0)), kMinimumBudget);
+  framePeriod = 1'000'000 / std::max(settings.framesPerSecond, 1);
 }
 
 bool TerminalDisplay::EnterGraphicsMode(std::string& failure) {
@@ -79,24 +80,31 @@ void TerminalDisplay::Present(const runtime::Progress&, runtime::FramebufferView
   HandleSignals();
   PumpInput();
   if (!session.Entered()) return;
-  // Still sending the last frame: this one is skipped, and the next one shows the newest picture.
-  if (session.Pending() && session.Flush()) {
-    ++skippedFrames;
-    return;
-  }
-  const bool paletteChanged = !havePicture || std::memcmp(palette.data(), lastPalette.data(), lastPalette.size()) != 0;
-  const bool pictureChanged =
-      paletteChanged || std::memcmp(framebuffer.data(), lastFramebuffer.data(), lastFramebuffer.size()) != 0;
-  if (!pictureChanged && !screenStale && diff.Complete()) return;  // nothing new to show
-  if (pictureChanged || screenStale) {
+  const bool changed = !havePicture ||
+                       std::memcmp(palette.data(), lastPalette.data(), lastPalette.size()) != 0 ||
+                       std::memcmp(framebuffer.data(), lastFramebuffer.data(), lastFramebuffer.size()) != 0;
+  if (changed) {
     std::copy(palette.begin(), palette.end(), lastPalette.begin());
     std::copy(framebuffer.begin(), framebuffer.end(), lastFramebuffer.begin());
     havePicture = true;
-    picture.Compose(framebuffer, palette);
+    // A picture that replaces one not yet drawn: that one is skipped, never queued.
+    if (screenStale && session.Pending()) ++skippedFrames;
+    screenStale = true;
+  }
+  Draw();
+}
+
+void TerminalDisplay::Draw() {
+  // Still sending the last frame: the newest picture waits until the terminal has taken it.
+  if (session.Pending() && session.Flush()) return;
+  if (!havePicture || (!screenStale && diff.Complete())) return;  // nothing new to show
+  if (screenStale) {
+    picture.Compose(runtime::FramebufferView(lastFramebuffer), runtime::PaletteView(lastPalette));
     screenStale = false;
   }
   const std::string_view bytes = diff.Encode(picture.Screen(), budget);
   lastFrameBytes = bytes.size();
+  lastDraw = NowMicroseconds();
   if (!bytes.empty()) session.Write(bytes);
 }
 
@@ -153,6 +161,16 @@ void TerminalDisplay::SleepUntil(std::int64_t microseconds) {
     if (now >= microseconds) return;
     std::int64_t until = microseconds;
     if (const std::optional<std::int64_t> escape = decoder.Deadline()) until = std::min(until, *escape);
+    // What is left of the picture (a skipped one, or changes beyond the last frame's budget)
+    // goes out a frame period after the last bytes, while the program waits.
+    if (session.Entered() && havePicture && (screenStale || !diff.Complete()) && !session.Pending()) {
+      const std::int64_t next = lastDraw + framePeriod;
+      if (now >= next) {
+        Draw();
+        continue;
+      }
+      until = std::min(until, next);
+    }
     // Rounded up to whole milliseconds: waking a little late is harmless, early would spin.
     const int timeout = static_cast<int>(std::clamp<std::int64_t>((until - now + 999) / 1000, 0, INT_MAX));
     if (!session.IsOpen()) return;

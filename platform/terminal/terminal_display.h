@@ -51,14 +51,16 @@ class TerminalDisplay : public Display {
   bool CloseRequested() override { return stopRequested || session.Failed(); }
   bool KeyboardAttached() override { return session.IsOpen(); }
 
-  // What the frames cost: bytes handed to the terminal by the last Present that drew, and the
-  // frames skipped because the terminal was still busy.
+  // What the frames cost: bytes handed to the terminal by the last draw, and the pictures
+  // skipped because the terminal was still taking an earlier one.
   std::size_t LastFrameBytes() const { return lastFrameBytes; }
   std::int64_t SkippedFrames() const { return skippedFrames; }
   const PictureLayout& Layout() const { return picture.Layout(); }
 
  private:
   void HandleSignals();
+  // Sends what the terminal does not show yet of the newest picture, within the budget.
+  void Draw();
   void UpdateLayout(bool forceRedraw);
   void PumpInput();
   void Queue(const std::uint8_t* bytes, int count);
@@ -71,9 +73,11 @@ class TerminalDisplay : public Display {
   CellDiff diff;
   std::array<std::uint8_t, runtime::kFramebufferBytes> lastFramebuffer{};
   std::array<std::uint8_t, runtime::kPaletteBytes> lastPalette{};
-  bool havePicture = false;  // lastFramebuffer and lastPalette hold a picture
-  bool screenStale = true;   // the screen needs composing from the picture
+  bool havePicture = false;  // lastFramebuffer and lastPalette hold the newest picture
+  bool screenStale = true;   // the cells need composing from it
   std::size_t budget = 0;
+  std::int64_t framePeriod = 0;  // microseconds
+  std::int64_t lastDraw = 0;
   std::size_t lastFrameBytes = 0;
   std::int64_t skippedFrames = 0;
   bool stopRequested = false;
