@@ -7,47 +7,11 @@
 #include <array>
 #include <vector>
 
-#include "intro/run_intro.h"
-#include "platform/composed_host.h"
-#include "platform/console/posix_console.h"
-#include "platform/display/headless.h"
 #include "platform/terminal/cell_diff.h"
 #include "platform/terminal/terminal_picture.h"
-#include "runtime/picture_sink.h"
-#include "runtime/program.h"
+#include "tests/headless_pictures.h"
 
 namespace {
-
-struct Picture {
-  std::array<std::uint8_t, runtime::kFramebufferBytes> framebuffer;
-  std::array<std::uint8_t, runtime::kPaletteBytes> palette;
-};
-
-class Keep : public runtime::PictureSink {
- public:
-  void Take(std::int64_t, runtime::FramebufferView framebuffer, runtime::PaletteView palette, std::int64_t) override {
-    Picture& picture = pictures.emplace_back();
-    std::copy(framebuffer.begin(), framebuffer.end(), picture.framebuffer.begin());
-    std::copy(palette.begin(), palette.end(), picture.palette.begin());
-  }
-  void Finish() override {}
-  std::vector<Picture> pictures;  // the title card, then frames 1, 2, ...
-};
-
-const std::vector<Picture>& RunPictures() {
-  static const std::vector<Picture> pictures = [] {
-    Keep keep;
-    runtime::Settings settings;
-    settings.paced = false;
-    settings.sinks.push_back(&keep);
-    platform::PosixConsole console(platform::PosixConsole::AsTerminal{});
-    platform::Headless display;
-    platform::ComposedHost host(display, console);
-    runtime::StartProgram(host, settings, intro::RunIntro);
-    return keep.pictures;
-  }();
-  return pictures;
-}
 
 void WholeRunInTheTerminal(benchmark::State& state) {
   const int columns = static_cast<int>(state.range(0));
@@ -56,7 +20,7 @@ void WholeRunInTheTerminal(benchmark::State& state) {
                                           : platform::terminal::ColourDepth::kXterm256;
   const bool budgeted = state.range(3) != 0;
   const std::size_t budget = budgeted ? 1'000'000 / 8 / 70 : std::size_t{1} << 30;
-  const std::vector<Picture>& pictures = RunPictures();
+  const std::vector<testing_terminal::Picture>& pictures = testing_terminal::HeadlessPictures();
   platform::terminal::TerminalPicture picture(depth);
   platform::terminal::CellDiff diff(depth);
   picture.Resize(columns, rows);
@@ -66,7 +30,7 @@ void WholeRunInTheTerminal(benchmark::State& state) {
     diff.Reset(columns, rows);
     total = 0;
     for (std::size_t frame = 0; frame < pictures.size(); ++frame) {
-      const Picture& p = pictures[frame];
+      const testing_terminal::Picture& p = pictures[frame];
       const auto bytes = diff.Encode(picture.Compose(runtime::FramebufferView(p.framebuffer), runtime::PaletteView(p.palette)), budget);
       benchmark::DoNotOptimize(bytes.data());
       total += static_cast<double>(bytes.size());

@@ -22,18 +22,16 @@
 #include <thread>
 #include <vector>
 
-#include "intro/run_intro.h"
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
-#include "platform/display/headless.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_picture.h"
-#include "runtime/picture_sink.h"
 #include "runtime/pc.h"
 #include "runtime/program.h"
 #include "runtime/run_error.h"
 #include "runtime/screen.h"
+#include "tests/headless_pictures.h"
 #include "tests/terminal_emulator.h"
 
 namespace {
@@ -46,34 +44,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kColumns = 80;
 constexpr int kRows = 24;
 
-// The pictures of a headless run: the title card, then frames 1, 2, ...
-struct Picture {
-  std::array<std::uint8_t, runtime::kFramebufferBytes> framebuffer;
-  std::array<std::uint8_t, runtime::kPaletteBytes> palette;
-};
-
-const std::vector<Picture>& HeadlessPictures() {
-  static const std::vector<Picture> pictures = [] {
-    struct Keep : runtime::PictureSink {
-      void Take(std::int64_t, runtime::FramebufferView framebuffer, runtime::PaletteView palette, std::int64_t) override {
-        Picture& picture = kept.emplace_back();
-        std::copy(framebuffer.begin(), framebuffer.end(), picture.framebuffer.begin());
-        std::copy(palette.begin(), palette.end(), picture.palette.begin());
-      }
-      void Finish() override {}
-      std::vector<Picture> kept;
-    } keep;
-    runtime::Settings settings;
-    settings.paced = false;
-    settings.sinks.push_back(&keep);
-    platform::PosixConsole console(platform::PosixConsole::AsTerminal{});
-    platform::Headless display;
-    platform::ComposedHost host(display, console);
-    runtime::StartProgram(host, settings, intro::RunIntro);
-    return keep.kept;
-  }();
-  return pictures;
-}
+using testing_terminal::HeadlessPictures;
+using testing_terminal::Picture;
 
 // The cells that differ between the terminal and the screen of a picture, as a message.
 std::string Mismatches(const testing_terminal::Emulator& terminal, const Picture& picture, ColourDepth depth,
