@@ -370,15 +370,17 @@ TEST(TerminalRun, AResizeRedrawsAtTheNewSize) {
 }
 
 TEST(TerminalRun, ALostOutputEndsTheRunWithItsMessageAfterThePicture) {
-  const fs::path directory = fs::temp_directory_path() / ("terminal-full-" + std::to_string(::getpid()));
+  // The frames' directory goes away while the title card is up: the first frame cannot be
+  // written, and the run ends with the reason, which is shown once the picture is gone.
+  const fs::path directory = fs::temp_directory_path() / ("terminal-lost-" + std::to_string(::getpid()));
   fs::remove_all(directory);
-  fs::create_directories(directory);
-  fs::create_symlink("/dev/full", directory / "frame-0003.png.part");
-  PtyRun run(Intro({"--video=terminal", "--unpaced", "--frames=" + directory.string()}));
+  PtyRun run(Intro({"--video=terminal", "--frames=" + directory.string()}));
+  run.ReadUntilQuiet(std::chrono::milliseconds(300));
+  fs::remove_all(directory);
   EXPECT_EQ(run.ReadUntilExit(), 2);
   ExpectRestored(run);
   const testing_terminal::Emulator screen = run.Screen();
-  EXPECT_NE(screen.mainScreenText.find("intro: cannot write frame"), std::string::npos) << screen.mainScreenText;
+  EXPECT_NE(screen.mainScreenText.find("intro: cannot write"), std::string::npos) << screen.mainScreenText;
   fs::remove_all(directory);
 }
 
