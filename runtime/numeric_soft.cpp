@@ -11,6 +11,12 @@ namespace runtime {
 // exceptions masked. There is nothing to set.
 bool SetFloatingPointMode() { return true; }
 
+bool ExtendedPrecisionHolds() {
+  // 1 + 2^-63 needs every bit of the 64-bit significand.
+  const Extended tiny(SoftExtended::FromBits(16383 - 63, 0x8000000000000000u));
+  return Extended(1) + tiny != Extended(1);
+}
+
 ExtendedParts PartsOf(Extended x) {
   const SoftExtended bits = x.Bits();
   return ExtendedParts{bits.Negative(), static_cast<std::uint16_t>(bits.BiasedExponent()), bits.significand};
