@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -398,6 +399,25 @@ int RunWithAnError() {
   platform::terminal::TerminalConsole terminalConsole(console, display);
   platform::ComposedHost host(display, terminalConsole);
   return runtime::StartProgram(host, runtime::Settings{}, OverflowOnTheGraphicsScreen);
+}
+
+void CrashOnTheGraphicsScreen(runtime::Pc& pc) {
+  pc.screen.SetScreenMode(13);
+  pc.Present(runtime::Moment::kTitlePause);
+  std::abort();
+}
+
+int RunToACrash() {
+  platform::PosixConsole console;
+  platform::terminal::TerminalDisplay display(platform::terminal::DisplaySettings{});
+  platform::ComposedHost host(display, console);
+  return runtime::StartProgram(host, runtime::Settings{}, CrashOnTheGraphicsScreen);
+}
+
+TEST(TerminalRun, ACrashStillRestoresTheTerminal) {
+  PtyRun run(RunToACrash);
+  EXPECT_EQ(run.ReadUntilExit(), 128 + SIGABRT);
+  ExpectRestored(run);
 }
 
 TEST(TerminalRun, RunTimeErrorReportAndPromptOnThePictureThenInTheTerminal) {

@@ -52,6 +52,7 @@ void TerminalDisplay::UpdateLayout(bool forceRedraw) {
   session.Size(columns, rows);
   const PictureLayout& now = picture.Layout();
   if (columns != now.columns || rows != now.rows) {
+    session.DropPending();  // its bytes live in the buffers about to be made anew
     picture.Resize(columns, rows);
     diff.Reset(columns, rows);
   } else if (forceRedraw) {

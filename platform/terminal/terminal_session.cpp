@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <iterator>
 
 namespace platform::terminal {
 namespace {
@@ -43,6 +44,42 @@ void InstallHandlers() {
 
 void RemoveHandlers() {
   for (const int signal : kHandledSignals) std::signal(signal, SIG_DFL);
+}
+
+// A crash must not leave the terminal raw and on the alternate screen either. The handler
+// restores it with what a signal handler may call, then lets the signal's earlier handler (or
+// its default action) deal with it.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction crashPrevious[std::size(kCrashSignals)];
+termios crashSettings{};
+int crashInput = -1;
+int crashOutput = -1;
+
+void OnCrash(int signal) {
+  const std::string_view bytes = "\x18\x1B[0m\x1B[?25h\x1B[?1049l";
+  if (::write(crashOutput, bytes.data(), bytes.size()) < 0) {
+    // Nothing more can be done for the screen; the settings below matter more.
+  }
+  ::tcsetattr(crashInput, TCSANOW, &crashSettings);
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    if (kCrashSignals[i] == signal) ::sigaction(signal, &crashPrevious[i], nullptr);
+  }
+  // A fault happens again on return, an abort raises again: both now reach the earlier handler.
+  if (signal != SIGSEGV && signal != SIGBUS && signal != SIGFPE && signal != SIGILL) ::raise(signal);
+}
+
+void InstallCrashHandlers(const termios& settings, int input, int output) {
+  crashSettings = settings;
+  crashInput = input;
+  crashOutput = output;
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnCrash;
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) ::sigaction(kCrashSignals[i], &action, &crashPrevious[i]);
+}
+
+void RemoveCrashHandlers() {
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) ::sigaction(kCrashSignals[i], &crashPrevious[i], nullptr);
 }
 
 bool TakeFlag(volatile std::sig_atomic_t& flag) {
@@ -99,6 +136,7 @@ void TerminalSession::Enter() {
   if (!IsOpen() || entered) return;
   entered = true;
   InstallHandlers();
+  InstallCrashHandlers(saved, input, output);
   const termios raw = RawMode(saved);
   ::tcsetattr(input, TCSANOW, &raw);
   WriteNow(kEnterScreen, kLeaveWaitMilliseconds);
@@ -117,6 +155,7 @@ void TerminalSession::Leave() {
   WriteNow(kLeaveScreen, kLeaveWaitMilliseconds);
   ::tcsetattr(input, TCSANOW, &saved);
   RemoveHandlers();
+  RemoveCrashHandlers();
 }
 
 void TerminalSession::Refresh() {
@@ -145,6 +184,12 @@ void TerminalSession::Suspend() {
   Enter();
   continueSignalled = 0;
   resizeSignalled = 1;  // the size may have changed while stopped
+}
+
+void TerminalSession::DropPending() {
+  if (!Pending()) return;
+  pendingBytes = {};
+  WriteNow(kCancel, kLeaveWaitMilliseconds);
 }
 
 void TerminalSession::Write(std::string_view bytes) {

@@ -3,7 +3,8 @@
 // alternate screen and hides the cursor; Leave undoes all three exactly, from the one place
 // every end of the program passes. Output goes through a descriptor of its own in non-blocking
 // mode, so a slow terminal never holds up a frame and the shell's descriptor is left alone.
-// Ctrl+Z (SIGTSTP) leaves the terminal as it was before stopping, and SIGCONT enters again.
+// Ctrl+Z (SIGTSTP) leaves the terminal as it was before stopping, and SIGCONT enters again; a
+// crash (SIGSEGV, SIGABRT, ...) restores it before the signal takes its course.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,9 @@ class TerminalSession {
   // Writes more of the frame in progress without waiting; false once nothing is left.
   bool Flush();
   bool Pending() const { return !pendingBytes.empty(); }
+  // Gives up the rest of the frame in progress (its bytes are about to go), cancelling the
+  // sequence it cut short; the caller draws the whole screen again.
+  void DropPending();
   // A write failed for good (the terminal has gone).
   bool Failed() const { return failed; }
 
