@@ -27,6 +27,71 @@ constexpr int kColourBase = 192;
 // What a bounce keeps of the vertical speed.
 constexpr Single kBounce = 0.75f;
 
+// The disc of one live spark with each colour multiplied by factor; store(offset, colour) is
+// called for every sample point that is drawn, in order.
+template <typename Store>
+void PlotDisc(const Spark& s, const Single& factor, const Store& store) {
+  const Single px = s.x;
+  const Single py = s.y;
+  const Single r = s.radius;
+  const Extended rr = r * r;
+  // Both loops fix their bounds, as singles, once when they start; the counters are singles,
+  // so the sample points keep the fraction of the spark's position.
+  const Single xFirst = px - r;
+  const Single xLast = px + r;
+  for (Single X = xFirst; X <= xLast; X = NextCount(X)) {
+    const Single yFirst = py - r;
+    const Single yLast = py + r;
+    for (Single Y = yFirst; Y <= yLast; Y = NextCount(Y)) {
+      const Single dx = X - px;
+      const Single dy = Y - py;
+      const Single d2 = dx * dx + dy * dy;
+      // The five strict tests, all evaluated.
+      const bool inDisc = d2 < rr;
+      const bool rightOfLeft = X > 0;
+      const bool leftOfRight = X < 320;
+      const bool belowTop = Y > 0;
+      const bool aboveBottom = Y < 200;
+      if (!(inDisc & rightOfLeft & leftOfRight & belowTop & aboveBottom)) continue;
+      const Single a = (rr - d2) / rr;
+      const Single intensity = s.heat * a * a;
+      if (!(intensity > 4)) continue;
+      const std::int32_t n = runtime::RoundToInt32(intensity);  // halves to even
+      const std::int32_t q = runtime::QuotientInt32(n, 4);
+      const Extended colour = (runtime::TruncateReal(q) + kColourBase) * factor;
+      // The whole offset is converted once, by the store: the row is Y truncated, the
+      // column X rounded to nearest (ties to even). Never rounded to a single first.
+      store(320 * runtime::TruncateReal(Y) + X, colour);
+    }
+  }
+}
+
+// The four draws and two spawns at the start of a frame: left vx, left vy, right vx, right vy,
+// each argument stored in a single before its call.
+void SpawnFountainSparks(runtime::RandomSource& random, Sparks& sparks, const Single& sparkCount) {
+  const Single heat = 255;
+  const Single leftX = 80;
+  const Single rightX = 240;
+  const Single bottom = 199;
+
+  const Single r1 = random.NextRandom();
+  const Single leftVx = -r1 * 3;
+  const Single r2 = random.NextRandom();
+  const Single leftVy = r2 + 7;
+  SpawnSpark(sparks, sparkCount, leftX, bottom, leftVx, leftVy, heat);
+
+  const Single r3 = random.NextRandom();
+  const Single rightVx = r3 * 3;
+  const Single r4 = random.NextRandom();
+  const Single rightVy = r4 + 7;
+  SpawnSpark(sparks, sparkCount, rightX, bottom, rightVx, rightVy, heat);
+}
+
+// Whether two records give the same disc: position, radius and heat.
+bool SameRecord(const Spark& a, const Spark& b) {
+  return a.x == b.x && a.y == b.y && a.radius == b.radius && a.heat == b.heat;
+}
+
 }  // namespace
 
 void ClearSparks(Sparks& sparks, const Single& sparkCount) {
@@ -82,68 +147,69 @@ void PlotSparks(runtime::Screen& screen, const Sparks& sparks, const Single& spa
   for (Single slot = 1; slot <= last; slot = NextCount(slot)) {
     const Spark& s = Slot(sparks, slot);
     if (!(s.radius > 0)) continue;
-    const Single px = s.x;
-    const Single py = s.y;
-    const Single r = s.radius;
-    const Extended rr = r * r;
-    // Both loops fix their bounds, as singles, once when they start; the counters are singles,
-    // so the sample points keep the fraction of the spark's position.
-    const Single xFirst = px - r;
-    const Single xLast = px + r;
-    for (Single X = xFirst; X <= xLast; X = NextCount(X)) {
-      const Single yFirst = py - r;
-      const Single yLast = py + r;
-      for (Single Y = yFirst; Y <= yLast; Y = NextCount(Y)) {
-        const Single dx = X - px;
-        const Single dy = Y - py;
-        const Single d2 = dx * dx + dy * dy;
-        // The five strict tests, all evaluated.
-        const bool inDisc = d2 < rr;
-        const bool rightOfLeft = X > 0;
-        const bool leftOfRight = X < 320;
-        const bool belowTop = Y > 0;
-        const bool aboveBottom = Y < 200;
-        if (!(inDisc & rightOfLeft & leftOfRight & belowTop & aboveBottom)) continue;
-        const Single a = (rr - d2) / rr;
-        const Single intensity = s.heat * a * a;
-        if (!(intensity > 4)) continue;
-        const std::int32_t n = runtime::RoundToInt32(intensity);  // halves to even
-        const std::int32_t q = runtime::QuotientInt32(n, 4);
-        const Extended colour = (runtime::TruncateReal(q) + kColourBase) * factor;
-        // The whole offset is converted once, by the store: the row is Y truncated, the
-        // column X rounded to nearest (ties to even). Never rounded to a single first.
-        screen.StoreByte(320 * runtime::TruncateReal(Y) + X, colour);
-      }
-    }
+    PlotDisc(s, factor, [&screen](const Extended& offset, const Extended& colour) {
+      screen.StoreByte(offset, colour);
+    });
   }
 }
 
 void UpdateFountains(runtime::Screen& screen, runtime::RandomSource& random, Sparks& sparks,
                      const Single& sparkCount, const Single& gravity) {
-  // Each argument is stored in a single before its call; the four draws come in the order
-  // left vx, left vy, right vx, right vy.
-  const Single heat = 255;
-  const Single leftX = 80;
-  const Single rightX = 240;
-  const Single bottom = 199;
-
-  const Single r1 = random.NextRandom();
-  const Single leftVx = -r1 * 3;
-  const Single r2 = random.NextRandom();
-  const Single leftVy = r2 + 7;
-  SpawnSpark(sparks, sparkCount, leftX, bottom, leftVx, leftVy, heat);
-
-  const Single r3 = random.NextRandom();
-  const Single rightVx = r3 * 3;
-  const Single r4 = random.NextRandom();
-  const Single rightVy = r4 + 7;
-  SpawnSpark(sparks, sparkCount, rightX, bottom, rightVx, rightVy, heat);
-
+  SpawnFountainSparks(random, sparks, sparkCount);
   const Single erase = 0;
   const Single draw = 1;
   PlotSparks(screen, sparks, sparkCount, erase);
   MoveSparks(sparks, sparkCount, gravity);
   PlotSparks(screen, sparks, sparkCount, draw);
+}
+
+void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& random, Sparks& sparks,
+                           const Single& sparkCount, const Single& gravity, SparkTraces& traces) {
+  SpawnFountainSparks(random, sparks, sparkCount);
+  std::uint8_t* const segment = screen.segment.data();
+  const auto storeByte = [segment](const Extended& offset, const Extended& colour) {
+    const std::uint16_t at = runtime::ToByteOffset(offset);
+    segment[at] = static_cast<std::uint8_t>(runtime::RoundToInt16(colour));
+  };
+
+  // The erase: a slot's trace serves when the slot still holds the record it was drawn from
+  // (a slot freed and filled again by a spawn holds another one).
+  const Single erase = 0;
+  const Single last = sparkCount;
+  for (Single slot = 1; slot <= last; slot = NextCount(slot)) {
+    const Spark& s = Slot(sparks, slot);
+    if (!(s.radius > 0)) continue;
+    SparkTrace& trace = traces[static_cast<std::size_t>(runtime::RoundToInt16(slot))];
+    if (trace.valid && SameRecord(trace.drawnFrom, s)) {
+      for (std::size_t i = 0; i < trace.count; ++i) segment[trace.offsets[i]] = 0;
+    } else {
+      PlotDisc(s, erase, storeByte);
+    }
+    trace.valid = false;
+  }
+
+  MoveSparks(sparks, sparkCount, gravity);
+
+  // The draw, keeping each slot's trace.
+  const Single draw = 1;
+  const Single drawLast = sparkCount;
+  for (Single slot = 1; slot <= drawLast; slot = NextCount(slot)) {
+    const Spark& s = Slot(sparks, slot);
+    if (!(s.radius > 0)) continue;
+    SparkTrace& trace = traces[static_cast<std::size_t>(runtime::RoundToInt16(slot))];
+    trace.drawnFrom = s;
+    trace.valid = true;
+    trace.count = 0;
+    PlotDisc(s, draw, [&](const Extended& offset, const Extended& colour) {
+      const std::uint16_t at = runtime::ToByteOffset(offset);
+      segment[at] = static_cast<std::uint8_t>(runtime::RoundToInt16(colour));
+      if (trace.count < SparkTrace::kCapacity) {
+        trace.offsets[trace.count++] = at;
+      } else {
+        trace.valid = false;  // a disc larger than the intro's; its erase is computed
+      }
+    });
+  }
 }
 
 }  // namespace effects

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "runtime/numeric.h"
 #include "runtime/random_source.h"
@@ -37,5 +38,24 @@ void PlotSparks(runtime::Screen& screen, const Sparks& sparks, const Single& spa
 // The frame's spark sequence: spawn left (80, 199) and right (240, 199), erase, move, draw.
 void UpdateFountains(runtime::Screen& screen, runtime::RandomSource& random, Sparks& sparks,
                      const Single& sparkCount, const Single& gravity);
+
+// The pixels each slot's disc covered when it was last drawn, with the record it was drawn
+// from. The pixels a disc is stored in depend only on the spark's position, radius and heat,
+// never on the colour factor, so erasing a spark whose record is unchanged since it was drawn
+// stores 0 in exactly these pixels; nothing needs computing again.
+struct SparkTrace {
+  static constexpr int kCapacity = 25;  // a disc of radius 2 has at most 5 x 5 sample points
+  Spark drawnFrom{};
+  bool valid = false;  // false: never drawn, or its disc did not fit the offsets
+  std::uint8_t count = 0;
+  std::array<std::uint16_t, kCapacity> offsets{};
+};
+using SparkTraces = std::array<SparkTrace, kSparkSlots>;
+
+// UpdateFountains with the erase taken from the traces of the last draw where a slot's record
+// has not changed since, and the draw recording new traces: the same stores, in effect, as
+// UpdateFountains. The traces belong to the run (zero-initialised before its first frame).
+void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& random, Sparks& sparks,
+                           const Single& sparkCount, const Single& gravity, SparkTraces& traces);
 
 }  // namespace effects

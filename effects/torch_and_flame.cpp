@@ -5,6 +5,8 @@
 // is formed in extended precision and stored as a single only where it is kept.
 #include "effects/torch_and_flame.h"
 
+#include <algorithm>
+
 namespace effects {
 
 using runtime::Extended;
@@ -20,6 +22,21 @@ constexpr Single kFlameBottom = 99;
 
 // The torch's colour in column x: 255 - |160 - x| * 4, the same for every row.
 Extended TorchColour(const Single& x) { return 255 - runtime::AbsReal(160 - x) * 4; }
+
+// A flame pixel from its three samples: (a + b + c) / 3 - 5, not below 0, truncated.
+Extended SpreadHeat(const Single& a, const Single& b, const Single& c) {
+  Single v = (a + b + c) / 3 - 5;
+  if (v < 0) v = 0;
+  return runtime::TruncateReal(v);
+}
+
+// The byte StoreByte keeps of a value.
+std::uint8_t StoredByte(const Extended& value) {
+  return static_cast<std::uint8_t>(runtime::RoundToInt16(value));
+}
+
+constexpr int kTorchFirstColumn = 145;
+constexpr int kTorchLastColumn = 175;
 
 // Paints columns left..right of rows top..bottom (column outer, row inner) in the torch colour.
 void PaintTorchBlock(runtime::Screen& screen, Single left, Single right, Single top, Single bottom) {
@@ -59,9 +76,7 @@ void SpreadFlame(runtime::Screen& screen) {
       ReadPixel(screen, left, below, a);
       ReadPixel(screen, x, below, b);
       ReadPixel(screen, right, below, c);
-      Single v = (a + b + c) / 3 - 5;
-      if (v < 0) v = 0;
-      screen.StoreByte(y * 320 + x, runtime::TruncateReal(v));
+      screen.StoreByte(y * 320 + x, SpreadHeat(a, b, c));
     }
   }
 }
@@ -69,6 +84,35 @@ void SpreadFlame(runtime::Screen& screen) {
 void DrawTorch(runtime::Screen& screen) {
   PaintTorchBlock(screen, 150, 170, 105, 199);  // body
   PaintTorchBlock(screen, 145, 175, 101, 104);  // rim
+}
+
+void BuildFlameAndTorchTables(FlameAndTorchTables& tables) {
+  // Every sum of three bytes is reached with a = min(sum, 255) and the rest in b and c; the sum
+  // is exact in extended, so the split does not matter.
+  for (int sum = 0; sum < static_cast<int>(tables.spread.size()); ++sum) {
+    const int a = std::min(sum, 255);
+    const int b = std::min(sum - a, 255);
+    tables.spread[static_cast<std::size_t>(sum)] = StoredByte(SpreadHeat(a, b, sum - a - b));
+  }
+  for (int x = kTorchFirstColumn; x <= kTorchLastColumn; ++x) {
+    tables.torch[static_cast<std::size_t>(x - kTorchFirstColumn)] = StoredByte(TorchColour(x));
+  }
+}
+
+void SpreadFlameFromTable(runtime::Screen& screen, const FlameAndTorchTables& tables) {
+  std::uint8_t* const segment = screen.segment.data();
+  for (int y = 50; y <= 99; ++y) {
+    const std::uint8_t* below = segment + (y + 1) * 320;
+    std::uint8_t* row = segment + y * 320;
+    for (int x = 150; x <= 170; ++x) row[x] = tables.spread[below[x - 1] + below[x] + below[x + 1]];
+  }
+}
+
+void DrawTorchFromTable(runtime::Screen& screen, const FlameAndTorchTables& tables) {
+  std::uint8_t* const segment = screen.segment.data();
+  const std::uint8_t* colours = tables.torch.data();
+  for (int y = 105; y <= 199; ++y) std::copy_n(colours + 5, 21, segment + y * 320 + 150);  // body
+  for (int y = 101; y <= 104; ++y) std::copy_n(colours, 31, segment + y * 320 + 145);      // rim
 }
 
 }  // namespace effects

@@ -2,6 +2,9 @@
 // is both a cell's heat and its palette index, and the flame reads its previous state back.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "runtime/numeric.h"
 #include "runtime/random_source.h"
 #include "runtime/screen.h"
@@ -20,5 +23,18 @@ void SpreadFlame(runtime::Screen& screen);
 // The torch body (columns 150..170, rows 105..199) and rim (145..175, 101..104), in
 // 255 - 4 |160 - x|.
 void DrawTorch(runtime::Screen& screen);
+
+// The frame loop's tables of the flame and the torch: each is a small finite domain, filled
+// once at the start of a run by the arithmetic above, so the frame loop looks values up.
+struct FlameAndTorchTables {
+  // The byte a flame pixel gets from the sum of its three samples, 0..765.
+  std::array<std::uint8_t, 766> spread{};
+  // The torch's byte in columns 145..175 (index x - 145).
+  std::array<std::uint8_t, 31> torch{};
+};
+void BuildFlameAndTorchTables(FlameAndTorchTables& tables);
+// SpreadFlame and DrawTorch through the tables: the same bytes in the same pixels.
+void SpreadFlameFromTable(runtime::Screen& screen, const FlameAndTorchTables& tables);
+void DrawTorchFromTable(runtime::Screen& screen, const FlameAndTorchTables& tables);
 
 }  // namespace effects

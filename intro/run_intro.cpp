@@ -37,16 +37,35 @@ void RunIntro(runtime::Pc& pc, IntroState& state) {
   LoadRampPalette(screen, 1);
   effects::ClearSparks(state.sparks, state.sparkCount);
   BuildScrollerLines(state);
+  const bool reference = pc.settings.referencePath;
+  if (!reference) {
+    effects::BuildFlameAndTorchTables(state.fast.flameAndTorch);
+    BuildWaveRows(state.fast.waveRows);
+  }
 
   // Frame loop.
   bool done = false;
   while (!done) {
-    effects::UpdateFountains(screen, pc.random, state.sparks, state.sparkCount, state.gravity);
+    if (reference) {
+      effects::UpdateFountains(screen, pc.random, state.sparks, state.sparkCount, state.gravity);
+    } else {
+      effects::UpdateFountainsTraced(screen, pc.random, state.sparks, state.sparkCount, state.gravity,
+                                     state.fast.sparkTraces);
+    }
     effects::SeedFlame(screen, pc.random);
-    effects::SpreadFlame(screen);
-    effects::DrawTorch(screen);
+    if (reference) {
+      effects::SpreadFlame(screen);
+      effects::DrawTorch(screen);
+    } else {
+      effects::SpreadFlameFromTable(screen, state.fast.flameAndTorch);
+      effects::DrawTorchFromTable(screen, state.fast.flameAndTorch);
+    }
     state.frameCount = state.frameCount + 1;
-    DrawScroller(pc, state);
+    if (reference) {
+      DrawScroller(pc, state);
+    } else {
+      DrawScrollerFromTable(pc, state, state.fast.waveRows);
+    }
     if (state.frameCount > 200) {
       state.fadeLevel = 1 - (state.frameCount - 200) / 64;
       LoadRampPalette(screen, state.fadeLevel);

@@ -46,14 +46,13 @@ Single ScrollPosition(const IntroState& state, Single i) {
 // The wave's row offset of column i + 1, -2..2: three times the sine of i / 3, toward zero.
 Extended WaveOffset(Single i) { return runtime::TruncateReal(runtime::SineReal(i / 3) * 3); }
 
-}  // namespace
+// The text row of column i + 1 on the wave around row base.
+std::int16_t WaveRow(const Single& i, int base) { return RoundToInt16(WaveOffset(i) + base); }
 
-void BuildScrollerLines(IntroState& state) {
-  state.barLine = std::string(kBarBlanks) + std::string(8, kFullBlock);
-  state.messageLine = std::string(kMessage) + std::string(10, kFullBlock);
-}
-
-void DrawScroller(runtime::Pc& pc, IntroState& state) {
+// The scroller's frame, with the text row of column i + 1 from rowOf(i, base) for the wave
+// around row base (4 for the upper line, 5 for the lower).
+template <typename RowOf>
+void DrawScrollerWith(runtime::Pc& pc, IntroState& state, const RowOf& rowOf) {
   const Single first = 0;
   const Single last = 39;
   for (Single i = first; i <= last; i = runtime::NextCount(i)) {
@@ -64,7 +63,7 @@ void DrawScroller(runtime::Pc& pc, IntroState& state) {
     } else {
       runtime::SetTextColour(pc, 120);
     }
-    runtime::SetTextCursor(pc, RoundToInt16(WaveOffset(i) + 4), RoundToInt16(i + 1));
+    runtime::SetTextCursor(pc, rowOf(i, 4), RoundToInt16(i + 1));
     // Both comparisons are made; the bound is strict, so the last block never shows.
     const bool afterStart = state.scrollIndex > 0;
     const bool beforeEnd = state.scrollIndex < Length(state.barLine);
@@ -81,13 +80,38 @@ void DrawScroller(runtime::Pc& pc, IntroState& state) {
     } else {
       runtime::SetTextColour(pc, 40);
     }
-    runtime::SetTextCursor(pc, RoundToInt16(WaveOffset(i) + 5), RoundToInt16(i + 1));
+    runtime::SetTextCursor(pc, rowOf(i, 5), RoundToInt16(i + 1));
     if (state.scrollIndex > 0) {
       runtime::WriteTextLine(pc, CharacterAt(state.messageLine, RoundToInt16(state.scrollIndex)));
     } else {
       runtime::WriteTextLine(pc, " ");
     }
   }
+}
+
+}  // namespace
+
+void BuildScrollerLines(IntroState& state) {
+  state.barLine = std::string(kBarBlanks) + std::string(8, kFullBlock);
+  state.messageLine = std::string(kMessage) + std::string(10, kFullBlock);
+}
+
+void DrawScroller(runtime::Pc& pc, IntroState& state) {
+  DrawScrollerWith(pc, state, [](const Single& i, int base) { return WaveRow(i, base); });
+}
+
+void BuildWaveRows(WaveRows& rows) {
+  for (int i = 0; i < 40; ++i) {
+    rows.upper[static_cast<std::size_t>(i)] = WaveRow(i, 4);
+    rows.lower[static_cast<std::size_t>(i)] = WaveRow(i, 5);
+  }
+}
+
+void DrawScrollerFromTable(runtime::Pc& pc, IntroState& state, const WaveRows& rows) {
+  DrawScrollerWith(pc, state, [&rows](const Single& i, int base) {
+    const auto column = static_cast<std::size_t>(RoundToInt16(i));
+    return base == 4 ? rows.upper[column] : rows.lower[column];
+  });
 }
 
 }  // namespace intro

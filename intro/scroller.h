@@ -14,4 +14,9 @@ void BuildScrollerLines(IntroState& state);
 // after the torch and before the fade.
 void DrawScroller(runtime::Pc& pc, IntroState& state);
 
+// Fills the text rows of the two lines in each column (WaveRows) from the wave's arithmetic,
+// once at the start of a run; DrawScroller with its rows from them.
+void BuildWaveRows(WaveRows& rows);
+void DrawScrollerFromTable(runtime::Pc& pc, IntroState& state, const WaveRows& rows);
+
 }  // namespace intro

@@ -19,6 +19,9 @@ struct Settings {
   // runs never wait.
   int framesPerSecond = 70;
   bool paced = true;
+  // Every frame computed by the plain arithmetic, without the tables the intro builds at its
+  // start: the path the benchmark and the exactness tests compare the fast one with.
+  bool referencePath = false;
   // Receivers of the title card and of every frame; not owned.
   std::vector<PictureSink*> sinks;
 };

@@ -49,13 +49,15 @@ struct WholeRun {
   bool ended = false;
 };
 
-WholeRun RunWholeIntro() {
+// The run takes the fast path unless asked for the reference one.
+WholeRun RunWholeIntro(bool referencePath = false) {
   runtime::SetFloatingPointMode();
   testing_support::FakeHost host;
   Recorder recorder;
   recorder.pictures.reserve(266);
   runtime::Settings settings;
   settings.paced = false;
+  settings.referencePath = referencePath;
   settings.sinks.push_back(&recorder);
   runtime::Pc pc(host, settings);
   WholeRun run;
@@ -204,6 +206,28 @@ TEST_F(WholeRunTest, TwoRunsGiveTheSameBytes) {
     ASSERT_EQ(second.pictures[k].palette, first->pictures[k].palette);
   }
   EXPECT_EQ(second.randomState, first->randomState);
+}
+
+// The fast path's tables and spark traces against the plain arithmetic: every picture, and
+// the program's variables at the end.
+TEST_F(WholeRunTest, TheReferencePathGivesTheSamePicturesAndVariables) {
+  const WholeRun reference = RunWholeIntro(true);
+  ASSERT_TRUE(reference.ended);
+  ASSERT_EQ(reference.pictures.size(), first->pictures.size());
+  for (std::size_t k = 0; k < reference.pictures.size(); ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(reference.pictures[k].framebuffer, first->pictures[k].framebuffer);
+    ASSERT_EQ(reference.pictures[k].palette, first->pictures[k].palette);
+  }
+  EXPECT_EQ(reference.randomState, first->randomState);
+  EXPECT_EQ(reference.state->scrollIndex, first->state->scrollIndex);
+  for (int slot = 0; slot < effects::kSparkSlots; ++slot) {
+    SCOPED_TRACE(slot);
+    const effects::Spark& a = reference.state->sparks[slot];
+    const effects::Spark& b = first->state->sparks[slot];
+    ASSERT_TRUE(a.x == b.x && a.y == b.y && a.vx == b.vx && a.vy == b.vy && a.radius == b.radius &&
+                a.heat == b.heat);
+  }
 }
 
 }  // namespace

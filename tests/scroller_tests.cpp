@@ -148,4 +148,26 @@ TEST_F(ScrollerTest, FramesRepeatEvery113OnceNoPositionIsNegative) {
   }
 }
 
+// The rows from the table: the same cells as the wave's arithmetic in every frame of a period
+// and beyond, and the same rows as the wave's known shape.
+TEST_F(ScrollerTest, TheTableOfRowsDrawsWhatTheArithmeticDraws) {
+  intro::WaveRows rows;
+  intro::BuildWaveRows(rows);
+  for (int column = 1; column <= 40; ++column) {
+    EXPECT_EQ(rows.upper[column - 1], Upper(column)) << column;
+    EXPECT_EQ(rows.lower[column - 1], Lower(column)) << column;
+  }
+  runtime::Pc other(host, runtime::Settings{});
+  other.screen.SetScreenMode(13);
+  for (int frame = 0; frame <= 160; ++frame) {
+    SCOPED_TRACE(frame);
+    DrawFrame(frame);
+    std::fill_n(other.screen.segment.begin(), runtime::kFramebufferBytes, kGround);
+    intro::DrawScrollerFromTable(other, *state, rows);
+    ASSERT_EQ(other.screen.segment, pc.screen.segment);
+    EXPECT_EQ(other.screen.textScreen.row, pc.screen.textScreen.row);
+    EXPECT_EQ(other.screen.textScreen.colour, pc.screen.textScreen.colour);
+  }
+}
+
 }  // namespace

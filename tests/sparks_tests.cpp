@@ -395,4 +395,62 @@ TEST_F(SparkTest, FountainsStayInTheirColumns) {
   EXPECT_EQ(highestSlot, 52);
 }
 
+// ---- The traced frame against the plain one -------------------------------------------------
+
+// Synthetic tables run frame by frame through UpdateFountains and UpdateFountainsTraced from
+// the same screen and random state: the same bytes and the same records after every frame.
+// The sparks sit at halfway columns, on and beyond the screen's borders, about to bounce,
+// about to cool out, and larger than a trace holds; between frames a live record is changed
+// behind the trace's back, and the table is cleared.
+TEST_F(SparkTest, TracedFramesStoreWhatThePlainFramesStore) {
+  struct Start {
+    Single x, y, vx, vy, radius, heat;
+  };
+  const Start starts[] = {
+      {100.5f, 100, 0, 0, 2, 255},     {101.5f, 100.5f, 1, 0, 2, 200},  {0.5f, 50, -0.5f, 0, 2, 255},
+      {319.5f, 150, 0.5f, 0, 2, 255},  {319.5f, 199.5f, 0, 0, 2, 255},  {0.5f, 0.5f, 0, 1, 2, 255},
+      {160, 199, 0, -2, 2, 255},       {200, 1, 0, 3, 2, 255},          {50, 100, 0, 0, 2, 15},
+      {250.5f, 120.5f, -4, 0, 4, 255}, {30, 180, 0.25f, 0, 0.5f, 255},  {1, 100, -2, 0, 2, 255},
+      {240, 200, 0, 0, 2, 255},        {80.5f, 0, 0, -0.5f, 2, 255},    {318, 2, 1, 1, 2, 100},
+  };
+  auto traced = std::make_unique<Sparks>(*sparks);
+  auto traces = std::make_unique<effects::SparkTraces>();
+  int slot = 1;
+  for (const Start& start : starts) {
+    (*sparks)[slot] = Spark{start.x, start.y, start.vx, start.vy, start.radius, start.heat};
+    slot += 7;  // gaps for the spawns
+  }
+  *traced = *sparks;
+  runtime::Pc other(host, runtime::Settings{});
+  std::uint32_t noise = 99;
+  for (std::uint8_t& byte : pc.screen.segment) {
+    noise = noise * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(noise >> 16);
+  }
+  other.screen.segment = pc.screen.segment;
+  other.random.randomState = pc.random.randomState;
+
+  for (int frame = 1; frame <= 120; ++frame) {
+    SCOPED_TRACE(frame);
+    if (frame == 30) {
+      // A live spark moved by hand keeps its slot and its old trace.
+      for (Sparks* table : {sparks.get(), traced.get()}) (*table)[3].x = 150.5f;
+    }
+    if (frame == 60) {
+      for (Sparks* table : {sparks.get(), traced.get()}) effects::ClearSparks(*table, sparkCount);
+    }
+    effects::UpdateFountains(pc.screen, pc.random, *sparks, sparkCount, kGravity);
+    effects::UpdateFountainsTraced(other.screen, other.random, *traced, sparkCount, kGravity, *traces);
+    ASSERT_EQ(other.screen.segment, pc.screen.segment);
+    ASSERT_EQ(other.random.randomState, pc.random.randomState);
+    for (int i = 0; i < effects::kSparkSlots; ++i) {
+      const Spark& a = (*sparks)[i];
+      const Spark& b = (*traced)[i];
+      ASSERT_TRUE(a.x == b.x && a.y == b.y && a.vx == b.vx && a.vy == b.vy && a.radius == b.radius &&
+                  a.heat == b.heat)
+          << "slot " << i;
+    }
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "effects/torch_and_flame.h"
@@ -236,6 +237,49 @@ TEST_F(TorchTest, FrameStepsLeaveTheirSurroundingsAlone) {
         ASSERT_EQ(Pixel(x, y), kMarker) << x << ", " << y;
       }
     }
+  }
+}
+
+// ---- The frame loop's tables -----------------------------------------------------------------
+
+// Every sum of three samples, 0..765, each split two ways: the table holds what the flame's
+// arithmetic stores at (160, 99) from samples in row 100.
+TEST_F(FlameTest, SpreadTableHoldsTheArithmeticForEverySum) {
+  effects::FlameAndTorchTables tables;
+  effects::BuildFlameAndTorchTables(tables);
+  for (int sum = 0; sum <= 765; ++sum) {
+    const int high = std::min(sum, 255);
+    const int middle = std::min(sum - high, 255);
+    const int low = sum - high - middle;
+    for (const auto& samples : {std::array<int, 3>{high, middle, low}, std::array<int, 3>{low, middle, high}}) {
+      SCOPED_TRACE(testing::Message() << samples[0] << " + " << samples[1] << " + " << samples[2]);
+      pc.screen.segment.fill(0);
+      for (int i = 0; i < 3; ++i) Pixel(159 + i, 100) = static_cast<std::uint8_t>(samples[i]);
+      effects::SpreadFlame(pc.screen);
+      ASSERT_EQ(Pixel(160, 99), tables.spread[sum]);
+    }
+  }
+}
+
+// Both flame and torch from their tables give the very bytes of the arithmetic, on screens of
+// random bytes (the flame then reads heat from every value a byte can have).
+TEST_F(FlameTest, TableStepsStoreWhatTheArithmeticStores) {
+  effects::FlameAndTorchTables tables;
+  effects::BuildFlameAndTorchTables(tables);
+  runtime::Pc other(host, runtime::Settings{});
+  std::uint32_t noise = 12345;
+  for (int screen = 0; screen < 8; ++screen) {
+    SCOPED_TRACE(screen);
+    for (std::uint8_t& byte : pc.screen.segment) {
+      noise = noise * 1103515245u + 12345u;
+      byte = static_cast<std::uint8_t>(noise >> 16);
+    }
+    other.screen.segment = pc.screen.segment;
+    effects::SpreadFlame(pc.screen);
+    effects::DrawTorch(pc.screen);
+    effects::SpreadFlameFromTable(other.screen, tables);
+    effects::DrawTorchFromTable(other.screen, tables);
+    ASSERT_EQ(other.screen.segment, pc.screen.segment);
   }
 }
 
