@@ -440,4 +440,19 @@ TEST(TerminalRun, RunTimeErrorReportAndPromptOnThePictureThenInTheTerminal) {
       << after.mainScreenText;
 }
 
+TEST(TerminalRun, WithoutATerminalItIsARunTimeError) {
+  // As with --video=window and no display: the reason, then the report, and status 1.
+  const std::string command = std::string(INTRO_BINARY) + " --video=terminal </dev/null 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[256];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(output.rfind("intro: cannot use the terminal: standard input and output are not both a terminal\n", 0), 0u)
+      << output;
+  EXPECT_NE(output.find("\r\nIllegal function call in module INTRO    at address "), std::string::npos) << output;
+}
+
 }  // namespace
