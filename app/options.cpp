@@ -12,8 +12,80 @@ namespace app {
 namespace {
 
 // The options that take a value, and those that take none.
-constexpr std::string_view kValueOptions[] = {"--video", "--colors", "--frames", "--checksums", "--fps", "--press"};
-constexpr std::string_view kFlagOptions[] = {"--unpaced", "--verify", "--help", "--version"};
+constexpr std::string_view kValueOptions[] = {"--video", "--colors", "--frames", "--checksums", "--fps", "--press",
+                                               "--record", "--screenshot", "--console", "--scale", "--aspect",
+                                               "--filter", "--capture-dir"};
+constexpr std::string_view kFlagOptions[] = {"--unpaced", "--verify", "--help", "--version", "--screenshot-aspect",
+                                             "--fullscreen"};
+
+// A press or a screenshot later than the scene's last frame would never happen.
+constexpr std::int64_t kLastFrame = kSceneFrames;
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The number of single-character edits between two names, case ignored.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// "; did you mean '--frames'?" for the known option nearest to an unknown name, when it is
+// near enough to be a slip; empty otherwise.
+std::string Suggestion(std::string_view name) {
+  std::string_view best;
+  std::size_t bestDistance = 3;  // at most two edits
+  const std::span<const std::string_view> lists[] = {kValueOptions, kFlagOptions};
+  for (const std::span<const std::string_view> names : lists) {
+    for (std::string_view known : names) {
+      const std::size_t distance = EditDistance(name, known);
+      if (distance < bestDistance) {
+        best = known;
+        bestDistance = distance;
+      }
+    }
+  }
+  return best.empty() ? std::string() : "; did you mean '" + std::string(best) + "'?";
+}
+
+bool EndsWith(std::string_view text, std::string_view ending) {
+  if (text.size() < ending.size()) return false;
+  const std::string_view tail = text.substr(text.size() - ending.size());
+  return std::equal(tail.begin(), tail.end(), ending.begin(), [](char a, char b) { return Lower(a) == Lower(b); });
+}
+
+RecordFormat FormatOf(std::string_view file) {
+  if (EndsWith(file, ".gif")) return RecordFormat::kGif;
+  if (EndsWith(file, ".mp4")) return RecordFormat::kMp4;
+  if (EndsWith(file, ".mkv")) return RecordFormat::kMkv;
+  return RecordFormat::kNone;
+}
+
+// WHEN:FILE.png, WHEN "title" or "fK" with K a frame of the scene.
+std::optional<Screenshot> ParseScreenshot(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view when = text.substr(0, colon), file = text.substr(colon + 1);
+  Screenshot screenshot;
+  screenshot.path = std::string(file);
+  if (file.size() <= 4 || !EndsWith(file, ".png") || file.back() == '/') return std::nullopt;
+  if (when == "title") return screenshot;
+  if (when.size() < 2 || when[0] != 'f' || when[1] == '0') return std::nullopt;
+  const auto [end, ec] = std::from_chars(when.data() + 1, when.data() + when.size(), screenshot.frame);
+  if (ec != std::errc() || end != when.data() + when.size() || screenshot.frame < 1 || screenshot.frame > kLastFrame) {
+    return std::nullopt;
+  }
+  return screenshot;
+}
 
 bool IsOneOf(std::string_view name, std::span<const std::string_view> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -161,11 +233,41 @@ std::string HelpText() {
                        KeyNameList() +
                        ". WHEN is title (while the title card is drawn), tN (N ticks into the title pause) "
                        "or fK (during frame K, before its key poll)") +
+         "  --record=FILE     record the run as it is shown, in the format of FILE's\n"
+         "                    extension: .gif (each frame of the scene 2/100 s, the shortest\n"
+         "                    delay browsers honour, so the scene plays at 50 frames a\n"
+         "                    second), .mp4 (H.264, 1600x1200, at the --fps rate) or .mkv\n"
+         "                    (lossless FFV1, 320x200 shown at 4:3). With --video=none the\n"
+         "                    file is made without a display, as fast as it is drawn\n"
+         "  --screenshot=WHEN:FILE.png\n"
+         "                    save the picture at WHEN (title, or fK for frame K) as an\n"
+         "                    indexed 320x200 PNG whose pixels are marked 5 wide and 6 tall;\n"
+         "                    repeatable\n"
+         "  --screenshot-aspect  make screenshots 1600x1200 with square pixels instead\n"
+         "  --console=terminal  treat standard input and output as the console even when\n"
+         "                    they are redirected: the text is drawn on the picture and keys\n"
+         "                    come from the display\n"
+         "  --fullscreen      start the window in desktop fullscreen (Alt+Enter toggles it)\n"
+         "  --scale=N         open the window at N x 320x240 (default: the largest N up to 3\n"
+         "                    that fits the display)\n"
+         "  --aspect=off      show square pixels, 320x200 based, instead of the 4:3 monitor\n"
+         "  --filter=NAME     sharp (default: whole-number enlargement, then one smooth step\n"
+         "                    to fill the window) or nearest (whole-number enlargement only,\n"
+         "                    with black bars)\n"
+         "  --capture-dir=DIR where Ctrl+F5 (screenshot) and Ctrl+F7 (GIF start and stop)\n"
+         "                    save intro-0001.png, intro-0002.gif, ... (default: the current\n"
+         "                    directory)\n"
          "  --verify          run the whole intro unseen and unpaced, compare every picture\n"
          "                    with the reference built into the program, and exit (other\n"
          "                    options are ignored)\n"
-         "  --help            show this help and exit\n"
-         "  --version         show the version and exit\n";
+         "  --help, -h        show this help and exit\n"
+         "  --version         show the version and exit\n"
+         "\n"
+         "When standard output is redirected (intro | tee log, intro > file), the intro's\n"
+         "text goes there instead of onto the picture, so the note and the scroller are\n"
+         "not shown; when standard input is a pipe or a file, the scene ends after its\n"
+         "first frame, as a waiting key would end it. --console=terminal keeps both on\n"
+         "the console.\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error) {
@@ -178,6 +280,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         return std::nullopt;
       }
       break;
+    }
+    if (argument == "-h") {
+      options.help = true;
+      continue;
     }
     if (argument.rfind("--", 0) != 0) {
       error = "unexpected argument " + Quoted(argument);
@@ -196,7 +302,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         return std::nullopt;
       }
     } else if (!IsOneOf(name, kFlagOptions)) {
-      error = "unknown option " + Quoted(name);
+      error = "unknown option " + Quoted(name) + Suggestion(name);
       return std::nullopt;
     } else if (equals != std::string::npos) {
       error = "option " + Quoted(name) + " takes no value";
@@ -246,7 +352,58 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         error = "invalid key press " + Quoted(value) + " (expected KEY@WHEN, see --help)";
         return std::nullopt;
       }
+      if (key->when == platform::ScriptedKey::When::kFrame && key->at > kLastFrame) {
+        error = "invalid key press " + Quoted(value) + " (the scene has 264 frames)";
+        return std::nullopt;
+      }
       options.presses.push_back(std::move(*key));
+    } else if (name == "--record") {
+      options.recordFormat = FormatOf(value);
+      if (options.recordFormat == RecordFormat::kNone) {
+        error = "cannot record as " + Quoted(value) + " (expected a file name ending in .gif, .mp4 or .mkv)";
+        return std::nullopt;
+      }
+      options.recordFile = value;
+    } else if (name == "--screenshot") {
+      auto screenshot = ParseScreenshot(value);
+      if (!screenshot) {
+        error = "invalid screenshot " + Quoted(value) + " (expected WHEN:FILE.png, WHEN title or f1 to f264)";
+        return std::nullopt;
+      }
+      options.screenshots.push_back(std::move(*screenshot));
+    } else if (name == "--screenshot-aspect") {
+      options.screenshotAspect = true;
+    } else if (name == "--console") {
+      if (value != "terminal") {
+        error = "unknown console " + Quoted(value) + " (expected terminal)";
+        return std::nullopt;
+      }
+      options.consoleIsTerminal = true;
+    } else if (name == "--fullscreen") {
+      options.fullscreen = true;
+    } else if (name == "--scale") {
+      if (!ParseInt(value, 1, 16, options.scale)) {
+        error = "invalid window scale " + Quoted(value) + " (expected a whole number from 1 to 16)";
+        return std::nullopt;
+      }
+    } else if (name == "--aspect") {
+      if (value != "on" && value != "off") {
+        error = "invalid aspect " + Quoted(value) + " (expected on or off)";
+        return std::nullopt;
+      }
+      options.aspect = value == "on";
+    } else if (name == "--filter") {
+      if (value != "sharp" && value != "nearest") {
+        error = "unknown filter " + Quoted(value) + " (expected sharp or nearest)";
+        return std::nullopt;
+      }
+      options.nearestFilter = value == "nearest";
+    } else if (name == "--capture-dir") {
+      if (value.empty()) {
+        error = "option '--capture-dir' needs a directory";
+        return std::nullopt;
+      }
+      options.captureDirectory = value;
     } else if (name == "--unpaced") {
       options.paced = false;
     } else if (name == "--verify") {

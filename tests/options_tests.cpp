@@ -93,9 +93,81 @@ TEST(Options, RejectedValuesAreShownWithoutRawControlBytes) {
   }
 }
 
+TEST(Options, RecordingFormatComesFromTheExtension) {
+  const std::pair<const char*, app::RecordFormat> good[] = {
+      {"run.gif", app::RecordFormat::kGif}, {"out/RUN.MP4", app::RecordFormat::kMp4}, {"a.b.mkv", app::RecordFormat::kMkv}};
+  for (const auto& [file, format] : good) {
+    SCOPED_TRACE(file);
+    const auto options = Parse({std::string("--record=") + file});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->recordFormat, format);
+    EXPECT_EQ(options->recordFile, file);
+  }
+  for (const char* file : {"run.avi", "gif", ".gifx", ""}) {
+    SCOPED_TRACE(file);
+    std::string error;
+    EXPECT_FALSE(Parse({std::string("--record=") + file}, &error));
+    EXPECT_NE(error.find("expected a file name ending in .gif, .mp4 or .mkv"), std::string::npos) << error;
+  }
+}
+
+TEST(Options, ScreenshotsAreTakenAtTheTitleOrAFrameOfTheScene) {
+  const auto options = Parse({"--screenshot=title:t.png", "--screenshot", "f264:dir/last.PNG", "--screenshot-aspect"});
+  ASSERT_TRUE(options);
+  ASSERT_EQ(options->screenshots.size(), 2u);
+  EXPECT_EQ(options->screenshots[0].frame, 0);
+  EXPECT_EQ(options->screenshots[0].path, "t.png");
+  EXPECT_EQ(options->screenshots[1].frame, 264);
+  EXPECT_EQ(options->screenshots[1].path, "dir/last.PNG");
+  EXPECT_TRUE(options->screenshotAspect);
+  EXPECT_FALSE(Parse({})->screenshotAspect);
+  for (const char* bad : {"f0:a.png", "f265:a.png", "f01:a.png", "t3:a.png", "title:a.jpg", "title.png", "title:.png", "f:a.png",
+                          "f1x:a.png"}) {
+    SCOPED_TRACE(bad);
+    std::string error;
+    EXPECT_FALSE(Parse({std::string("--screenshot=") + bad}, &error));
+    EXPECT_EQ(error.rfind("invalid screenshot", 0), 0u) << error;
+  }
+}
+
+TEST(Options, PressesAfterTheLastFrameAreRefused) {
+  EXPECT_TRUE(Parse({"--press=a@f264"}));
+  std::string error;
+  EXPECT_FALSE(Parse({"--press=a@f265"}, &error));
+  EXPECT_NE(error.find("the scene has 264 frames"), std::string::npos) << error;
+  EXPECT_FALSE(Parse({"--press=Esc@f99999999999"}, &error));
+}
+
+TEST(Options, CloseMisspellingsGetASuggestion) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--frame=out", "unknown option '--frame'; did you mean '--frames'?"},
+      {"--FPS=5", "unknown option '--FPS'; did you mean '--fps'?"},
+      {"--screenshot-aspects", "unknown option '--screenshot-aspects'; did you mean '--screenshot-aspect'?"},
+      {"--recrod=a.gif", "unknown option '--recrod'; did you mean '--record'?"},
+      {"--xyzzy", "unknown option '--xyzzy'"},
+      {"--v", "unknown option '--v'"},
+  };
+  for (const auto& [argument, message] : cases) {
+    SCOPED_TRACE(argument);
+    std::string error;
+    EXPECT_FALSE(Parse({argument}, &error));
+    EXPECT_EQ(error, message);
+  }
+}
+
+TEST(Options, ShortHelpAndTheForcedConsole) {
+  EXPECT_TRUE(Parse({"-h"})->help);
+  EXPECT_TRUE(Parse({"--console=terminal"})->consoleIsTerminal);
+  EXPECT_FALSE(Parse({})->consoleIsTerminal);
+  std::string error;
+  EXPECT_FALSE(Parse({"--console=pipe"}, &error));
+  EXPECT_NE(error.find("unknown console 'pipe'"), std::string::npos) << error;
+}
+
 TEST(Options, HelpListsEveryOption) {
   const std::string help = app::HelpText();
-  for (const char* name : {"--video", "--colors", "--frames", "--checksums", "--fps", "--unpaced", "--press", "--verify", "--help", "--version"}) {
+  for (const char* name : {"--video", "--colors", "--frames", "--checksums", "--fps", "--unpaced", "--press", "--verify", "--help", "--version",
+                           "--record", "--screenshot", "--screenshot-aspect", "--console", "--help, -h"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }
