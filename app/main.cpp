@@ -21,6 +21,10 @@
 #include "platform/frame_capture.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_display.h"
+#include "platform/record/progress_line.h"
+#include "platform/record/recording.h"
+#include "platform/record/screenshots.h"
+#include "platform/record/window_capture.h"
 #include "runtime/program.h"
 
 namespace {
@@ -43,6 +47,14 @@ int CloseStandardOutput(int status) {
   return status;
 }
 
+platform::RecordingFormat RecordingFormatOf(app::RecordFormat format) {
+  switch (format) {
+    case app::RecordFormat::kMp4: return platform::RecordingFormat::kMp4;
+    case app::RecordFormat::kMkv: return platform::RecordingFormat::kMkv;
+    default: return platform::RecordingFormat::kGif;
+  }
+}
+
 // The terminal display, in the colours the options or COLORTERM ask for.
 std::unique_ptr<platform::terminal::TerminalDisplay> MakeTerminal(const app::Options& options) {
   platform::terminal::DisplaySettings terminal;
@@ -63,10 +75,17 @@ std::unique_ptr<platform::terminal::TerminalDisplay> MakeTerminal(const app::Opt
 
 // The display the options ask for. By default the window, or the terminal when the window
 // cannot be opened and standard input and output are a terminal, or else headless.
-std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options) {
+std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options, platform::CaptureHooks* capture) {
   if (options.video == app::Video::kNone) return std::make_unique<platform::Headless>();
   if (options.video == app::Video::kTerminal) return MakeTerminal(options);
-  auto window = std::make_unique<platform::SdlWindow>();
+  platform::WindowSettings windowSettings;
+  windowSettings.scale = options.scale;
+  windowSettings.aspect = options.aspect;
+  windowSettings.filter = options.nearestFilter ? platform::WindowFilter::kNearest : platform::WindowFilter::kSharp;
+  windowSettings.fullscreen = options.fullscreen;
+  windowSettings.title = "intro " INTRO_VERSION;
+  windowSettings.capture = capture;
+  auto window = std::make_unique<platform::SdlWindow>(windowSettings);
   if (options.video == app::Video::kWindow || window->IsOpen()) return window;
   const std::string reason = window->FailureReason();
   window.reset();
@@ -118,20 +137,59 @@ int main(int argc, char** argv) {
     }
     settings.sinks.push_back(checksums.get());
   }
+  // A later output that cannot be had undoes what the earlier ones made.
+  const auto refuse = [&frames](const std::string& message) {
+    if (frames) frames->Abandon();
+    return Fail(message);
+  };
+  std::unique_ptr<platform::Recording> recording;
+  if (!options->recordFile.empty()) {
+    recording = platform::Recording::Open(options->recordFile, RecordingFormatOf(options->recordFormat),
+                                          options->framesPerSecond, reason);
+    if (!recording) return refuse(reason);
+    settings.sinks.push_back(recording.get());
+  }
+  std::unique_ptr<platform::Screenshots> screenshots;
+  if (!options->screenshots.empty()) {
+    std::vector<platform::Screenshots::Request> requests;
+    for (const app::Screenshot& screenshot : options->screenshots) requests.push_back({screenshot.frame, screenshot.path});
+    const auto shape = options->screenshotAspect ? platform::PngShape::kEnlarged : platform::PngShape::kVgaPixels;
+    screenshots = platform::Screenshots::Open(requests, shape, reason);
+    if (!screenshots) return refuse(reason);
+    settings.sinks.push_back(screenshots.get());
+  }
+  // The window's Ctrl+F5 and Ctrl+F7 files; the current directory unless one is named.
+  std::unique_ptr<platform::WindowCapture> capture;
+  if (options->video == app::Video::kDefault || options->video == app::Video::kWindow) {
+    const bool named = !options->captureDirectory.empty();
+    capture = platform::WindowCapture::Open(named ? options->captureDirectory : ".", reason);
+    if (!capture && named) return refuse(reason);
+  }
 
   int status = 0;
   {
     // The console first: its signal handlers are in place before a window opens.
-    platform::PosixConsole console;
-    const std::unique_ptr<platform::Display> display = MakeDisplay(*options);
+    std::unique_ptr<platform::PosixConsole> console =
+        options->consoleIsTerminal ? std::make_unique<platform::PosixConsole>(platform::PosixConsole::AsTerminal{})
+                                   : std::make_unique<platform::PosixConsole>();
+    const std::unique_ptr<platform::Display> display = MakeDisplay(*options, capture.get());
+    // A recording made unseen, or in a window unpaced, runs as fast as it is drawn: a person at
+    // a terminal sees how far it is (never over a picture drawn in the terminal).
+    std::unique_ptr<platform::ProgressLine> progress;
+    const bool unseen = dynamic_cast<platform::Headless*>(display.get()) != nullptr ||
+                        (!options->paced && dynamic_cast<platform::SdlWindow*>(display.get()) != nullptr);
+    if (recording && unseen && platform::ProgressLine::IsTerminal(2)) {
+      progress = std::make_unique<platform::ProgressLine>(options->recordFile, app::kSceneFrames + 1);
+      settings.sinks.push_back(progress.get());
+    }
     // The scripted keys reach the PC as if the display's keyboard had sent them.
     platform::KeyScript keys(*display, options->presses);
     // In the terminal, messages to standard error wait until the picture is gone.
     std::unique_ptr<platform::terminal::TerminalConsole> terminalConsole;
     if (const auto* terminal = dynamic_cast<const platform::terminal::TerminalDisplay*>(display.get())) {
-      terminalConsole = std::make_unique<platform::terminal::TerminalConsole>(console, *terminal);
+      terminalConsole = std::make_unique<platform::terminal::TerminalConsole>(*console, *terminal);
     }
-    platform::ComposedHost host(keys, terminalConsole ? static_cast<platform::Console&>(*terminalConsole) : console);
+    platform::ComposedHost host(keys, terminalConsole ? static_cast<platform::Console&>(*terminalConsole) : *console);
     status = runtime::StartProgram(host, settings, intro::RunIntro);
   }  // the window closes
   // The log takes its name only after a successful run; a failed run leaves nothing new.

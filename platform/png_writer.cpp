@@ -24,7 +24,10 @@ void FlushData(png_structp) {}  // every write goes straight to the file
 void OnWarning(png_structp, png_const_charp) {}
 
 // Returns 0 or an errno-style code; -1 for a libpng failure without one.
-int Encode(PendingFile& file, runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
+int Encode(PendingFile& file, runtime::FramebufferView framebuffer, runtime::PaletteView palette, PngShape shape) {
+  constexpr int kBlockWidth = 5;
+  constexpr int kBlockHeight = 6;
+  const bool enlarged = shape == PngShape::kEnlarged;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
   if (!png) return ENOMEM;
   png_infop info = png_create_info_struct(png);
@@ -33,25 +36,37 @@ int Encode(PendingFile& file, runtime::FramebufferView framebuffer, runtime::Pal
     return ENOMEM;
   }
   png_color colours[256];
-  png_bytep rows[runtime::kScreenHeight];
+  png_byte wideRow[runtime::kScreenWidth * kBlockWidth];
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return file.Error() ? file.Error() : -1;
   }
   png_set_write_fn(png, &file, WriteData, FlushData);
-  png_set_IHDR(png, info, runtime::kScreenWidth, runtime::kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const int width = runtime::kScreenWidth * (enlarged ? kBlockWidth : 1);
+  const int height = runtime::kScreenHeight * (enlarged ? kBlockHeight : 1);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Pixels per unit, so 6 across and 5 down make a pixel 5 wide and 6 tall.
+  if (!enlarged) png_set_pHYs(png, info, kBlockHeight, kBlockWidth, PNG_RESOLUTION_UNKNOWN);
   for (int i = 0; i < 256; ++i) {
     colours[i].red = WidenComponent(palette[i * 3 + 0]);
     colours[i].green = WidenComponent(palette[i * 3 + 1]);
     colours[i].blue = WidenComponent(palette[i * 3 + 2]);
   }
   png_set_PLTE(png, info, colours, 256);
+  png_write_info(png, info);
   for (int y = 0; y < runtime::kScreenHeight; ++y) {
-    rows[y] = const_cast<png_bytep>(framebuffer.data() + y * runtime::kScreenWidth);
+    const std::uint8_t* row = framebuffer.data() + y * runtime::kScreenWidth;
+    if (!enlarged) {
+      png_write_row(png, row);
+      continue;
+    }
+    for (int x = 0; x < runtime::kScreenWidth; ++x) {
+      for (int i = 0; i < kBlockWidth; ++i) wideRow[x * kBlockWidth + i] = row[x];
+    }
+    for (int i = 0; i < kBlockHeight; ++i) png_write_row(png, wideRow);
   }
-  png_set_rows(png, info, rows);
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return 0;
 }
@@ -60,12 +75,18 @@ std::string Reason(int code) { return code > 0 ? std::strerror(code) : "the PNG 
 
 }  // namespace
 
+std::string EncodePng(PendingFile& file, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+                      PngShape shape) {
+  const int code = Encode(file, framebuffer, palette, shape);
+  return code == 0 ? std::string() : Reason(code);
+}
+
 std::string WritePng(OutputDirectory& directory, std::string_view name, runtime::FramebufferView framebuffer,
-                     runtime::PaletteView palette) {
+                     runtime::PaletteView palette, PngShape shape) {
   int code = 0;
   std::optional<PendingFile> file = directory.Create(name, code);
   if (!file) return Reason(code);
-  code = Encode(*file, framebuffer, palette);
+  code = Encode(*file, framebuffer, palette, shape);
   if (code == 0 && !file->Commit(Durability::kUnsynced)) code = file->Error();
   return code == 0 ? std::string() : Reason(code);
 }

@@ -1,4 +1,6 @@
-// Writes a 320x200 picture as an indexed-colour PNG with its full 256-entry palette.
+// Writes a 320x200 picture as an indexed-colour PNG with its full 256-entry palette, in the
+// VGA's own shape: either 320x200 with a pHYs chunk saying each pixel is 5 wide and 6 tall, or
+// enlarged to 1600x1200 square pixels for viewers that ignore pHYs.
 #pragma once
 
 #include <string>
@@ -10,9 +12,19 @@
 
 namespace platform {
 
+enum class PngShape {
+  kVgaPixels,  // 320x200; pHYs of 6 pixels per unit across and 5 down
+  kEnlarged,   // 1600x1200, each VGA pixel a 5x6 block
+};
+
 // Writes the picture as the file `name` of the directory, which appears only once it is
 // complete. Returns an empty string on success, else the reason.
 std::string WritePng(OutputDirectory& directory, std::string_view name, runtime::FramebufferView framebuffer,
-                     runtime::PaletteView palette);
+                     runtime::PaletteView palette, PngShape shape = PngShape::kVgaPixels);
+
+// Writes the picture into a pending file, which the caller commits. Returns an empty string on
+// success, else the reason.
+std::string EncodePng(PendingFile& file, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+                      PngShape shape);
 
 }  // namespace platform

@@ -34,6 +34,9 @@ Picture TestPicture() {
 struct ReadBack {
   png_uint_32 width = 0, height = 0;
   int bitDepth = 0, colourType = 0, paletteEntries = 0;
+  bool hasPhys = false;
+  png_uint_32 physX = 0, physY = 0;
+  int physUnit = -1;
   std::vector<png_color> colours;
   std::vector<std::uint8_t> pixels;
 };
@@ -49,6 +52,7 @@ ReadBack ReadPngFile(std::FILE* file) {
   png_init_io(png, file);
   png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_get_IHDR(png, info, &result.width, &result.height, &result.bitDepth, &result.colourType, nullptr, nullptr, nullptr);
+  result.hasPhys = png_get_pHYs(png, info, &result.physX, &result.physY, &result.physUnit) != 0;
   png_colorp colours = nullptr;
   png_get_PLTE(png, info, &colours, &result.paletteEntries);
   result.colours.assign(colours, colours + result.paletteEntries);
@@ -90,6 +94,38 @@ TEST(PngWriter, WritesAnIndexedPictureWithTheWidenedPalette) {
     EXPECT_EQ(back.colours[i].blue, platform::WidenComponent(picture.palette[i * 3 + 2]));
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(directory.path), fs::directory_iterator()), 1) << "no temporary left";
+}
+
+TEST(PngWriter, SaysThePixelShapeOrEnlargesToIt) {
+  const Picture picture = TestPicture();
+  const TemporaryDirectory directory("capture-shape");
+  platform::DirectoryFailure failure;
+  auto output = platform::OutputDirectory::Open(directory.path.string(), platform::OutputDirectory::Creation::kMustExist, failure);
+  ASSERT_TRUE(output);
+  const std::string vga = (directory / "vga.png").string();
+  const std::string enlarged = (directory / "enlarged.png").string();
+  ASSERT_EQ(platform::WritePng(*output, "vga.png", picture.framebuffer, picture.palette), "");
+  ASSERT_EQ(platform::WritePng(*output, "enlarged.png", picture.framebuffer, picture.palette, platform::PngShape::kEnlarged), "");
+
+  // 6 pixels per unit across and 5 down: each pixel 5 wide and 6 tall, no physical size.
+  const ReadBack small = ReadPng(vga);
+  ASSERT_TRUE(small.hasPhys);
+  EXPECT_EQ(small.physX, 6u);
+  EXPECT_EQ(small.physY, 5u);
+  EXPECT_EQ(small.physUnit, PNG_RESOLUTION_UNKNOWN);
+
+  const ReadBack big = ReadPng(enlarged);
+  ASSERT_EQ(big.width, 1600u);
+  ASSERT_EQ(big.height, 1200u);
+  EXPECT_FALSE(big.hasPhys) << "square pixels need no pHYs";
+  EXPECT_EQ(big.colourType, PNG_COLOR_TYPE_PALETTE);
+  ASSERT_EQ(big.paletteEntries, 256);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(big.colours[i].green, small.colours[i].green) << i;
+  int wrong = 0;
+  for (int y = 0; y < 1200; ++y) {
+    for (int x = 0; x < 1600; ++x) wrong += big.pixels[y * 1600 + x] != picture.framebuffer[(y / 6) * 320 + x / 5];
+  }
+  EXPECT_EQ(wrong, 0) << "every VGA pixel is a 5x6 block";
 }
 
 TEST(PngWriter, WidensSixBitComponentsOverTheFullRange) {

@@ -242,9 +242,7 @@ TEST(Mp4Recorder, IsH264AtTheRunsRateWithEveryBlockNearItsColour) {
   EXPECT_EQ(av_cmp_q(info.frameRate, AVRational{70, 1}), 0) << info.frameRate.num << "/" << info.frameRate.den;
   EXPECT_EQ(info.colourSpace, AVCOL_SPC_BT709);
   EXPECT_EQ(frames, 40);
-  // The row of 256 different colours, one pixel tall, rings at most a few levels beyond the
-  // intro's own pictures (the whole-run test holds those to 24).
-  EXPECT_LE(worst, 32);
+  EXPECT_LE(worst, 24);
   EXPECT_LE(total / (frames * 64000 * 3), 1) << "on average within a level";
   const std::vector<std::string> boxes = tests::Mp4Boxes(file.path);
   const auto moov = std::find(boxes.begin(), boxes.end(), "moov");

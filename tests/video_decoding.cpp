@@ -2,11 +2,64 @@
 #include "tests/video_decoding.h"
 
 #include <gif_lib.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
 
 #include <cstring>
 #include <fstream>
 
 namespace tests {
+
+namespace {
+
+IndexedPng ReadIndexedPngFile(std::FILE* file) {
+  IndexedPng result;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    IndexedPng failed;
+    failed.error = "libpng cannot read it";
+    return failed;
+  }
+  png_init_io(png, file);
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, type = 0;
+  png_get_IHDR(png, info, &width, &height, &depth, &type, nullptr, nullptr, nullptr);
+  if (depth != 8 || type != PNG_COLOR_TYPE_PALETTE) result.error = "not an 8-bit indexed PNG";
+  result.width = static_cast<int>(width);
+  result.height = static_cast<int>(height);
+  png_colorp colours = nullptr;
+  int count = 0;
+  png_get_PLTE(png, info, &colours, &count);
+  for (int i = 0; i < count && i < 256; ++i) {
+    result.palette[static_cast<std::size_t>(i) * 3] = colours[i].red;
+    result.palette[static_cast<std::size_t>(i) * 3 + 1] = colours[i].green;
+    result.palette[static_cast<std::size_t>(i) * 3 + 2] = colours[i].blue;
+  }
+  result.hasPhys = png_get_pHYs(png, info, &result.physX, &result.physY, &result.physUnit) != 0;
+  png_bytepp rows = png_get_rows(png, info);
+  for (png_uint_32 y = 0; y < height; ++y) result.indices.insert(result.indices.end(), rows[y], rows[y] + width);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return result;
+}
+
+}  // namespace
+
+IndexedPng ReadIndexedPng(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    IndexedPng missing;
+    missing.error = "cannot open " + path;
+    return missing;
+  }
+  IndexedPng result = ReadIndexedPngFile(file);
+  std::fclose(file);
+  return result;
+}
 
 DecodedGif DecodeGif(const std::string& path) {
   DecodedGif result;

@@ -1,5 +1,6 @@
-// Reading recordings back for the tests: a GIF through giflib, composed picture by picture as
-// a viewer shows it, and a video through libavformat and libavcodec, frame by frame.
+// Reading pictures and recordings back for the tests: an indexed PNG through libpng, a GIF
+// through giflib, composed picture by picture as a viewer shows it, and a video through
+// libavformat and libavcodec, frame by frame.
 #pragma once
 
 #include <array>
@@ -14,6 +15,18 @@ extern "C" {
 }
 
 namespace tests {
+
+struct IndexedPng {
+  std::string error;  // empty when the file was read as an 8-bit indexed PNG
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> indices;
+  std::array<std::uint8_t, 768> palette{};  // 8-bit components
+  bool hasPhys = false;
+  std::uint32_t physX = 0, physY = 0;  // pixels per unit across and down
+  int physUnit = -1;
+};
+
+IndexedPng ReadIndexedPng(const std::string& path);
 
 struct GifPicture {
   std::vector<std::uint8_t> indices;  // 320x200, after composing onto the previous picture

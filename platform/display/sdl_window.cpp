@@ -15,6 +15,8 @@
 
 #include "platform/dac_colour.h"
 #include "platform/display/sdl_keymap.h"
+#include "platform/display/window_hotkeys.h"
+#include "platform/display/capture_hooks.h"
 
 namespace platform {
 namespace {
@@ -29,20 +31,51 @@ int CeilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 
 }  // namespace
 
-PictureRect FitPicture(int areaWidth, int areaHeight) {
+PictureRect FitPicture(int areaWidth, int areaHeight, bool aspect) {
   if (areaWidth <= 0 || areaHeight <= 0) return {};
   PictureRect rect;
   // Rounded to the nearest pixel, which never exceeds the area on the side that is filled.
-  if (areaWidth * 3 > areaHeight * 4) {
+  const int across = aspect ? 4 : 8, down = aspect ? 3 : 5;
+  if (areaWidth * down > areaHeight * across) {
     rect.height = areaHeight;
-    rect.width = (areaHeight * 8 + 3) / 6;
+    rect.width = (areaHeight * across * 2 + down) / (down * 2);
   } else {
     rect.width = areaWidth;
-    rect.height = (areaWidth * 6 + 4) / 8;
+    rect.height = (areaWidth * down * 2 + across) / (across * 2);
   }
   rect.x = (areaWidth - rect.width) / 2;
   rect.y = (areaHeight - rect.height) / 2;
   return rect;
+}
+
+PictureRect WholePicture(int areaWidth, int areaHeight, bool aspect) {
+  int down = areaHeight / kHeight;
+  int across = areaWidth / kWidth;
+  if (aspect) {
+    // A VGA pixel is 5/6 as wide as it is tall on a 4:3 monitor.
+    across = std::min(across, std::max(1, (down * 5 + 3) / 6));
+    down = std::min(down, std::max(1, (across * 6 + 2) / 5));
+  } else {
+    across = down = std::min(across, down);
+  }
+  if (across < 1 || down < 1) return {};
+  PictureRect rect{0, 0, kWidth * across, kHeight * down};
+  rect.x = (areaWidth - rect.width) / 2;
+  rect.y = (areaHeight - rect.height) / 2;
+  return rect;
+}
+
+WindowSize StartingSize(int scale, bool aspect, int usableWidth, int usableHeight) {
+  const int baseHeight = aspect ? 240 : kHeight;
+  const bool known = usableWidth > 0 && usableHeight > 0;
+  int n = scale > 0 ? scale : 3;
+  while (known && n > 1 && (n * kWidth > usableWidth || n * baseHeight > usableHeight)) --n;
+  WindowSize size{n * kWidth, n * baseHeight};
+  if (known && (size.width > usableWidth || size.height > usableHeight)) {
+    const PictureRect fitted = FitPicture(usableWidth, usableHeight, aspect);
+    size = {fitted.width, fitted.height};
+  }
+  return size;
 }
 
 ScaleFactors IntegerFactors(int destinationWidth, int destinationHeight, int maxWidth, int maxHeight) {
@@ -63,6 +96,11 @@ void BuildArgbTable(runtime::PaletteView palette, std::array<std::uint32_t, 256>
 }
 
 struct SdlWindow::Impl {
+  WindowSettings settings;
+  HotkeyFilter hotkeys;
+  bool fullscreen = false;
+  bool cursorHidden = false;
+  PictureRect shownRect;  // where the last Draw put the picture, in output pixels
   std::string reason;
   bool videoStarted = false;
   SDL_Window* window = nullptr;
@@ -86,7 +124,11 @@ struct SdlWindow::Impl {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
   bool StartVideo();  // false with `reason` set
-  bool Open(int width, int height);
+  bool Open();
+  void SetFullscreen(bool on);
+  void TrackPointer(int x, int y);
+  void Act(WindowHotkey hotkey);
+  std::int64_t Now() const;
   bool CreatePictureTexture();
   void Close();
   void HandleEvent(const SDL_Event& event);
@@ -126,7 +168,7 @@ bool SdlWindow::Impl::StartVideo() {
   return false;
 }
 
-bool SdlWindow::Impl::Open(int width, int height) {
+bool SdlWindow::Impl::Open() {
   // The console's own SIGINT/SIGTERM handlers already turn a signal into a stop.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (!StartVideo()) return false;
@@ -136,9 +178,15 @@ bool SdlWindow::Impl::Open(int width, int height) {
     if (reason.empty()) reason = "unknown SDL failure";
     return false;
   };
-  window = SDL_CreateWindow("intro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+  const WindowSize size = settings.width > 0 && settings.height > 0
+                              ? WindowSize{settings.width, settings.height}
+                              : StartingSize(settings.scale, settings.aspect, usable.w, usable.h);
+  window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                            size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) return failed();
+  if (settings.fullscreen) SetFullscreen(true);
   // No vsync: the frames are paced by the PC's own clock, not by the host's refresh rate.
   renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
   if (renderer == nullptr) return failed();
@@ -173,6 +221,52 @@ void SdlWindow::Impl::Close() {
     SDL_Quit();
     videoStarted = false;
   }
+}
+
+void SdlWindow::Impl::SetFullscreen(bool on) {
+  if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  fullscreen = on;
+  if (!on && cursorHidden) {
+    SDL_ShowCursor(SDL_ENABLE);
+    cursorHidden = false;
+  }
+  redrawWanted = true;
+}
+
+// In fullscreen the cursor is hidden while it is over the picture; x and y are window points.
+void SdlWindow::Impl::TrackPointer(int x, int y) {
+  if (!fullscreen) return;
+  int pointsWidth = 0, pointsHeight = 0, pixelsWidth = 0, pixelsHeight = 0;
+  SDL_GetWindowSize(window, &pointsWidth, &pointsHeight);
+  SDL_GetRendererOutputSize(renderer, &pixelsWidth, &pixelsHeight);
+  if (pointsWidth <= 0 || pointsHeight <= 0) return;
+  const int px = x * pixelsWidth / pointsWidth, py = y * pixelsHeight / pointsHeight;
+  const bool over = px >= shownRect.x && px < shownRect.x + shownRect.width && py >= shownRect.y &&
+                    py < shownRect.y + shownRect.height;
+  if (over != cursorHidden) {
+    SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
+    cursorHidden = over;
+  }
+}
+
+void SdlWindow::Impl::Act(WindowHotkey hotkey) {
+  switch (hotkey) {
+    case WindowHotkey::kFullscreen:
+      SetFullscreen(!fullscreen);
+      break;
+    case WindowHotkey::kScreenshot:
+      if (settings.capture) settings.capture->Screenshot();
+      break;
+    case WindowHotkey::kRecordGif:
+      if (settings.capture) settings.capture->ToggleGif(Now());
+      break;
+    case WindowHotkey::kNone:
+      break;
+  }
+}
+
+std::int64_t SdlWindow::Impl::Now() const {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 void SdlWindow::Impl::Queue(const ScanBytes& scan) {
@@ -218,8 +312,18 @@ void SdlWindow::Impl::HandleEvent(const SDL_Event& event) {
       redrawWanted = true;
       break;
     case SDL_KEYDOWN:  // repeats included: a held key repeats on the PC as well
-    case SDL_KEYUP:
+    case SDL_KEYUP: {
+      WindowHotkey hotkey = WindowHotkey::kNone;
+      if (hotkeys.Filter(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.repeat != 0,
+                         event.key.keysym.mod, hotkey)) {
+        Act(hotkey);
+        break;
+      }
       Queue(ScanCodesFor(event.key.keysym.scancode, event.type == SDL_KEYDOWN));
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      TrackPointer(event.motion.x, event.motion.y);
       break;
     default:
       break;
@@ -236,13 +340,17 @@ void SdlWindow::Impl::Draw() {
   int outputWidth = 0;
   int outputHeight = 0;
   SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);  // pixels, HiDPI included
-  const PictureRect rect = FitPicture(outputWidth, outputHeight);
+  const bool sharp = settings.filter == WindowFilter::kSharp;
+  const PictureRect rect = sharp ? FitPicture(outputWidth, outputHeight, settings.aspect)
+                                 : WholePicture(outputWidth, outputHeight, settings.aspect);
+  shownRect = rect;
   const bool showPicture = graphicsMode && havePicture && picture != nullptr && rect.width > 0 && rect.height > 0;
 
   // Step 1: whole-factor nearest-neighbour enlargement, so every source row and column
-  // becomes the same number of pixels before the final, slightly shrinking linear step.
+  // becomes the same number of pixels before the final, slightly shrinking linear step. The
+  // nearest filter's picture is already a whole enlargement: copied as it is.
   SDL_Texture* source = picture;
-  if (showPicture) {
+  if (showPicture && sharp) {
     const ScaleFactors factors = IntegerFactors(rect.width, rect.height, maxTextureWidth, maxTextureHeight);
     if (enlarged == nullptr || factors != enlargedFactors) {
       if (enlarged) SDL_DestroyTexture(enlarged);
@@ -269,9 +377,19 @@ void SdlWindow::Impl::Draw() {
   SDL_RenderPresent(renderer);
 }
 
-SdlWindow::SdlWindow(int width, int height) : impl(std::make_unique<Impl>()) {
-  if (!impl->Open(width, height)) impl->Close();
+SdlWindow::SdlWindow(const WindowSettings& settings) : impl(std::make_unique<Impl>()) {
+  impl->settings = settings;
+  if (!impl->Open()) impl->Close();
 }
+
+SdlWindow::SdlWindow(int width, int height) : SdlWindow([&] {
+  WindowSettings settings;
+  settings.width = width;
+  settings.height = height;
+  return settings;
+}()) {}
+
+bool SdlWindow::IsFullscreen() const { return impl->fullscreen; }
 
 SdlWindow::~SdlWindow() { impl->Close(); }
 
@@ -290,12 +408,14 @@ bool SdlWindow::EnterGraphicsMode(std::string& failure) {
 }
 
 void SdlWindow::RestoreStartMode() {
+  if (impl->settings.capture) impl->settings.capture->Stop(impl->Now());
   if (!IsOpen()) return;
   impl->graphicsMode = false;
   impl->Draw();  // back to the black text screen until the window closes
 }
 
-void SdlWindow::Present(const runtime::Progress&, runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
+void SdlWindow::Present(const runtime::Progress& progress, runtime::FramebufferView framebuffer,
+                        runtime::PaletteView palette) {
   if (!IsOpen()) return;
   impl->PumpEvents();
   if (impl->graphicsMode && impl->picture != nullptr) {
@@ -311,6 +431,7 @@ void SdlWindow::Present(const runtime::Progress&, runtime::FramebufferView frame
       SDL_UnlockTexture(impl->picture);
       impl->havePicture = true;
     }
+    if (impl->settings.capture) impl->settings.capture->Shown(progress, framebuffer, palette, impl->Now());
   }
   impl->Draw();
 }
@@ -323,10 +444,7 @@ std::optional<std::uint8_t> SdlWindow::NextScanCode() {
   return code;
 }
 
-std::int64_t SdlWindow::NowMicroseconds() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - impl->start)
-      .count();
-}
+std::int64_t SdlWindow::NowMicroseconds() { return impl->Now(); }
 
 void SdlWindow::SleepUntil(std::int64_t microseconds) {
   if (!IsOpen()) {

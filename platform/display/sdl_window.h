@@ -1,6 +1,7 @@
 // The PC's monitor as an SDL2 window: the 320x200 picture at the 4:3 aspect of a VGA monitor,
 // scaled sharply (integer nearest-neighbour enlargement, then a linear step to the window),
-// letterboxed, resizable and HiDPI-aware. Keys reach the PC as set-1 scan codes.
+// letterboxed, resizable and HiDPI-aware. Keys reach the PC as set-1 scan codes, except the
+// window's own: Alt+Enter toggles desktop fullscreen, Ctrl+F5 and Ctrl+F7 go to the capture.
 #pragma once
 
 #include <array>
@@ -12,12 +13,34 @@
 
 namespace platform {
 
+class CaptureHooks;
+
+enum class WindowFilter {
+  kSharp,    // whole-number enlargement, then one linear step to fill the 4:3 area
+  kNearest,  // whole-number enlargement only, with black bars around it
+};
+
+struct WindowSettings {
+  // The starting size as scale x 320x240 (x 320x200 without the aspect); 0 for the largest
+  // whole scale, at most 3, whose window fits the display's usable area.
+  int scale = 0;
+  bool aspect = true;  // false: square pixels, the picture 8:5
+  WindowFilter filter = WindowFilter::kSharp;
+  bool fullscreen = false;
+  // An exact starting size in points instead of the scale (0 x 0: from the scale).
+  int width = 0;
+  int height = 0;
+  std::string title = "intro";
+  CaptureHooks* capture = nullptr;  // takes Ctrl+F5 and Ctrl+F7; not owned, may be null
+};
+
 class SdlWindow : public Display {
  public:
-  // Tries to open the window (960x720 by default; black until the graphics mode). When it
-  // cannot, IsOpen() is false, FailureReason() says why, and EnterGraphicsMode() reports it
-  // and fails.
-  explicit SdlWindow(int width = 960, int height = 720);
+  // Tries to open the window (black until the graphics mode). When it cannot, IsOpen() is
+  // false, FailureReason() says why, and EnterGraphicsMode() reports it and fails.
+  explicit SdlWindow(const WindowSettings& settings = {});
+  // A window of exactly this many points, otherwise as the default settings.
+  SdlWindow(int width, int height);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
@@ -36,6 +59,9 @@ class SdlWindow : public Display {
   bool CloseRequested() override;
   bool KeyboardAttached() override { return IsOpen(); }
 
+  // Whether the window is in desktop fullscreen now (Alt+Enter, --fullscreen).
+  bool IsFullscreen() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl;
@@ -50,8 +76,24 @@ struct PictureRect {
   bool operator==(const PictureRect&) const = default;
 };
 
-// The largest 4:3 rectangle that fits the area, centred; the rest are black bars.
-PictureRect FitPicture(int areaWidth, int areaHeight);
+// The largest 4:3 rectangle (8:5 without the aspect) that fits the area, centred; the rest are
+// black bars.
+PictureRect FitPicture(int areaWidth, int areaHeight, bool aspect = true);
+
+// The nearest filter's picture: the largest whole-number enlargement that fits the area, each
+// pixel as close to 5 wide by 6 tall as whole numbers allow (square without the aspect),
+// centred. Empty when not even 320x200 fits.
+PictureRect WholePicture(int areaWidth, int areaHeight, bool aspect = true);
+
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
+// The window's starting size for WindowSettings::scale on a display whose usable area is
+// usableWidth x usableHeight (0 x 0 when unknown): never larger than that area.
+WindowSize StartingSize(int scale, bool aspect, int usableWidth, int usableHeight);
 
 // Integer enlargement of the 320x200 picture before the linear step.
 struct ScaleFactors {

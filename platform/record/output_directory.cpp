@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 namespace platform {
@@ -109,6 +110,40 @@ bool PendingFile::Commit(Durability durability) {
   return true;
 }
 
+int PendingFile::CommitNew(std::string_view newName) {
+  if (error == 0 && temporary.empty()) error = EBADF;
+  if (fd >= 0) {
+    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    fd = -1;
+  }
+  if (error != 0) {
+    Discard();
+    return error;
+  }
+  const std::string target(newName);
+  int code = 0;
+  if (::renameat2(owner->fd, temporary.c_str(), owner->fd, target.c_str(), RENAME_NOREPLACE) != 0) {
+    code = errno;
+    // A file system without the flag: a hard link is refused just the same when the name is taken.
+    if (code == EINVAL && ::linkat(owner->fd, temporary.c_str(), owner->fd, target.c_str(), 0) == 0) {
+      ::unlinkat(owner->fd, temporary.c_str(), 0);
+      code = 0;
+    } else if (code == EINVAL) {
+      code = errno;
+    }
+  }
+  if (code == EEXIST) return code;
+  if (code != 0) {
+    error = code;
+    Discard();
+    return code;
+  }
+  temporary.clear();
+  name = target;
+  if (!owner->created.empty()) owner->committed.push_back(name);
+  return 0;
+}
+
 void PendingFile::Discard() {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -161,6 +196,11 @@ OutputDirectory::OutputDirectory(std::string directoryPath, int descriptor, std:
 
 OutputDirectory::~OutputDirectory() {
   if (fd >= 0) ::close(fd);
+}
+
+bool OutputDirectory::Exists(std::string_view name) const {
+  struct stat info {};
+  return ::fstatat(fd, std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 int OutputDirectory::CreateTemporary(std::string_view name, std::string& temporary, int& error) {

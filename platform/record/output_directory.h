@@ -43,6 +43,9 @@ class PendingFile {
   // Renames the complete file over its final name (a file or link there is replaced, never
   // followed). False, with the temporary removed, when that or an earlier write failed.
   bool Commit(Durability durability);
+  // Gives the complete file the name `newName` only if nothing has it: 0 when done, EEXIST
+  // (the file still pending, to try another name) or the errno of a failure (the file gone).
+  int CommitNew(std::string_view newName);
   // The temporary's descriptor, open for reading and writing, for an encoder that writes, seeks
   // and reads back through its own I/O (a video muxer). Still owned here; -1 once committed.
   int Descriptor() const { return fd; }
@@ -97,6 +100,8 @@ class OutputDirectory {
   std::optional<PendingFile> Create(std::string_view name, int& error);
   // Whether a file can be created here: makes a temporary and removes it. 0 or the errno.
   int CheckWritable();
+  // Whether an entry of any kind has this name.
+  bool Exists(std::string_view name) const;
 
   // Undoes what this run made after it failed: the files committed into a directory that it
   // created are removed, then the directories it created, deepest first, if they are empty.

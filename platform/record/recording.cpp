@@ -1,0 +1,70 @@
+// The recorders write straight to the pending file's descriptor (the video muxers seek in it
+// and read it back); the pending file gives it its name.
+#include "platform/record/recording.h"
+
+#include <cstring>
+
+#include "platform/record/gif_recorder.h"
+#include "platform/record/mkv_recorder.h"
+#include "platform/record/mp4_recorder.h"
+
+namespace platform {
+
+Recording::Recording(std::string name, std::unique_ptr<OutputDirectory> folder, PendingFile pending)
+    : path(std::move(name)), directory(std::move(folder)), file(std::move(pending)) {}
+
+Recording::~Recording() = default;
+
+std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFormat format, int framesPerSecond,
+                                           std::string& error) {
+  const auto [folder, name] = OutputDirectory::SplitPath(path);
+  DirectoryFailure failure;
+  auto directory = OutputDirectory::Open(folder, OutputDirectory::Creation::kMustExist, failure);
+  if (!directory) {
+    error = "cannot record '" + path + "': " + std::strerror(failure.code);
+    return nullptr;
+  }
+  int code = 0;
+  std::optional<PendingFile> file = name.empty() ? std::nullopt : directory->Create(name, code);
+  if (!file) {
+    error = "cannot record '" + path + "': " + std::strerror(name.empty() ? EISDIR : code);
+    return nullptr;
+  }
+  std::unique_ptr<Recording> recording(new Recording(path, std::move(directory), std::move(*file)));
+  const int fd = recording->file->Descriptor();
+  try {
+    switch (format) {
+      case RecordingFormat::kGif: recording->recorder = std::make_unique<GifRecorder>(fd, path); break;
+      case RecordingFormat::kMp4: recording->recorder = std::make_unique<Mp4Recorder>(fd, path, framesPerSecond); break;
+      case RecordingFormat::kMkv: recording->recorder = std::make_unique<MkvRecorder>(fd, path); break;
+    }
+  } catch (const runtime::OutputFailure& started) {
+    error = started.what();
+    return nullptr;
+  }
+  return recording;
+}
+
+void Recording::Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+                     std::int64_t durationMicroseconds) {
+  if (failed) return;
+  try {
+    recorder->Take(frame, framebuffer, palette, durationMicroseconds);
+  } catch (...) {
+    failed = true;
+    throw;
+  }
+}
+
+void Recording::Finish() {
+  if (failed || !file) return;
+  failed = true;  // whatever happens now, Finish runs once
+  recorder->Finish();
+  recorder.reset();
+  if (!file->Commit(Durability::kSynced)) {
+    throw runtime::OutputFailure("cannot record '" + path + "': " + std::strerror(file->Error()));
+  }
+  file.reset();
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+// The pictures asked for with --screenshot: each one saved as a PNG when the run shows it, in
+// the VGA's own shape (320x200 with pixels marked 5 wide and 6 tall) or enlarged to 1600x1200.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/png_writer.h"
+#include "platform/record/output_directory.h"
+#include "runtime/picture_sink.h"
+
+namespace platform {
+
+class Screenshots : public runtime::PictureSink {
+ public:
+  struct Request {
+    std::int64_t frame = 0;  // 0 for the title card
+    std::string path;
+  };
+  // Opens the directory of every file, which must exist and be writable, before anything is
+  // shown. Empty, with `error` naming the path, when one cannot be used.
+  static std::unique_ptr<Screenshots> Open(const std::vector<Request>& requests, PngShape shape, std::string& error);
+
+  // Saves the pictures asked for at this frame. Throws runtime::OutputFailure with the path
+  // when one cannot be written.
+  void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+            std::int64_t durationMicroseconds) override;
+  // Throws runtime::OutputFailure for a picture the run ended before showing.
+  void Finish() override;
+
+ private:
+  struct Pending {
+    Request request;
+    std::unique_ptr<OutputDirectory> directory;
+    std::string name;
+    bool saved = false;
+  };
+  explicit Screenshots(PngShape pngShape) : shape(pngShape) {}
+
+  std::vector<Pending> pending;
+  PngShape shape;
+};
+
+}  // namespace platform

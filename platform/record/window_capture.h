@@ -1,0 +1,64 @@
+// What the window's capture keys make: Ctrl+F5 saves the picture on the screen as a PNG, Ctrl+F7
+// starts and stops a GIF of what the window shows. Files go to one directory (--capture-dir)
+// as intro-0001.png, intro-0002.gif, ...: the first number that neither a PNG nor a GIF has,
+// never replacing a file; each appears only once complete, and its path is printed on
+// standard error.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/display/capture_hooks.h"
+#include "platform/record/output_directory.h"
+#include "runtime/host.h"
+
+namespace platform {
+
+class GifRecorder;
+
+class WindowCapture : public CaptureHooks {
+ public:
+  // Opens the directory, which must exist. Empty, with `error` naming it, when it cannot be
+  // used; called before anything is shown.
+  static std::unique_ptr<WindowCapture> Open(const std::string& directory, std::string& error);
+  ~WindowCapture() override;
+
+  // Called by the window at every picture it shows, with the time in microseconds. Keeps the
+  // picture for Screenshot and feeds a running GIF; allocates nothing.
+  void Shown(const runtime::Progress& progress, runtime::FramebufferView framebuffer,
+             runtime::PaletteView palette, std::int64_t now) override;
+  // Ctrl+F5: the picture last shown as intro-NNNN.png.
+  void Screenshot() override;
+  // Ctrl+F7: starts a GIF with the picture on the screen, or ends the running one and saves it.
+  void ToggleGif(std::int64_t now) override;
+  // The end of the run: a running GIF is saved.
+  void Stop(std::int64_t now) override;
+
+  // The name of capture number n with its extension: "intro-0001.png".
+  static std::string NumberedName(int number, const char* extension);
+
+ private:
+  explicit WindowCapture(std::unique_ptr<OutputDirectory> directory);
+  // Gives the complete file the first free number; prints its path, or why it failed.
+  void Save(PendingFile& file, const char* extension);
+  void Report(const std::string& message);
+  void HoldToGif(std::int64_t now);
+
+  std::unique_ptr<OutputDirectory> directory;
+  bool haveShown = false;
+  std::int64_t shownFrame = 0;
+  std::array<std::uint8_t, runtime::kFramebufferBytes> shownPixels{};
+  std::array<std::uint8_t, runtime::kPaletteBytes> shownPalette{};
+  // A running GIF: its file, its recorder, and the picture waiting for its duration.
+  std::optional<PendingFile> gifFile;
+  std::unique_ptr<GifRecorder> gif;
+  std::int64_t heldSince = 0;
+  std::int64_t heldFrame = 0;
+  std::array<std::uint8_t, runtime::kFramebufferBytes> heldPixels{};
+  std::array<std::uint8_t, runtime::kPaletteBytes> heldPalette{};
+};
+
+}  // namespace platform

@@ -1,0 +1,166 @@
+// The window's own keys on SDL's offscreen driver: Alt+Enter turns fullscreen on and off and
+// Ctrl+F5 and Ctrl+F7 save files, none of them reaching the PC but their Alt or Ctrl; the
+// files take the first free number and never replace one, and a GIF holds what was shown.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/dac_colour.h"
+#include "platform/display/sdl_window.h"
+#include "platform/record/window_capture.h"
+#include "tests/test_files.h"
+#include "tests/video_decoding.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class WindowKeys : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::setenv("SDL_RENDER_DRIVER", "software", 1);
+    ::setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  }
+
+  void SetUp() override {
+    std::string error;
+    capture = platform::WindowCapture::Open(directory.path.string(), error);
+    ASSERT_TRUE(capture) << error;
+    platform::WindowSettings settings;
+    settings.width = 640;
+    settings.height = 480;
+    settings.capture = capture.get();
+    window = std::make_unique<platform::SdlWindow>(settings);
+    ASSERT_TRUE(window->IsOpen()) << window->FailureReason();
+    std::string failure;
+    ASSERT_TRUE(window->EnterGraphicsMode(failure)) << failure;
+  }
+
+  static void PushKey(SDL_Scancode key, bool pressed, Uint16 modifiers) {
+    SDL_Event event{};
+    event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = key;
+    event.key.keysym.mod = modifiers;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  }
+
+  // Modifier down, the key pressed and released, the modifier up.
+  static void Chord(SDL_Scancode modifier, Uint16 modifierBit, SDL_Scancode key) {
+    PushKey(modifier, true, modifierBit);
+    PushKey(key, true, modifierBit);
+    PushKey(key, false, modifierBit);
+    PushKey(modifier, false, KMOD_NONE);
+  }
+
+  // Picture `n` of a test run: its own pixels and palette, shown at a key poll.
+  void Show(int n) {
+    for (std::size_t i = 0; i < framebuffer.size(); ++i) framebuffer[i] = static_cast<std::uint8_t>(i / 320 + n * 3);
+    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<std::uint8_t>((i + static_cast<std::size_t>(n)) % 64);
+    runtime::Progress progress;
+    progress.moment = n == 0 ? runtime::Moment::kTitlePause : runtime::Moment::kKeyPoll;
+    progress.framesPolled = n;
+    window->Present(progress, framebuffer, palette);
+  }
+
+  Bytes TakeScanCodes() {
+    Bytes codes;
+    while (const std::optional<std::uint8_t> code = window->NextScanCode()) codes.push_back(*code);
+    return codes;
+  }
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory.path)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testing_support::TemporaryDirectory directory{"window-keys"};
+  std::unique_ptr<platform::WindowCapture> capture;
+  std::unique_ptr<platform::SdlWindow> window;
+  std::array<std::uint8_t, runtime::kFramebufferBytes> framebuffer{};
+  std::array<std::uint8_t, runtime::kPaletteBytes> palette{};
+};
+
+TEST_F(WindowKeys, AltEnterTogglesFullscreenAndOnlyAltReachesThePc) {
+  Show(0);
+  EXPECT_FALSE(window->IsFullscreen());
+  Chord(SDL_SCANCODE_LALT, KMOD_LALT, SDL_SCANCODE_RETURN);
+  Show(1);
+  EXPECT_TRUE(window->IsFullscreen());
+  EXPECT_EQ(TakeScanCodes(), (Bytes{0x38, 0xB8})) << "Alt's press and release, no Enter";
+  Chord(SDL_SCANCODE_RALT, KMOD_RALT, SDL_SCANCODE_RETURN);
+  Show(2);
+  EXPECT_FALSE(window->IsFullscreen());
+  EXPECT_EQ(TakeScanCodes(), (Bytes{0xE0, 0x38, 0xE0, 0xB8}));
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(WindowKeys, CtrlF5SavesThePictureUnderTheFirstFreeNumber) {
+  // A GIF already has number 2: it is neither replaced nor given a PNG of the same number.
+  std::ofstream(directory / "intro-0002.gif") << "not ours";
+  Show(0);
+  Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
+  Show(1);
+  Chord(SDL_SCANCODE_RCTRL, KMOD_RCTRL, SDL_SCANCODE_F5);
+  Show(2);
+  EXPECT_EQ(TakeScanCodes(), (Bytes{0x1D, 0x9D, 0xE0, 0x1D, 0xE0, 0x9D})) << "Ctrl only, no F5";
+  EXPECT_EQ(Files(), (std::vector<std::string>{"intro-0001.png", "intro-0002.gif", "intro-0003.png"}));
+
+  // Each holds the picture on the screen when the key was pressed: 0, then 1.
+  for (const auto& [name, n] : {std::pair{"intro-0001.png", 0}, std::pair{"intro-0003.png", 1}}) {
+    SCOPED_TRACE(name);
+    const tests::IndexedPng png = tests::ReadIndexedPng((directory / name).string());
+    ASSERT_EQ(png.error, "");
+    EXPECT_EQ(png.indices[320 * 10], static_cast<std::uint8_t>(10 + n * 3));
+    EXPECT_EQ(png.palette[0], platform::WidenComponent(static_cast<std::uint8_t>(n)));
+    EXPECT_TRUE(png.hasPhys);
+  }
+  std::ifstream old(directory / "intro-0002.gif");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "not ours");
+}
+
+TEST_F(WindowKeys, CtrlF7RecordsWhatTheWindowShowsUntilPressedAgain) {
+  Show(0);
+  Show(1);
+  Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F7);
+  Show(2);  // the key is handled here: the GIF starts with picture 1, still on the screen
+  Show(3);
+  Show(4);
+  Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F7);
+  Show(5);  // handled here, before picture 5 is shown: the GIF ends with picture 4
+  Show(6);
+  EXPECT_EQ(TakeScanCodes(), (Bytes{0x1D, 0x9D, 0x1D, 0x9D}));
+  ASSERT_EQ(Files(), std::vector<std::string>{"intro-0001.gif"});
+  const tests::DecodedGif gif = tests::DecodeGif((directory / "intro-0001.gif").string());
+  ASSERT_EQ(gif.error, "");
+  ASSERT_EQ(gif.pictures.size(), 4u);
+  for (std::size_t i = 0; i < gif.pictures.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(gif.pictures[i].indices[320 * 10], static_cast<std::uint8_t>(10 + (i + 1) * 3));
+  }
+}
+
+TEST_F(WindowKeys, AGifStillRunningAtTheEndOfTheRunIsSaved) {
+  Show(0);
+  Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F7);
+  Show(1);
+  Show(2);
+  window->RestoreStartMode();
+  ASSERT_EQ(Files(), std::vector<std::string>{"intro-0001.gif"});
+  const tests::DecodedGif gif = tests::DecodeGif((directory / "intro-0001.gif").string());
+  EXPECT_EQ(gif.pictures.size(), 3u) << "the title card, then pictures 1 and 2";
+}
+
+}  // namespace
