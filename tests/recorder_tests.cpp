@@ -13,10 +13,6 @@
 #include <memory>
 #include <vector>
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
 #include "platform/dac_colour.h"
 #include "platform/record/gif_recorder.h"
 #include "platform/record/mkv_recorder.h"
@@ -181,27 +177,6 @@ TEST(MkvRecorder, GivesBackEveryPictureExactlyAtItsTime) {
   }
 }
 
-// The decoded frame as 8-bit RGB, read with the colour tags the file carries.
-class RgbFrame {
- public:
-  RgbFrame() : rgb(1600 * 1200 * 3) {}
-  ~RgbFrame() { sws_freeContext(converter); }
-  const std::uint8_t* Convert(const AVFrame& frame) {
-    converter = sws_getCachedContext(converter, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
-                                     1600, 1200, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(converter, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
-    std::uint8_t* planes[] = {rgb.data()};
-    const int strides[] = {1600 * 3};
-    sws_scale(converter, frame.data, frame.linesize, 0, frame.height, planes, strides);
-    return rgb.data();
-  }
-
- private:
-  SwsContext* converter = nullptr;
-  std::vector<std::uint8_t> rgb;
-};
-
 TEST(Mp4Recorder, IsH264AtTheRunsRateWithEveryBlockNearItsColour) {
   std::vector<Picture> pictures = Sequence();
   pictures[0].duration = 500000;  // 35 frames at 70 a second
@@ -216,7 +191,7 @@ TEST(Mp4Recorder, IsH264AtTheRunsRateWithEveryBlockNearItsColour) {
     shown.insert(shown.end(), static_cast<std::size_t>(platform::Mp4Recorder::FrameCount(pictures[n].duration, 70)), n);
   }
   ASSERT_EQ(shown.size(), 40u);
-  RgbFrame rgb;
+  tests::RgbFrame rgb;
   std::int64_t frames = 0;
   int worst = 0;
   std::int64_t total = 0;
@@ -234,20 +209,10 @@ TEST(Mp4Recorder, IsH264AtTheRunsRateWithEveryBlockNearItsColour) {
     }
   });
   ASSERT_EQ(info.error, "");
-  EXPECT_EQ(info.codec, "h264");
-  EXPECT_EQ(info.profile, FF_PROFILE_H264_HIGH);
-  EXPECT_EQ(info.pixelFormat, AV_PIX_FMT_YUV420P);
-  EXPECT_EQ(info.width, 1600);
-  EXPECT_EQ(info.height, 1200);
-  EXPECT_EQ(av_cmp_q(info.frameRate, AVRational{70, 1}), 0) << info.frameRate.num << "/" << info.frameRate.den;
-  EXPECT_EQ(info.colourSpace, AVCOL_SPC_BT709);
+  tests::ExpectPlayableMp4(file.path, info, 70);
   EXPECT_EQ(frames, 40);
   EXPECT_LE(worst, 24);
   EXPECT_LE(total / (frames * 64000 * 3), 1) << "on average within a level";
-  const std::vector<std::string> boxes = tests::Mp4Boxes(file.path);
-  const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
-  const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
-  EXPECT_TRUE(moov < mdat && mdat != boxes.end()) << "the index comes first, so the file streams";
 }
 
 TEST(Recorders, AFullDiskFailsWithThePathAndTheReason) {

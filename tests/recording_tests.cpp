@@ -5,10 +5,6 @@
 // nothing under its name and ends with status 2.
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -147,8 +143,7 @@ TEST_F(WholeRunRecording, TheMp4IsAtTheRunsRateWithEveryBlockNearItsColour) {
   // The title card held for its 1.977 s: 138 frames at 70 a second, then one per picture.
   const std::int64_t titleFrames = (kTitleMicroseconds * 70 + 500000) / 1000000;
   ASSERT_EQ(titleFrames, 138);
-  SwsContext* converter = nullptr;
-  std::vector<std::uint8_t> rgb(1600 * 1200 * 3);
+  tests::RgbFrame rgb;
   std::int64_t count = 0;
   int worst = 0;
   std::int64_t worstFrame = -1;
@@ -156,18 +151,12 @@ TEST_F(WholeRunRecording, TheMp4IsAtTheRunsRateWithEveryBlockNearItsColour) {
     const std::int64_t n = count++;
     const std::size_t picture = static_cast<std::size_t>(std::max<std::int64_t>(0, n - titleFrames + 1));
     if (picture >= frames->size() || frame.width != 1600 || frame.height != 1200) return;
-    converter = sws_getCachedContext(converter, 1600, 1200, static_cast<AVPixelFormat>(frame.format), 1600, 1200,
-                                     AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(converter, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
-    std::uint8_t* planes[] = {rgb.data()};
-    const int strides[] = {1600 * 3};
-    sws_scale(converter, frame.data, frame.linesize, 0, 1200, planes, strides);
+    const std::uint8_t* pixels = rgb.Convert(frame);
     for (int offset = 0; offset < 64000; ++offset) {
       const auto colour = Colour((*frames)[picture], offset);
       const std::size_t centre = (static_cast<std::size_t>(offset / 320 * 6 + 3) * 1600 + offset % 320 * 5 + 2) * 3;
       for (std::size_t c = 0; c < 3; ++c) {
-        const int difference = std::abs(rgb[centre + c] - colour[c]);
+        const int difference = std::abs(pixels[centre + c] - colour[c]);
         if (difference > worst) {
           worst = difference;
           worstFrame = n;
@@ -175,19 +164,10 @@ TEST_F(WholeRunRecording, TheMp4IsAtTheRunsRateWithEveryBlockNearItsColour) {
       }
     }
   });
-  sws_freeContext(converter);
   ASSERT_EQ(info.error, "");
-  EXPECT_EQ(info.codec, "h264");
-  EXPECT_EQ(info.profile, FF_PROFILE_H264_HIGH);
-  EXPECT_EQ(info.pixelFormat, AV_PIX_FMT_YUV420P);
-  EXPECT_EQ(info.width, 1600);
-  EXPECT_EQ(info.height, 1200);
-  EXPECT_EQ(av_cmp_q(info.frameRate, AVRational{70, 1}), 0) << info.frameRate.num << "/" << info.frameRate.den;
+  tests::ExpectPlayableMp4(path, info, 70);
   EXPECT_EQ(count, titleFrames + app::kSceneFrames);
   EXPECT_LE(worst, 24) << "at video frame " << worstFrame;
-  const std::vector<std::string> boxes = tests::Mp4Boxes(path);
-  const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
-  EXPECT_TRUE(moov < std::find(boxes.begin(), boxes.end(), "mdat")) << "the index comes first";
 }
 
 TEST_F(WholeRunRecording, ATitleCardEndedByAKeyLastsAsLongAsItWasShown) {

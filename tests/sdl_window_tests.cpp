@@ -16,6 +16,7 @@
 #include "platform/dac_colour.h"
 #include "platform/display/sdl_window.h"
 #include "runtime/vga.h"
+#include "tests/offscreen_sdl.h"
 
 namespace {
 
@@ -23,29 +24,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 class OffscreenWindow : public testing::Test {
  protected:
-  // Each test runs in a process of its own, so the drivers are chosen before SDL starts: SDL's
-  // own renderer drawing into the window's memory. A GL renderer or a GL-backed window
-  // surface would load the system's GL libraries, which leave allocations the leak checker of
-  // the sanitizer build reports.
-  static void SetUpTestSuite() {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ::setenv("SDL_RENDER_DRIVER", "software", 1);
-    ::setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-  }
+  static void SetUpTestSuite() { testing_support::UseOffscreenSdl(); }
 
   void SetUp() override {
     window = std::make_unique<platform::SdlWindow>(kWindowWidth, kWindowHeight);
     ASSERT_TRUE(window->IsOpen()) << window->FailureReason();
   }
 
-  // Sends key events the way SDL delivers them from a keyboard.
-  static void PushKey(SDL_Scancode key, bool pressed) {
-    SDL_Event event{};
-    event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = key;
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-  }
+  static void PushKey(SDL_Scancode key, bool pressed) { testing_support::PushKey(key, pressed); }
 
   // Hands a picture to the window, which also takes the events waiting for it.
   void Present() { window->Present(runtime::Progress{}, framebuffer, palette); }

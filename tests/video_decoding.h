@@ -14,6 +14,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+struct SwsContext;
+
 namespace tests {
 
 struct IndexedPng {
@@ -59,6 +61,25 @@ struct VideoInfo {
 // Decodes every frame and hands each to `onFrame` with its timestamp in microseconds.
 VideoInfo DecodeVideo(const std::string& path,
                       const std::function<void(const AVFrame& frame, std::int64_t microseconds)>& onFrame);
+
+// Expects the MP4 that a browser, a common player and a video site take: H.264 High profile,
+// yuv420p, 1600x1200, BT.709, at `framesPerSecond`, the index ("moov") before the pictures.
+void ExpectPlayableMp4(const std::string& path, const VideoInfo& info, int framesPerSecond);
+
+// A decoded frame as 8-bit RGB, 1600x1200, read with BT.709 limited-range colours.
+class RgbFrame {
+ public:
+  RgbFrame();
+  ~RgbFrame();
+  RgbFrame(const RgbFrame&) = delete;
+  RgbFrame& operator=(const RgbFrame&) = delete;
+  // Three bytes per pixel, rows of 1600.
+  const std::uint8_t* Convert(const AVFrame& frame);
+
+ private:
+  ::SwsContext* converter = nullptr;
+  std::vector<std::uint8_t> rgb;
+};
 
 // The order of the top-level boxes of an MP4 file ("ftyp", "moov", "mdat", ...).
 std::vector<std::string> Mp4Boxes(const std::string& path);

@@ -16,6 +16,7 @@
 #include "platform/dac_colour.h"
 #include "platform/display/sdl_window.h"
 #include "platform/record/window_capture.h"
+#include "tests/offscreen_sdl.h"
 #include "tests/test_files.h"
 #include "tests/video_decoding.h"
 
@@ -26,11 +27,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 class WindowKeys : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ::setenv("SDL_RENDER_DRIVER", "software", 1);
-    ::setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-  }
+  static void SetUpTestSuite() { testing_support::UseOffscreenSdl(); }
 
   void SetUp() override {
     std::string error;
@@ -46,17 +43,9 @@ class WindowKeys : public testing::Test {
     ASSERT_TRUE(window->EnterGraphicsMode(failure)) << failure;
   }
 
-  static void PushKey(SDL_Scancode key, bool pressed, Uint16 modifiers) {
-    SDL_Event event{};
-    event.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = key;
-    event.key.keysym.mod = modifiers;
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-  }
-
   // Modifier down, the key pressed and released, the modifier up.
   static void Chord(SDL_Scancode modifier, Uint16 modifierBit, SDL_Scancode key) {
+    using testing_support::PushKey;
     PushKey(modifier, true, modifierBit);
     PushKey(key, true, modifierBit);
     PushKey(key, false, modifierBit);
