@@ -85,6 +85,8 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options, plat
   windowSettings.fullscreen = options.fullscreen;
   windowSettings.title = "intro " INTRO_VERSION;
   windowSettings.capture = capture;
+  // Only a window asked for may be on a driver that shows nothing.
+  windowSettings.invisibleDriverAllowed = options.video == app::Video::kWindow;
   auto window = std::make_unique<platform::SdlWindow>(windowSettings);
   if (options.video == app::Video::kWindow || window->IsOpen()) return window;
   const std::string reason = window->FailureReason();

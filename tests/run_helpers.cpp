@@ -89,11 +89,10 @@ bool MountSmallDisk(const RunOptions& options) {
   for (const int fd : options.closedDescriptors) ::close(fd);
   for (const std::string& entry : options.environment) {
     const auto equals = entry.find('=');
-    const std::string name = entry.substr(0, equals), value = entry.substr(equals + 1);
-    if (value.empty()) {
-      ::unsetenv(name.c_str());
+    if (equals == std::string::npos) {
+      ::unsetenv(entry.c_str());
     } else {
-      ::setenv(name.c_str(), value.c_str(), 1);
+      ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
     }
   }
   const struct rlimit noCore {0, 0};

@@ -37,7 +37,7 @@ struct RunOptions {
   std::string outputFile;
   // Descriptors closed before the program starts (0, 1, 2).
   std::vector<int> closedDescriptors;
-  // NAME=VALUE entries added to the environment (an empty VALUE removes NAME).
+  // NAME=VALUE entries set in the environment (VALUE may be empty); a NAME alone removes it.
   std::vector<std::string> environment;
   // Kill the program with SIGKILL when it has not ended after this long (0: wait for ever).
   int timeoutMilliseconds = 0;

@@ -137,4 +137,23 @@ TEST_F(OffscreenWindow, ThePictureReachesTheWindowPixelByPixelInItsPaletteColour
   EXPECT_EQ(wrong, 0);
 }
 
+TEST(WindowSize, AWindowLargerThanAnyIsPutBackBeforeItIsDrawn) {
+  // 9000 pixels across is more than any window is drawn at (8192); thin, so the test's window
+  // memory stays small. The first picture finds it put back to 8192.
+  testing_support::UseOffscreenSdl();
+  platform::SdlWindow window(9000, 150);
+  ASSERT_TRUE(window.IsOpen()) << window.FailureReason();
+  std::array<std::uint8_t, runtime::kFramebufferBytes> framebuffer{};
+  std::array<std::uint8_t, runtime::kPaletteBytes> palette{};
+  window.Present(runtime::Progress{}, framebuffer, palette);
+  SDL_Window* sdlWindow = nullptr;
+  for (Uint32 id = 1; id < 16 && sdlWindow == nullptr; ++id) sdlWindow = SDL_GetWindowFromID(id);
+  ASSERT_NE(sdlWindow, nullptr);
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(sdlWindow, &width, &height);
+  EXPECT_EQ(width, 8192);
+  EXPECT_EQ(height, 150);
+}
+
 }  // namespace

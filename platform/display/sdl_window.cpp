@@ -5,16 +5,19 @@
 #include "platform/display/sdl_window.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
 
 #include "platform/dac_colour.h"
 #include "platform/display/sdl_keymap.h"
+#include "platform/display/x11_guard.h"
 #include "platform/display/window_hotkeys.h"
 #include "platform/display/capture_hooks.h"
 
@@ -26,6 +29,19 @@ constexpr int kHeight = runtime::kScreenHeight;
 // Bytes waiting for the PC to read them; far more than a frame's worth of typing. A key event
 // that does not fit is dropped whole, as a full keyboard controller would lose it.
 constexpr std::size_t kQueueCapacity = 256;
+
+// No window is drawn into larger than this on a side, nor larger than the largest display: a
+// window made huge (32767 pixels a side) makes the GL renderers allocate and draw beyond what
+// they can, and crash; a 4096x4096 one on a smaller screen costs every frame for nothing.
+constexpr int kMaxDrawnSide = 8192;
+
+// SDL's drivers that open no window anyone can see.
+bool ShowsNothing(const char* driver) {
+  for (const char* invisible : {"offscreen", "dummy", "evdev"}) {
+    if (SDL_strcasecmp(driver, invisible) == 0) return true;  // SDL matches the names so
+  }
+  return false;
+}
 
 int CeilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 
@@ -111,6 +127,12 @@ struct SdlWindow::Impl {
   int maxTextureWidth = 0;
   int maxTextureHeight = 0;
 
+  // The largest the window is drawn at (see kMaxDrawnSide); a larger one is put back.
+  int maxDrawnWidth = kMaxDrawnSide;
+  int maxDrawnHeight = kMaxDrawnSide;
+  bool onX11 = false;
+  bool lostReported = false;
+
   bool graphicsMode = false;  // false: the text mode, shown as a black screen
   bool havePicture = false;   // the picture texture holds a presented frame
   bool quitRequested = false;
@@ -124,6 +146,8 @@ struct SdlWindow::Impl {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
   bool StartVideo();  // false with `reason` set
+  // True once another program destroyed the window or its connection (said once on stderr).
+  bool Lost();
   bool Open();
   void SetFullscreen(bool on);
   void TrackPointer(int x, int y);
@@ -138,8 +162,12 @@ struct SdlWindow::Impl {
 };
 
 bool SdlWindow::Impl::StartVideo() {
-  // SDL_VIDEODRIVER set by the user: that driver and no other, whatever it is.
-  if (SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr) {
+  // SDL_VIDEODRIVER set by the user: that driver and no other. Empty counts as not set.
+  if (const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER); named != nullptr && *named != '\0') {
+    if (!settings.invisibleDriverAllowed && ShowsNothing(named)) {
+      reason = std::string("SDL_VIDEODRIVER=") + named + " shows nothing on a screen";
+      return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     reason = SDL_GetError();
     return false;
@@ -150,13 +178,14 @@ bool SdlWindow::Impl::StartVideo() {
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const char* driver = SDL_GetVideoDriver(i);
     const std::string_view name = driver;
-    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    if (ShowsNothing(driver)) continue;
     std::string failure;
     if (name == "wayland" && (runtimeDirectory == nullptr || *runtimeDirectory == '\0')) {
       // Without it no compositor can be found, and libwayland says so on standard error.
       failure = "wayland not available (no XDG_RUNTIME_DIR)";
     } else {
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+      // Over an empty SDL_VIDEODRIVER too, which a plain hint would not override.
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
       failure = SDL_GetError();
     }
@@ -186,6 +215,28 @@ bool SdlWindow::Impl::Open() {
   window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                             size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) return failed();
+  SDL_SysWMinfo system{};
+  SDL_VERSION(&system.version);
+  if (SDL_GetWindowWMInfo(window, &system) == SDL_TRUE && system.subsystem == SDL_SYSWM_X11) {
+    onX11 = true;
+    GuardX11Connection(system.info.x11.display);
+  }
+  // The largest display bounds the drawn size (an invisible driver's display is a made-up
+  // size, not a limit); asked of the window manager, and put back in Draw if it is not kept.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  int largestWidth = 0;
+  int largestHeight = 0;
+  for (int display = 0; driver != nullptr && !ShowsNothing(driver) && display < SDL_GetNumVideoDisplays(); ++display) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(display, &mode) != 0) continue;
+    largestWidth = std::max(largestWidth, mode.w);
+    largestHeight = std::max(largestHeight, mode.h);
+  }
+  if (largestWidth > 0 && largestHeight > 0) {
+    maxDrawnWidth = std::min(kMaxDrawnSide, largestWidth);
+    maxDrawnHeight = std::min(kMaxDrawnSide, largestHeight);
+  }
+  SDL_SetWindowMaximumSize(window, maxDrawnWidth, maxDrawnHeight);
   if (settings.fullscreen) SetFullscreen(true);
   // No vsync: the frames are paced by the PC's own clock, not by the host's refresh rate.
   renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
@@ -208,7 +259,24 @@ bool SdlWindow::Impl::CreatePictureTexture() {
   return true;
 }
 
+bool SdlWindow::Impl::Lost() {
+  if (!onX11 || !X11DisplayLost()) return false;
+  if (!lostReported) {
+    lostReported = true;
+    std::fputs("intro: the window was closed by another program; the run ends\n", stderr);
+  }
+  return true;
+}
+
 void SdlWindow::Impl::Close() {
+  if (Lost()) {
+    // Tearing down through a dead connection can only fail; the process is about to end.
+    enlarged = picture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    videoStarted = false;
+    return;
+  }
   if (enlarged) SDL_DestroyTexture(enlarged);
   if (picture) SDL_DestroyTexture(picture);
   if (renderer) SDL_DestroyRenderer(renderer);
@@ -337,9 +405,19 @@ void SdlWindow::Impl::PumpEvents() {
 
 void SdlWindow::Impl::Draw() {
   redrawWanted = false;
+  if (Lost()) return;
   int outputWidth = 0;
   int outputHeight = 0;
   SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);  // pixels, HiDPI included
+  if (outputWidth > maxDrawnWidth || outputHeight > maxDrawnHeight) {
+    // Resized beyond the largest size all the same: put back, and drawn once it is.
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    SDL_SetWindowSize(window, std::min(windowWidth, maxDrawnWidth), std::min(windowHeight, maxDrawnHeight));
+    redrawWanted = true;
+    return;
+  }
   const bool sharp = settings.filter == WindowFilter::kSharp;
   const PictureRect rect = sharp ? FitPicture(outputWidth, outputHeight, settings.aspect)
                                  : WholePicture(outputWidth, outputHeight, settings.aspect);
@@ -416,7 +494,7 @@ void SdlWindow::RestoreStartMode() {
 
 void SdlWindow::Present(const runtime::Progress& progress, runtime::FramebufferView framebuffer,
                         runtime::PaletteView palette) {
-  if (!IsOpen()) return;
+  if (!IsOpen() || impl->Lost()) return;
   impl->PumpEvents();
   if (impl->graphicsMode && impl->picture != nullptr) {
     BuildArgbTable(palette, impl->argb);
@@ -453,7 +531,7 @@ void SdlWindow::SleepUntil(std::int64_t microseconds) {
   }
   for (;;) {
     if (impl->redrawWanted) impl->Draw();
-    if (impl->queueCount > 0 || impl->quitRequested) return;
+    if (impl->queueCount > 0 || impl->quitRequested || impl->Lost()) return;
     const std::int64_t remaining = microseconds - NowMicroseconds();
     if (remaining <= 0) return;
     // Rounded up to whole milliseconds: waking a little late is harmless, early would spin.
@@ -466,6 +544,6 @@ void SdlWindow::SleepUntil(std::int64_t microseconds) {
   }
 }
 
-bool SdlWindow::CloseRequested() { return impl->quitRequested; }
+bool SdlWindow::CloseRequested() { return impl->quitRequested || impl->Lost(); }
 
 }  // namespace platform

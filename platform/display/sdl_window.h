@@ -31,13 +31,18 @@ struct WindowSettings {
   int width = 0;
   int height = 0;
   std::string title = "intro";
+  // Whether SDL_VIDEODRIVER may name one of SDL's drivers that show nothing (offscreen,
+  // dummy): yes when the window was asked for (--video=window, tests); no when it is only
+  // tried (the default), so that the run falls back instead of playing to nobody.
+  bool invisibleDriverAllowed = true;
   CaptureHooks* capture = nullptr;  // takes Ctrl+F5 and Ctrl+F7; not owned, may be null
 };
 
 class SdlWindow : public Display {
  public:
   // Tries to open the window (black until the graphics mode). When it cannot, IsOpen() is
-  // false, FailureReason() says why, and EnterGraphicsMode() reports it and fails.
+  // false, FailureReason() says why, and EnterGraphicsMode() reports it and fails. A window
+  // resized larger than the largest display (8192 pixels a side at most) is put back.
   explicit SdlWindow(const WindowSettings& settings = {});
   // A window of exactly this many points, otherwise as the default settings.
   SdlWindow(int width, int height);
