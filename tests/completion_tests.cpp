@@ -65,6 +65,9 @@ TEST(Completion, CompletesOptionsAndTheirValues) {
       {"intro --frames=", "", {"frames dir"}},
       {"intro --frames fr", "fr", {"frames dir"}},
       {"intro --checksums=fr", "fr", {"frames dir", "frames.crc"}},
+      {"intro --record=fr", "fr", {"frames dir", "frames.crc"}},
+      {"intro --screenshot=ti", "ti", {"title:"}},
+      {"intro --screenshot=title:fr", "fr", {"frames dir", "frames.crc"}},
       {"intro --fps=", "", {}},
       {"intro --bogus=", "", {}},
   };
