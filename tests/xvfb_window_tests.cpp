@@ -1,0 +1,102 @@
+// The window on a real X server (Xvfb, with openbox as its window manager) driven by xdotool:
+// Ctrl+F5 saves one of the run's pictures, Ctrl+F7 a GIF of them, Alt+Enter makes the window
+// cover the screen, and none of those keys reaches the intro: the run still shows its title
+// card and all 264 frames. Skipped where Xvfb, openbox or xdotool is not installed.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/test_files.h"
+#include "tests/video_decoding.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Installed(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// "CRC-OF-PIXELS CRC-OF-6-BIT-PALETTE" as the checksum log writes them.
+std::string Checksums(const std::vector<std::uint8_t>& indices, const std::array<std::uint8_t, 768>& palette) {
+  std::array<std::uint8_t, 768> dac{};
+  for (std::size_t i = 0; i < dac.size(); ++i) dac[i] = static_cast<std::uint8_t>(palette[i] >> 2);
+  char text[32];
+  std::snprintf(text, sizeof text, "%08lx %08lx", crc32(0, indices.data(), static_cast<uInt>(indices.size())),
+                crc32(0, dac.data(), static_cast<uInt>(dac.size())));
+  return text;
+}
+
+TEST(WindowUnderXvfb, HotkeysBelongToTheWindowAndNeverReachTheIntro) {
+  for (const char* program : {"Xvfb", "openbox", "xdotool"}) {
+    if (!Installed(program)) GTEST_SKIP() << program << " is not installed";
+  }
+  const testing_support::TemporaryDirectory scratch("xvfb-window");
+  const fs::path& dir = scratch.path;
+  fs::create_directories(dir / "cap");
+  // 35 frames a second: the scene lasts 7.5 s, long enough for the keys on a slow machine. A
+  // modifier pressed during the title card would end the card but leave no key either.
+  std::ofstream(dir / "run.sh") << R"(set -u
+cd ")" << dir.string() << R"("
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>xvfb.log & xvfb=$!
+trap 'kill $intro $wm $xvfb 2>/dev/null' EXIT
+for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+export DISPLAY=:$(cat display.txt)
+openbox >/dev/null 2>&1 & wm=$!
+sleep 1
+")" << INTRO_BINARY << R"(" --video=window --fps=35 --capture-dir=cap --checksums=run.crc >/dev/null 2>err.txt & intro=$!
+for i in $(seq 100); do w=$(xdotool search --name '^intro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
+xdotool getwindowname "$w" > title.txt
+xdotool windowactivate --sync "$w"
+sleep 2.5
+xdotool key ctrl+F5
+xdotool key alt+Return
+sleep 1
+xdotool getwindowgeometry --shell "$w" > geometry.txt
+xdotool key ctrl+F7
+sleep 0.5
+xdotool key ctrl+F7
+wait $intro
+echo $? > status.txt
+)";
+  ASSERT_EQ(std::system(("bash " + (dir / "run.sh").string()).c_str()), 0);
+
+  EXPECT_EQ(Read(dir / "status.txt"), "0\n") << Read(dir / "err.txt");
+  EXPECT_EQ(Read(dir / "title.txt"), "intro " + std::string(INTRO_VERSION) + "\n");
+  const std::vector<std::string> log = testing_support::ReadLines(dir / "run.crc");
+  ASSERT_EQ(log.size(), 265u) << "every picture: no hotkey reached the keyboard buffer";
+  std::set<std::string> pictures;
+  for (const std::string& line : log) pictures.insert(line.substr(line.find(' ') + 1));
+
+  const std::string geometry = Read(dir / "geometry.txt");
+  EXPECT_NE(geometry.find("WIDTH=1280\n"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("HEIGHT=1024\n"), std::string::npos) << geometry;
+
+  const std::string messages = Read(dir / "err.txt");
+  EXPECT_NE(messages.find("intro: saved cap/intro-0001.png\n"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("intro: saved cap/intro-0002.gif\n"), std::string::npos) << messages;
+  const tests::IndexedPng screenshot = tests::ReadIndexedPng((dir / "cap/intro-0001.png").string());
+  ASSERT_EQ(screenshot.error, "");
+  EXPECT_TRUE(pictures.count(Checksums(screenshot.indices, screenshot.palette))) << "one of the run's pictures";
+  const tests::DecodedGif gif = tests::DecodeGif((dir / "cap/intro-0002.gif").string());
+  ASSERT_EQ(gif.error, "");
+  EXPECT_GE(gif.pictures.size(), 5u) << "half a second of frames";
+  for (const tests::GifPicture& picture : gif.pictures) {
+    EXPECT_TRUE(pictures.count(Checksums(picture.indices, picture.palette)));
+  }
+}
+
+}  // namespace
