@@ -5,24 +5,19 @@
 #include <vector>
 
 #include "platform/composed_host.h"
+#include "platform/display/headless.h"
 
 namespace {
 
-// A display on a virtual clock that records each sleep it is asked for; a key may wake it at
-// a set time.
-class SleepingDisplay : public platform::Display {
+// The headless display with its own clock, recording each sleep it is asked for; a key may
+// wake it at a set time.
+class SleepingDisplay : public platform::Headless {
  public:
-  bool EnterGraphicsMode(std::string&) override { return true; }
-  void RestoreStartMode() override {}
-  void Present(const runtime::Progress&, runtime::FramebufferView, runtime::PaletteView) override {}
-  std::optional<std::uint8_t> NextScanCode() override { return std::nullopt; }
   std::int64_t NowMicroseconds() override { return now; }
   void SleepUntil(std::int64_t microseconds) override {
     sleeps.push_back(microseconds - now);
     now = keyAt > now && keyAt < microseconds ? keyAt : std::max(now, microseconds);
   }
-  bool CloseRequested() override { return false; }
-  bool KeyboardAttached() override { return true; }
 
   std::int64_t now = 0;
   std::int64_t keyAt = -1;

@@ -23,30 +23,18 @@ namespace fs = std::filesystem;
 using testing_support::RunIntroProgram;
 using testing_support::RunOptions;
 using testing_support::RunResult;
+using testing_support::EntryNames;
+using testing_support::ReadContents;
 using testing_support::TemporaryDirectory;
 
 constexpr int kPictures = 265;  // the title card and 264 frames
-
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Entries(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The checksum log of an undisturbed headless run, to compare disturbed ones with.
 std::string LogOfARun(const RunOptions& options) {
   const TemporaryDirectory scratch("hostile-reference");
   const fs::path& directory = scratch.path;
   RunIntroProgram({"--video=none", "--unpaced", "--checksums=" + (directory / "log.txt").string()}, options);
-  std::string text = Contents(directory / "log.txt");
+  std::string text = ReadContents(directory / "log.txt");
   return text;
 }
 
@@ -89,13 +77,13 @@ TEST(HostileFiles, LinksAndFifosPlantedInTheFrameDirectoryAreNeverOpened) {
     const RunResult result = RunIntroProgram({"--video=none", "--unpaced", "--frames=" + frames.string()}, options);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0) << result.standardError;
-    EXPECT_EQ(Contents(victim), "precious");
+    EXPECT_EQ(ReadContents(victim), "precious");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(frames / "frame-0007.png")));
     if (std::string(c.name) != "frame-0007.png") {
       EXPECT_EQ(fs::symlink_status(planted).type(), c.kind == Kind::kFifo ? fs::file_type::fifo : fs::file_type::symlink)
           << "what was planted is left alone";
     }
-    EXPECT_EQ(Entries(frames).size(), kPictures + (std::string(c.name) == "frame-0007.png" ? 0u : 1u));
+    EXPECT_EQ(EntryNames(frames).size(), kPictures + (std::string(c.name) == "frame-0007.png" ? 0u : 1u));
   }
 }
 
@@ -131,11 +119,11 @@ TEST(HostileFiles, TheChecksumLogIsNeverWrittenThroughALinkOrIntoAFifo) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.standardError, "intro: cannot write checksum log '" + log.string() + "': " + c.reason + "\n");
     if (c.kind == Kind::kLinkToVictim) {
-      EXPECT_EQ(Contents(victim), "precious");
+      EXPECT_EQ(ReadContents(victim), "precious");
     } else {
       EXPECT_FALSE(fs::exists(victim)) << "a dangling link does not create its target";
     }
-    EXPECT_EQ(Entries(root).size(), c.kind == Kind::kLinkToVictim ? 2u : 1u) << "no temporary left";
+    EXPECT_EQ(EntryNames(root).size(), c.kind == Kind::kLinkToVictim ? 2u : 1u) << "no temporary left";
   }
 }
 
@@ -174,9 +162,9 @@ TEST(HostileFiles, AnOldLogStaysAsItWasUnlessTheRunSucceeds) {
     const RunResult result = RunIntroProgram(arguments, c.options);
     EXPECT_EQ(result.status, c.status) << result.standardError;
     EXPECT_EQ(result.signal, c.signal);
-    EXPECT_EQ(Contents(root / "log.txt"), "the old log\n");
+    EXPECT_EQ(ReadContents(root / "log.txt"), "the old log\n");
     if (c.signal == 0) {
-      EXPECT_EQ(Entries(root), std::vector<std::string>{"log.txt"});
+      EXPECT_EQ(EntryNames(root), std::vector<std::string>{"log.txt"});
     }
   }
 }
@@ -203,7 +191,7 @@ TEST(HostileFiles, AFailedRunRemovesTheFrameDirectoriesItMade) {
     SCOPED_TRACE(c.name);
     const RunResult result = RunIntroProgram(c.arguments, c.options);
     EXPECT_EQ(result.status, c.status) << result.standardError;
-    EXPECT_EQ(Entries(root), std::vector<std::string>{});
+    EXPECT_EQ(EntryNames(root), std::vector<std::string>{});
   }
 }
 
@@ -234,7 +222,7 @@ TEST(HostileFiles, OutputPathsGetTheRightReasonOnce) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.standardError, "intro: " + c.message + "\n");
   }
-  EXPECT_EQ(Entries(root), (std::vector<std::string>{"dangling", "dir", "loop"}));
+  EXPECT_EQ(EntryNames(root), (std::vector<std::string>{"dangling", "dir", "loop"}));
   EXPECT_TRUE(fs::is_empty(root / "dir"));
 }
 
@@ -266,11 +254,11 @@ TEST(FullDisk, TheChecksumLogEndsTheRunAtOnceAndLeavesTheOldLog) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.standardError, "intro: cannot write checksum log '" + log + "': No space left on device\n")
       << "said once";
-  EXPECT_EQ(Entries(root / "disk.after"), std::vector<std::string>{"log.txt"});
-  EXPECT_EQ(Contents(root / "disk.after/log.txt"), "the old log\n");
+  EXPECT_EQ(EntryNames(root / "disk.after"), std::vector<std::string>{"log.txt"});
+  EXPECT_EQ(ReadContents(root / "disk.after/log.txt"), "the old log\n");
   // The run stopped at the first line that did not fit: the title's line is 24 bytes, each
   // frame's 29, and the frames sink took each picture just before the log did.
-  const int frames = static_cast<int>(Entries(root / "frames").size()) - 1;
+  const int frames = static_cast<int>(EntryNames(root / "frames").size()) - 1;
   EXPECT_LE(24 + 29 * (frames - 1), 4096) << frames;
   EXPECT_GT(24 + 29 * frames, 4096) << frames;
 }
@@ -286,7 +274,7 @@ TEST(FullDisk, FramesEndTheRunWithThePathAndLeaveNothingHalfWritten) {
   std::smatch match;
   ASSERT_TRUE(std::regex_match(result.standardError, match, message)) << result.standardError;
   const int failed = std::stoi(match[1]);
-  const auto names = Entries(root / "disk.after");
+  const auto names = EntryNames(root / "disk.after");
   ASSERT_EQ(static_cast<int>(names.size()), failed) << "the title and the frames before the one that failed";
   EXPECT_EQ(names.back(), "title.png");
   for (int frame = 1; frame < failed; ++frame) {
@@ -304,7 +292,7 @@ TEST(FullDisk, FramesInADirectoryTheRunMadeGoWithIt) {
   if (result.smallDiskUnavailable) GTEST_SKIP() << result.standardError;
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.standardError.find("No space left on device"), std::string::npos) << result.standardError;
-  EXPECT_EQ(Entries(root / "disk.after"), std::vector<std::string>{});
+  EXPECT_EQ(EntryNames(root / "disk.after"), std::vector<std::string>{});
 }
 
 // --- Standard output and standard error --------------------------------------------------------
@@ -362,7 +350,7 @@ TEST(LostOutput, ClosedStandardDescriptorsAreTakenByDevNullNotByTheLog) {
     options.environment = {"SDL_VIDEODRIVER=nonexistent"};  // one line to standard error
     const RunResult result = RunIntroProgram({"--unpaced", "--checksums=" + log}, options);
     EXPECT_EQ(result.status, 0) << result.standardError;
-    EXPECT_EQ(Contents(log), fd == 1 ? textOnThePicture : ReferenceLog());
+    EXPECT_EQ(ReadContents(log), fd == 1 ? textOnThePicture : ReferenceLog());
   }
 }
 

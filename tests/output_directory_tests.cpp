@@ -21,21 +21,9 @@ namespace fs = std::filesystem;
 using platform::DirectoryFailure;
 using platform::Durability;
 using platform::OutputDirectory;
+using testing_support::EntryNames;
+using testing_support::ReadContents;
 using testing_support::TemporaryDirectory;
-
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Entries(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::unique_ptr<OutputDirectory> OpenExisting(const fs::path& path) {
   DirectoryFailure failure;
@@ -72,11 +60,11 @@ TEST(OutputDirectory, WhatOthersPlacedUnderTheNameIsReplacedNeverFollowed) {
     EXPECT_TRUE(file->Write("new"));
     EXPECT_TRUE(file->Commit(Durability::kSynced)) << std::strerror(file->Error());
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
-    EXPECT_EQ(Contents(at), "new");
-    EXPECT_EQ(Entries(directory), std::vector<std::string>{"picture.png"}) << "no temporary left";
+    EXPECT_EQ(ReadContents(at), "new");
+    EXPECT_EQ(EntryNames(directory), std::vector<std::string>{"picture.png"}) << "no temporary left";
     fs::remove(at);
   }
-  EXPECT_EQ(Contents(victim), "precious");
+  EXPECT_EQ(ReadContents(victim), "precious");
   EXPECT_FALSE(fs::exists(root / "created-through-link"));
 }
 
@@ -94,9 +82,9 @@ TEST(OutputDirectory, AFileAppearsOnlyWhenCompleteUnderAnUnpredictableTemporaryN
     auto second = output->Create("log.txt", error);
     ASSERT_TRUE(first && second);
     ASSERT_TRUE(first->Write("half a l"));
-    const auto names = Entries(directory);
+    const auto names = EntryNames(directory);
     ASSERT_EQ(names.size(), 3u);
-    EXPECT_EQ(Contents(directory / "log.txt"), "the old log") << "the old file stays while the new is written";
+    EXPECT_EQ(ReadContents(directory / "log.txt"), "the old log") << "the old file stays while the new is written";
     for (const std::string& name : names) {
       if (name == "log.txt") continue;
       EXPECT_EQ(name.rfind(".log.txt.", 0), 0u) << name;
@@ -110,8 +98,8 @@ TEST(OutputDirectory, AFileAppearsOnlyWhenCompleteUnderAnUnpredictableTemporaryN
     EXPECT_EQ(second->Error(), ENOSPC);
     // Neither is committed: both go when their objects do.
   }
-  EXPECT_EQ(Entries(directory), std::vector<std::string>{"log.txt"});
-  EXPECT_EQ(Contents(directory / "log.txt"), "the old log");
+  EXPECT_EQ(EntryNames(directory), std::vector<std::string>{"log.txt"});
+  EXPECT_EQ(ReadContents(directory / "log.txt"), "the old log");
 
   // A name taken by a directory is refused before anything is written.
   fs::create_directories(directory / "sub");
@@ -184,7 +172,7 @@ TEST(OutputDirectory, WhatAFailedRunMadeIsRemovedAndNothingElse) {
     auto file = output->Create("frame-0001.png", error);
     ASSERT_TRUE(file && file->Write("png") && file->Commit(Durability::kUnsynced));
     output->RemoveWhatWasMade();
-    EXPECT_EQ(Entries(root / "kept"), (std::vector<std::string>{"frame-0001.png", "theirs.png"}));
+    EXPECT_EQ(EntryNames(root / "kept"), (std::vector<std::string>{"frame-0001.png", "theirs.png"}));
   }
   {
     // Made here, but someone else put a file in it meanwhile: that file and its directory stay.
@@ -194,7 +182,7 @@ TEST(OutputDirectory, WhatAFailedRunMadeIsRemovedAndNothingElse) {
     ASSERT_TRUE(file && file->Commit(Durability::kUnsynced));
     std::ofstream(root / "shared" / "other") << "x";
     output->RemoveWhatWasMade();
-    EXPECT_EQ(Entries(root / "shared"), std::vector<std::string>{"other"});
+    EXPECT_EQ(EntryNames(root / "shared"), std::vector<std::string>{"other"});
   }
 }
 
