@@ -155,7 +155,7 @@ TEST(X11Window, AWindowDestroyedByAnotherClientEndsTheRunNormally) {
     Display* display = server.Connect();
     ASSERT_NE(display, nullptr) << "X server " << server.name << (server.StillRunning() ? " running" : " gone");
     XSetErrorHandler(CountError);
-    testErrors = 0;
+    testErrors = -1;  // until the window is found
     RunOptions options;
     options.environment = {"DISPLAY=" + server.name, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
     options.timeoutMilliseconds = 30'000;
@@ -166,6 +166,8 @@ TEST(X11Window, AWindowDestroyedByAnotherClientEndsTheRunNormally) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       const Window window = FindIntroWindow(display);
       if (window == 0) return;
+      XSync(display, False);
+      testErrors = 0;  // those of the search (a window gone between listing and naming) aside
       if (killClient) {
         XKillClient(display, window);
       } else {
@@ -177,7 +179,7 @@ TEST(X11Window, AWindowDestroyedByAnotherClientEndsTheRunNormally) {
     ASSERT_TRUE(server.StillRunning()) << "the X server ended during the run";
     destroyer.join();
     XCloseDisplay(display);
-    EXPECT_EQ(testErrors, 0) << "the window was there to be destroyed";
+    EXPECT_EQ(testErrors, 0) << "the window was found and was there to be destroyed";
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standardError, "intro: the window was closed by another program; the run ends\n");
