@@ -10,6 +10,7 @@
 #include "app/reference_checksums.h"
 #include "app/verify.h"
 #include "tests/run_helpers.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -62,6 +63,13 @@ TEST(Verify, ComparisonNamesTheFirstDifferenceAndCountsEvery) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(app::ReportLine(app::Compare(c.actual, reference)), c.line);
   }
+}
+
+TEST(Verify, BuiltInReferenceIsTheTestsReferenceFile) {
+  const auto file = testing_support::ReadLines(INTRO_SOURCE_DIR "/tests/expected/frames.crc");
+  const auto builtIn = app::ReferenceChecksums();
+  ASSERT_EQ(builtIn.size(), file.size()) << "the program was built from another tests/expected/frames.crc";
+  for (std::size_t i = 0; i < file.size(); ++i) ASSERT_EQ(builtIn[i], file[i]) << "line " << i + 1;
 }
 
 TEST(Verify, WholeRunMatchesTheBuiltInReference) {
