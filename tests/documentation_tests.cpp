@@ -1,7 +1,7 @@
-// Help, manual page and completion script tell of the same options: each option of
-// `intro --help` has an entry in the manual's OPTIONS and a place in the completion script,
-// and neither names an option the program does not have; the values they offer for --video
-// and the keys for --press are the ones the program takes.
+// Help, manual page, completion script and the README's usage tell of the same options: each
+// option of `intro --help` has an entry in the manual's OPTIONS, a place in the completion
+// script and in the README's usage block, and none of them names an option the program does not
+// have; the values they offer for --video and the keys for --press are the ones the program takes.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,6 +18,7 @@ namespace {
 
 const std::string kManual = "dist/intro.1.in";
 const std::string kCompletion = "dist/intro.bash-completion";
+const std::string kReadme = "README.md";
 
 std::string ReadSource(const std::string& relative) {
   std::ifstream in(std::string(INTRO_SOURCE_DIR) + "/" + relative);
@@ -54,6 +55,25 @@ std::string Words(std::set<std::string> words) {
   std::string text;
   for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
   return text;
+}
+
+std::set<std::string> WordsOf(const std::string& text) {
+  std::set<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.insert(word);
+  return words;
+}
+
+// The backends of --video, as the program names them all when it refuses one.
+std::set<std::string> VideoBackends() {
+  std::string error;
+  EXPECT_FALSE(app::ParseOptions({"--video=?"}, error));
+  std::smatch match;
+  if (!std::regex_search(error, match, std::regex(R"(\(expected ([^)]*)\))"))) {
+    ADD_FAILURE() << "the refusal names no backends: " << error;
+    return {};
+  }
+  return WordsOf(std::regex_replace(match[1].str(), std::regex(R"(,| or | and )"), " "));
 }
 
 TEST(Documentation, HelpManualAndCompletionListTheSameOptions) {
@@ -101,28 +121,45 @@ TEST(Documentation, HelpManualAndCompletionListTheSameOptions) {
   }
 }
 
+TEST(Documentation, ReadmeUsageListsTheOptionsOfTheHelp) {
+  const OptionSet help = HelpOptions();
+  ASSERT_GE(help.size(), 9u) << "the help's option column was not found";
+  const std::string readme = ReadSource(kReadme);
+  const std::size_t start = readme.find("\n```\nbuild/intro ");
+  ASSERT_NE(start, std::string::npos) << kReadme << " has no usage block ('```' then 'build/intro ...')";
+  const std::string usage = readme.substr(start, readme.find("\n```", start + 4) - start);
+  const OptionSet listed = Matches(usage, std::regex(R"(--([a-z][a-z0-9-]*)(=)?)"));
+  for (const auto& [name, takesValue] : help) {
+    SCOPED_TRACE("--" + name);
+    const auto entry = listed.find(name);
+    if (entry == listed.end()) {
+      ADD_FAILURE() << "--" << name << " is in intro --help but not in the usage block of " << kReadme;
+    } else {
+      EXPECT_EQ(entry->second, takesValue) << kReadme << " and --help disagree on whether --" << name
+                                           << " takes a value ('=')";
+    }
+  }
+  for (const auto& [name, unused] : listed) {
+    EXPECT_TRUE(help.count(name)) << kReadme << "'s usage names --" << name << ", which intro --help does not list";
+  }
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(usage, match, std::regex(R"(--video=([a-z|]+))"))) << usage;
+  EXPECT_EQ(Words(WordsOf(std::regex_replace(match[1].str(), std::regex(R"(\|)"), " "))), Words(VideoBackends()))
+      << "the backends of " << kReadme << "'s usage and of the program";
+}
+
 TEST(Documentation, CompletionOffersTheVideoBackendsTheProgramTakes) {
   const std::string completion = ReadSource(kCompletion);
   std::smatch match;
   ASSERT_TRUE(std::regex_search(completion, match, std::regex(R"(--video\) values=\(([^)]*)\))")))
       << kCompletion << " has no '--video) values=(...)' line";
-  std::set<std::string> offered;
-  std::istringstream words(match[1].str());
-  for (std::string word; words >> word;) offered.insert(word);
+  const std::set<std::string> offered = WordsOf(match[1].str());
   for (const std::string& backend : offered) {
     std::string error;
     EXPECT_TRUE(app::ParseOptions({"--video=" + backend}, error)) << kCompletion << " offers '" << backend << "': "
                                                                    << error;
   }
-  // The program names every backend it takes when it refuses one.
-  std::string error;
-  ASSERT_FALSE(app::ParseOptions({"--video=?"}, error));
-  ASSERT_TRUE(std::regex_search(error, match, std::regex(R"(\(expected ([^)]*)\))"))) << error;
-  std::set<std::string> taken;
-  const std::string list = std::regex_replace(match[1].str(), std::regex(R"(,| or | and )"), " ");
-  std::istringstream names(list);
-  for (std::string name; names >> name;) taken.insert(name);
-  EXPECT_EQ(Words(offered), Words(taken)) << "the backends of " << kCompletion << " and of the program";
+  EXPECT_EQ(Words(offered), Words(VideoBackends())) << "the backends of " << kCompletion << " and of the program";
 }
 
 TEST(Documentation, HelpManualAndCompletionNameTheSameKeys) {
