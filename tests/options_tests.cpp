@@ -155,6 +155,35 @@ TEST(Options, CloseMisspellingsGetASuggestion) {
   }
 }
 
+TEST(Options, TheWindowsShape) {
+  const auto defaults = Parse({});
+  EXPECT_EQ(defaults->scale, 0) << "fit the display";
+  EXPECT_TRUE(defaults->aspect);
+  EXPECT_FALSE(defaults->nearestFilter);
+  EXPECT_FALSE(defaults->fullscreen);
+  EXPECT_EQ(defaults->captureDirectory, "");
+  const auto options = Parse({"--scale=2", "--aspect=off", "--filter=nearest", "--fullscreen", "--capture-dir", "shots"});
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->scale, 2);
+  EXPECT_FALSE(options->aspect);
+  EXPECT_TRUE(options->nearestFilter);
+  EXPECT_TRUE(options->fullscreen);
+  EXPECT_EQ(options->captureDirectory, "shots");
+  EXPECT_FALSE(Parse({"--aspect=off", "--aspect=on"})->aspect == false);
+  const std::pair<const char*, const char*> bad[] = {
+      {"--scale=0", "invalid window scale '0'"},     {"--scale=17", "invalid window scale '17'"},
+      {"--scale=2x", "invalid window scale '2x'"},   {"--aspect=4:3", "invalid aspect '4:3'"},
+      {"--filter=linear", "unknown filter 'linear'"}, {"--capture-dir=", "option '--capture-dir' needs a directory"},
+      {"--fullscreen=yes", "option '--fullscreen' takes no value"},
+  };
+  for (const auto& [argument, message] : bad) {
+    SCOPED_TRACE(argument);
+    std::string error;
+    EXPECT_FALSE(Parse({argument}, &error));
+    EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+  }
+}
+
 TEST(Options, ShortHelpAndTheForcedConsole) {
   EXPECT_TRUE(Parse({"-h"})->help);
   EXPECT_TRUE(Parse({"--console=terminal"})->consoleIsTerminal);

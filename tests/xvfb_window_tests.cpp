@@ -55,6 +55,11 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>xvfb.log 
 trap 'kill $intro $wm $xvfb 2>/dev/null' EXIT
 for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
 export DISPLAY=:$(cat display.txt)
+# SDL's own renderer: the system's GL libraries leave allocations the sanitizer build reports.
+export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+# SDL's D-Bus connection is never shut down: not a leak of ours.
+echo 'leak:libdbus-1.so' > lsan.supp
+export LSAN_OPTIONS=suppressions=$PWD/lsan.supp
 openbox >/dev/null 2>&1 & wm=$!
 sleep 1
 ")" << INTRO_BINARY << R"(" --video=window --fps=35 --capture-dir=cap --checksums=run.crc >/dev/null 2>err.txt & intro=$!
