@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-pc
           zlib1g-dev libgtest-dev libbenchmark-dev libgif-dev libavcodec-dev libavformat-dev libavutil-dev
-          libswscale-dev man-db desktop-file-utils libx11-dev xvfb "$@")
+          libswscale-dev man-db desktop-file-utils libx11-dev "$@")
 # MPFR is the reference the tests of the software extended type compare with.
 packages+=(libmpfr-dev)
 missing=()

@@ -147,7 +147,7 @@ Window FindIntroWindow(Display* display) {
 
 TEST(X11Window, AWindowDestroyedByAnotherClientEndsTheRunNormally) {
   const PrivateXServer server;
-  if (!server.Running()) GTEST_SKIP() << "Xvfb is not available";
+  if (!server.Running()) GTEST_SKIP() << "Xvfb is not available (the CI step 55-window-x11.sh installs it)";
   const TemporaryDirectory directory("window-x11");
   const std::string log = (directory / "log.txt").string();
   for (const bool killClient : {false, true}) {
@@ -157,7 +157,10 @@ TEST(X11Window, AWindowDestroyedByAnotherClientEndsTheRunNormally) {
     XSetErrorHandler(CountError);
     testErrors = -1;  // until the window is found
     RunOptions options;
-    options.environment = {"DISPLAY=" + server.name, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    // On a real X server SDL loads GL and D-Bus, whose allocations the sanitizer build's leak
+    // checker would report; the program's own memory is checked headless, under valgrind.
+    options.environment = {"DISPLAY=" + server.name, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                           "ASAN_OPTIONS=detect_leaks=0"};
     options.timeoutMilliseconds = 30'000;
     std::thread destroyer([&] {
       if (FindIntroWindow(display) == 0) return;
