@@ -104,16 +104,21 @@ TEST_F(OffscreenWindow, ThePictureReachesTheWindowPixelByPixelInItsPaletteColour
   SDL_Window* sdlWindow = nullptr;
   for (Uint32 id = 1; id < 16 && sdlWindow == nullptr; ++id) sdlWindow = SDL_GetWindowFromID(id);
   ASSERT_NE(sdlWindow, nullptr);
-  SDL_Renderer* renderer = SDL_GetRenderer(sdlWindow);
-  ASSERT_NE(renderer, nullptr);
-  int width = 0;
-  int height = 0;
-  ASSERT_EQ(SDL_GetRendererOutputSize(renderer, &width, &height), 0);
+  // SDL's software renderer rasterises on the CPU, so the window draws into its own surface
+  // without one; the pixels are read back from there.
+  EXPECT_EQ(SDL_GetRenderer(sdlWindow), nullptr);
+  SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow);
+  ASSERT_NE(surface, nullptr) << SDL_GetError();
+  const int width = surface->w;
+  const int height = surface->h;
   ASSERT_EQ(width, kWindowWidth);
   ASSERT_EQ(height, kWindowHeight);
   std::vector<std::uint32_t> shown(static_cast<std::size_t>(width * height));
-  ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), width * 4), 0)
+  ASSERT_EQ(SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                              SDL_PIXELFORMAT_ARGB8888, shown.data(), width * 4),
+            0)
       << SDL_GetError();
+  for (std::uint32_t& pixel : shown) pixel |= 0xFF000000u;  // the surface's xRGB has no alpha
 
   int wrong = 0;
   for (int y = 0; y < runtime::kScreenHeight; ++y) {

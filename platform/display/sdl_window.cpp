@@ -1,7 +1,9 @@
 // The SDL2 window backend: converts the 8-bit framebuffer through the 6-bit palette into a
 // streaming texture, enlarges it by whole factors (nearest) and then scales it linearly into a
 // 4:3 rectangle of the window, and turns SDL key and window events into the PC's scan codes
-// and stop requests. SDL stays inside this file and the key map.
+// and stop requests. Where the renderer would rasterise in software, the same picture is made
+// by the CPU from row and column maps (window_scaler) straight into the window surface. SDL
+// stays inside this file and the key map.
 #include "platform/display/sdl_window.h"
 
 #include <SDL2/SDL.h>
@@ -12,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -20,6 +23,7 @@
 #include "platform/display/x11_guard.h"
 #include "platform/display/window_hotkeys.h"
 #include "platform/display/capture_hooks.h"
+#include "platform/display/window_scaler.h"
 
 namespace platform {
 namespace {
@@ -44,6 +48,34 @@ bool ShowsNothing(const char* driver) {
 }
 
 int CeilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
+
+// What a renderer is called, and the weights of its linear filter when it rasterises in
+// software: SDL's own software renderer, or OpenGL on Mesa's llvmpipe (as under Xvfb and on
+// many virtual machines). Other rasterisers keep the renderer's own two-step scaling.
+struct RasterInfo {
+  std::string name;
+  std::optional<LinearWeights> weights;
+};
+
+RasterInfo SoftwareRaster(const SDL_RendererInfo& info) {
+  RasterInfo raster;
+  raster.name = info.name != nullptr ? info.name : "unknown";
+  if (raster.name == "software") {
+    raster.weights = LinearWeights::kSeventhsFloored;
+  } else if (raster.name.starts_with("opengl")) {
+    // The renderer's context is current once the renderer exists.
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* gl = getString != nullptr ? getString(kGlRenderer) : nullptr;
+    if (gl != nullptr) {
+      const std::string glName = reinterpret_cast<const char*>(gl);
+      raster.name += " (" + glName + ")";
+      if (glName.starts_with("llvmpipe")) raster.weights = LinearWeights::kEighthsRounded;
+    }
+  }
+  return raster;
+}
 
 }  // namespace
 
@@ -132,9 +164,20 @@ struct SdlWindow::Impl {
   int maxDrawnHeight = kMaxDrawnSide;
   bool onX11 = false;
   bool lostReported = false;
+  // Set when the renderer rasterises in software: the picture is then scaled by the CPU with
+  // the renderer's own weights straight into the window surface, and no renderer is kept.
+  std::optional<LinearWeights> cpuWeights;
+  std::string rendererName;
+  WindowScaler scaler;
+  bool surfaceCurrent = false;  // the window surface holds the last picture, bars included
+  PictureChanges changes{};     // where the picture being presented differs from the last
+  bool open = false;
 
   bool graphicsMode = false;  // false: the text mode, shown as a black screen
   bool havePicture = false;   // the picture texture holds a presented frame
+  // The picture last presented: a present of the same bytes converts and draws nothing.
+  std::array<std::uint8_t, runtime::kFramebufferBytes> shownFramebuffer{};
+  std::array<std::uint8_t, runtime::kPaletteBytes> shownPalette{};
   bool quitRequested = false;
   bool redrawWanted = false;
   std::array<std::uint32_t, 256> argb{};
@@ -154,6 +197,10 @@ struct SdlWindow::Impl {
   void Act(WindowHotkey hotkey);
   std::int64_t Now() const;
   bool CreatePictureTexture();
+  bool UseWindowSurface();
+  void OutputSize(int& width, int& height);
+  void DrawOnSurface(const PictureRect& rect, ScaleFactors factors);
+  void DrawChangesOnSurface();
   void Close();
   void HandleEvent(const SDL_Event& event);
   void PumpEvents();
@@ -238,6 +285,9 @@ bool SdlWindow::Impl::Open() {
   }
   SDL_SetWindowMaximumSize(window, maxDrawnWidth, maxDrawnHeight);
   if (settings.fullscreen) SetFullscreen(true);
+  // A window surface (the software renderer's, or the CPU path's) is the system's own
+  // framebuffer, shared memory on X11, and not one more texture of an OpenGL renderer.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   // No vsync: the frames are paced by the PC's own clock, not by the host's refresh rate.
   renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
   if (renderer == nullptr) return failed();
@@ -246,10 +296,72 @@ bool SdlWindow::Impl::Open() {
     maxTextureWidth = info.max_texture_width;
     maxTextureHeight = info.max_texture_height;
   }
-  if (!CreatePictureTexture()) return failed();
+  const RasterInfo raster = SoftwareRaster(info);
+  rendererName = raster.name;
+  if (raster.weights && UseWindowSurface()) {
+    cpuWeights = raster.weights;
+    rendererName += ", scaled by the CPU into the window surface";
+  } else if (renderer == nullptr) {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (renderer == nullptr) return failed();
+  }
+  if (!cpuWeights && !CreatePictureTexture()) return failed();
   SDL_StopTextInput();  // keys only; no IME composing over the picture
+  open = true;
   Draw();
   return true;
+}
+
+// Without the renderer, on the window's own surface when it holds 32-bit xRGB pixels.
+bool SdlWindow::Impl::UseWindowSurface() {
+  SDL_DestroyRenderer(renderer);
+  renderer = nullptr;
+  const SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return false;
+  const std::uint32_t format = surface->format->format;
+  return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// The picture's changed pixels only, into the surface that holds the previous picture.
+void SdlWindow::Impl::DrawChangesOnSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const PictureRect drawn =
+      scaler.DrawChanges(runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()), argb, changes,
+                         static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (drawn.width > 0 && drawn.height > 0) {
+    const SDL_Rect area{drawn.x, drawn.y, drawn.width, drawn.height};
+    SDL_UpdateWindowSurfaceRects(window, &area, 1);
+  }
+}
+
+// The size drawn into, in pixels (HiDPI included).
+void SdlWindow::Impl::OutputSize(int& width, int& height) {
+  if (cpuWeights) {
+    SDL_GetWindowSizeInPixels(window, &width, &height);
+  } else {
+    SDL_GetRendererOutputSize(renderer, &width, &height);
+  }
+}
+
+void SdlWindow::Impl::DrawOnSurface(const PictureRect& rect, ScaleFactors factors) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);  // made anew by SDL after a resize
+  if (surface == nullptr) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+  const int pitch = surface->pitch / 4;
+  if (graphicsMode && havePicture && rect.width > 0 && rect.height > 0 && rect.x + rect.width <= surface->w &&
+      rect.y + rect.height <= surface->h) {
+    scaler.Plan(surface->w, surface->h, rect, factors, *cpuWeights);
+    scaler.DrawAll(runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()), argb, pixels, pitch);
+  } else {
+    for (int y = 0; y < surface->h; ++y) std::fill_n(pixels + y * pitch, surface->w, 0xFF000000u);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  surfaceCurrent = true;
+  SDL_UpdateWindowSurface(window);
 }
 
 bool SdlWindow::Impl::CreatePictureTexture() {
@@ -281,6 +393,7 @@ void SdlWindow::Impl::Close() {
   if (picture) SDL_DestroyTexture(picture);
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
+  open = false;
   enlarged = picture = nullptr;
   renderer = nullptr;
   window = nullptr;
@@ -306,7 +419,7 @@ void SdlWindow::Impl::TrackPointer(int x, int y) {
   if (!fullscreen) return;
   int pointsWidth = 0, pointsHeight = 0, pixelsWidth = 0, pixelsHeight = 0;
   SDL_GetWindowSize(window, &pointsWidth, &pointsHeight);
-  SDL_GetRendererOutputSize(renderer, &pixelsWidth, &pixelsHeight);
+  OutputSize(pixelsWidth, pixelsHeight);
   if (pointsWidth <= 0 || pointsHeight <= 0) return;
   const int px = x * pixelsWidth / pointsWidth, py = y * pixelsHeight / pointsHeight;
   const bool over = px >= shownRect.x && px < shownRect.x + shownRect.width && py >= shownRect.y &&
@@ -354,10 +467,13 @@ void SdlWindow::Impl::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE:
           quitRequested = true;
           break;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          surfaceCurrent = false;
+          redrawWanted = true;
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
           redrawWanted = true;
@@ -408,7 +524,7 @@ void SdlWindow::Impl::Draw() {
   if (Lost()) return;
   int outputWidth = 0;
   int outputHeight = 0;
-  SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);  // pixels, HiDPI included
+  OutputSize(outputWidth, outputHeight);
   if (outputWidth > maxDrawnWidth || outputHeight > maxDrawnHeight) {
     // Resized beyond the largest size all the same: put back, and drawn once it is.
     int windowWidth = 0;
@@ -422,6 +538,16 @@ void SdlWindow::Impl::Draw() {
   const PictureRect rect = sharp ? FitPicture(outputWidth, outputHeight, settings.aspect)
                                  : WholePicture(outputWidth, outputHeight, settings.aspect);
   shownRect = rect;
+  if (cpuWeights) {
+    if (surfaceCurrent) {
+      SDL_UpdateWindowSurface(window);  // shown again as it is: an exposure
+    } else {
+      // The nearest filter's picture is a whole enlargement, whose linear step blends nothing.
+      DrawOnSurface(rect, sharp ? IntegerFactors(rect.width, rect.height)
+                                : ScaleFactors{rect.width / kWidth, rect.height / kHeight});
+    }
+    return;
+  }
   const bool showPicture = graphicsMode && havePicture && picture != nullptr && rect.width > 0 && rect.height > 0;
 
   // Step 1: whole-factor nearest-neighbour enlargement, so every source row and column
@@ -471,7 +597,9 @@ bool SdlWindow::IsFullscreen() const { return impl->fullscreen; }
 
 SdlWindow::~SdlWindow() { impl->Close(); }
 
-bool SdlWindow::IsOpen() const { return impl->renderer != nullptr; }
+bool SdlWindow::IsOpen() const { return impl->open; }
+
+const std::string& SdlWindow::RendererName() const { return impl->rendererName; }
 
 const std::string& SdlWindow::FailureReason() const { return impl->reason; }
 
@@ -482,6 +610,7 @@ bool SdlWindow::EnterGraphicsMode(std::string& failure) {
   }
   impl->graphicsMode = true;
   impl->havePicture = false;  // nothing of the mode's picture has been seen yet
+  impl->surfaceCurrent = false;
   return true;
 }
 
@@ -489,6 +618,7 @@ void SdlWindow::RestoreStartMode() {
   if (impl->settings.capture) impl->settings.capture->Stop(impl->Now());
   if (!IsOpen()) return;
   impl->graphicsMode = false;
+  impl->surfaceCurrent = false;
   impl->Draw();  // back to the black text screen until the window closes
 }
 
@@ -496,8 +626,35 @@ void SdlWindow::Present(const runtime::Progress& progress, runtime::FramebufferV
                         runtime::PaletteView palette) {
   if (!IsOpen() || impl->Lost()) return;
   impl->PumpEvents();
-  if (impl->graphicsMode && impl->picture != nullptr) {
-    BuildArgbTable(palette, impl->argb);
+  if (!impl->graphicsMode) return;
+  if (impl->settings.capture) impl->settings.capture->Shown(progress, framebuffer, palette, impl->Now());
+  // The same picture again (the title card through its pause, a waiting prompt) is neither
+  // converted nor drawn; only an exposure or a resize draws it again, from what it was. On the
+  // window surface, a picture in the same colours is drawn only where it changed.
+  const bool samePalette =
+      impl->havePicture && std::equal(palette.begin(), palette.end(), impl->shownPalette.begin());
+  if (impl->cpuWeights && samePalette && impl->surfaceCurrent && !impl->redrawWanted) {
+    if (!FindChanges(runtime::FramebufferView(impl->shownFramebuffer.data(), impl->shownFramebuffer.size()),
+                     framebuffer, impl->changes)) {
+      return;
+    }
+    std::copy(framebuffer.begin(), framebuffer.end(), impl->shownFramebuffer.begin());
+    impl->DrawChangesOnSurface();
+    return;
+  }
+  const bool same =
+      samePalette && std::equal(framebuffer.begin(), framebuffer.end(), impl->shownFramebuffer.begin());
+  if (same) {
+    if (impl->redrawWanted) impl->Draw();
+    return;
+  }
+  std::copy(framebuffer.begin(), framebuffer.end(), impl->shownFramebuffer.begin());
+  std::copy(palette.begin(), palette.end(), impl->shownPalette.begin());
+  BuildArgbTable(palette, impl->argb);
+  if (impl->cpuWeights) {
+    impl->havePicture = true;
+    impl->surfaceCurrent = false;
+  } else if (impl->picture != nullptr) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(impl->picture, nullptr, &pixels, &pitch) == 0) {
@@ -509,7 +666,6 @@ void SdlWindow::Present(const runtime::Progress& progress, runtime::FramebufferV
       SDL_UnlockTexture(impl->picture);
       impl->havePicture = true;
     }
-    if (impl->settings.capture) impl->settings.capture->Shown(progress, framebuffer, palette, impl->Now());
   }
   impl->Draw();
 }

@@ -52,6 +52,9 @@ class SdlWindow : public Display {
 
   bool IsOpen() const;
   const std::string& FailureReason() const;
+  // The renderer SDL chose (SDL_RENDER_DRIVER picks another), with the OpenGL renderer's own
+  // name; when it rasterises in software, the window draws without it (see the Impl).
+  const std::string& RendererName() const;
 
   bool EnterGraphicsMode(std::string& failure) override;
   void RestoreStartMode() override;
