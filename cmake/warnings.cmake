@@ -9,6 +9,12 @@ add_compile_options(-Wall -Wextra -Wconversion -Wfloat-conversion -Wshadow
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_compile_options(-Wno-sign-conversion)
 endif()
+# GCC 12 at -O3 (Release) takes std::string concatenations inlined from libstdc++ for copies of
+# absurd sizes that overlap, and warns; GCC 13 no longer does. Those two checks stay on in every
+# other build type and compiler.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options($<$<CONFIG:Release>:-Wno-restrict> $<$<CONFIG:Release>:-Wno-stringop-overread>)
+endif()
 if(INTRO_WERROR)
   add_compile_options(-Werror)
 endif()
