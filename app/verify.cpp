@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "intro/run_intro.h"
-#include "platform/frame_capture.h"
+#include "platform/checksum_line.h"
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
 #include "platform/display/headless.h"

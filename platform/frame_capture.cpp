@@ -5,27 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include <zlib.h>
-
 #include "platform/png_writer.h"
 
 namespace platform {
-namespace {
-
-// "title" for frame 0, "frame-0001" for frame 1: the name of a picture without its extension.
-// Returns its length.
-int WritePictureName(std::int64_t frame, char* out, std::size_t size) {
-  if (frame == 0) return std::snprintf(out, size, "title");
-  return std::snprintf(out, size, "frame-%04lld", static_cast<long long>(frame));
-}
-
-// zlib's CRC-32, the checksum of PNG and zip.
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
-  return static_cast<std::uint32_t>(::crc32(::crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
-}
-
-}  // namespace
-
 std::unique_ptr<PngFrames> PngFrames::Open(const std::string& path, std::string& reason) {
   if (path.empty()) {
     reason = "the frame directory name is empty";
@@ -59,21 +41,6 @@ void PngFrames::Take(std::int64_t frame, runtime::FramebufferView framebuffer, r
   if (!error.empty()) {
     throw runtime::OutputFailure("cannot write frame '" + directory->Path() + "/" + name + "': " + error);
   }
-}
-
-void FormatChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-                        ChecksumLineText& line) {
-  const std::uint32_t pictureCrc = Crc32(framebuffer);
-  const std::uint32_t paletteCrc = Crc32(palette);
-  const int nameLength = WritePictureName(frame, line.data(), line.size());
-  std::snprintf(line.data() + nameLength, line.size() - static_cast<std::size_t>(nameLength), " %08x %08x",
-                pictureCrc, paletteCrc);
-}
-
-std::string ChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
-  ChecksumLineText line;
-  FormatChecksumLine(frame, framebuffer, palette, line);
-  return line.data();
 }
 
 std::unique_ptr<ChecksumLog> ChecksumLog::Open(const std::string& path, std::string& reason) {

@@ -2,11 +2,11 @@
 // per picture for regression tests.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/checksum_line.h"
 #include "platform/record/output_directory.h"
 #include "runtime/picture_sink.h"
 
@@ -60,12 +60,5 @@ class ChecksumLog : public runtime::PictureSink {
   std::unique_ptr<OutputDirectory> directory;
   std::optional<PendingFile> file;
 };
-
-// One line of the checksum log for a picture, without its line end: into a buffer of the
-// caller (nothing allocated, for the log's per-frame path), or as a string.
-using ChecksumLineText = std::array<char, 48>;
-void FormatChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-                        ChecksumLineText& line);
-std::string ChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette);
 
 }  // namespace platform

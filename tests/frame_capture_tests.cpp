@@ -193,4 +193,21 @@ TEST(ChecksumLog, OneLinePerPictureNamedLikeItsFile) {
   EXPECT_NE(platform::ChecksumLine(7, picture.framebuffer, picture.palette), "frame-0007 7dc291ab f5a0f415");
 }
 
+// The web build's table CRC against zlib's: the check value, every length up to a few words
+// (the table's byte order and the final inversion), and whole pictures.
+TEST(ChecksumLog, TableCrcIsZlibsCrc) {
+  const std::string check = "123456789";
+  const auto checkBytes = std::span(reinterpret_cast<const std::uint8_t*>(check.data()), check.size());
+  EXPECT_EQ(platform::TableCrc32(checkBytes), 0xCBF43926u);
+  EXPECT_EQ(platform::TableCrc32({}), 0u);
+  const Picture picture = TestPicture();
+  for (std::size_t length = 0; length <= 17; ++length) {
+    SCOPED_TRACE(length);
+    const auto bytes = std::span<const std::uint8_t>(picture.framebuffer).subspan(1000, length);
+    EXPECT_EQ(platform::TableCrc32(bytes), platform::Crc32(bytes));
+  }
+  EXPECT_EQ(platform::TableCrc32(picture.framebuffer), platform::Crc32(picture.framebuffer));
+  EXPECT_EQ(platform::TableCrc32(picture.palette), platform::Crc32(picture.palette));
+}
+
 }  // namespace

@@ -1,0 +1,70 @@
+# The web build, included by the top-level CMakeLists.txt under emscripten once the program
+# (runtime, effects, intro_sequence) and the scripted keys are defined. It makes the page's
+# module (intro.js and intro.wasm), assembles the site in ${CMAKE_BINARY_DIR}/site, and builds
+# the number tests and a whole headless run for Node.
+
+add_library(app_options STATIC app/options.cpp)
+target_link_libraries(app_options PUBLIC runtime key_script)
+
+# The console and the checksum lines need no browser: the Node tests use them as well.
+add_library(platform_web_common STATIC platform/web/web_console.cpp platform/checksum_line.cpp)
+target_link_libraries(platform_web_common PUBLIC runtime)
+
+add_library(platform_web STATIC platform/web/web_display.cpp platform/web/page_hooks.cpp)
+target_link_libraries(platform_web PUBLIC platform_web_common web_keymap key_script runtime)
+
+# The program is suspended (Asyncify) wherever it waits: a sleep is a wait for the browser's
+# next frame. No file system: nothing is read or written but the page.
+add_executable(intro_web app/web_main.cpp)
+target_link_libraries(intro_web PRIVATE app_options intro_sequence platform_web)
+set_target_properties(intro_web PROPERTIES OUTPUT_NAME intro SUFFIX .js)
+target_link_options(intro_web PRIVATE
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=web -sFILESYSTEM=0
+  -sINITIAL_MEMORY=16777216 -sALLOW_MEMORY_GROWTH=0
+  --pre-js ${CMAKE_SOURCE_DIR}/web/page.js)
+set_property(TARGET intro_web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page.js)
+
+set(WEB_SITE ${CMAKE_BINARY_DIR}/site)
+add_custom_target(web_site ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/index.html
+          $<TARGET_FILE:intro_web> $<TARGET_FILE_DIR:intro_web>/intro.wasm ${WEB_SITE}
+  DEPENDS intro_web ${CMAKE_SOURCE_DIR}/web/index.html
+  COMMENT "Assembling the web site in ${WEB_SITE}")
+
+if(INTRO_BUILD_TESTS)
+  enable_testing()
+  include(GoogleTest)
+  # GoogleTest from Debian's sources, built with em++; not our code, so without our warnings.
+  set(GTEST_SOURCE /usr/src/googletest/googletest)
+  add_library(gtest_web STATIC ${GTEST_SOURCE}/src/gtest-all.cc ${GTEST_SOURCE}/src/gtest_main.cc)
+  target_include_directories(gtest_web SYSTEM PUBLIC ${GTEST_SOURCE}/include PRIVATE ${GTEST_SOURCE})
+  target_compile_options(gtest_web PRIVATE -w)
+
+  # Under Node, with the machine's files (the expected checksums are read from the source tree).
+  set(node_test_options -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+                        -sWASM_ASYNC_COMPILATION=0)
+
+  add_executable(runtime_tests
+    tests/numeric_tests.cpp
+    tests/screen_tests.cpp
+    tests/text_tests.cpp
+    tests/keyboard_tests.cpp
+    tests/us_layout_tests.cpp
+    tests/program_tests.cpp
+    tests/pc_tests.cpp
+    ${GENERATED_CGA_FONT})
+  target_link_libraries(runtime_tests PRIVATE runtime gtest_web)
+
+  add_executable(soft_extended_tests tests/soft_extended_differential_tests.cpp)
+  target_link_libraries(soft_extended_tests PRIVATE runtime gtest_web)
+
+  add_executable(web_run_tests tests/web_run_tests.cpp)
+  target_link_libraries(web_run_tests PRIVATE intro_sequence platform_web_common key_script gtest_web)
+  target_compile_definitions(web_run_tests PRIVATE INTRO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+  foreach(test runtime_tests soft_extended_tests web_run_tests)
+    target_link_options(${test} PRIVATE ${node_test_options})
+    gtest_discover_tests(${test} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endforeach()
+endif()

@@ -1,0 +1,60 @@
+// The checksum line of a picture and the CRC-32 it is made of.
+#include "platform/checksum_line.h"
+
+#include <cstdio>
+
+#if !defined(__EMSCRIPTEN__)
+#include <zlib.h>
+#endif
+
+namespace platform {
+namespace {
+
+// The reflected polynomial EDB88320h, one entry per byte value.
+constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}();
+
+}  // namespace
+
+int WritePictureName(std::int64_t frame, char* out, std::size_t size) {
+  if (frame == 0) return std::snprintf(out, size, "title");
+  return std::snprintf(out, size, "frame-%04lld", static_cast<long long>(frame));
+}
+
+std::uint32_t TableCrc32(std::span<const std::uint8_t> bytes) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (const std::uint8_t byte : bytes) c = kCrcTable[(c ^ byte) & 0xFFu] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+#if defined(__EMSCRIPTEN__)
+  return TableCrc32(bytes);
+#else
+  return static_cast<std::uint32_t>(::crc32(::crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+#endif
+}
+
+void FormatChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+                        ChecksumLineText& line) {
+  const std::uint32_t pictureCrc = Crc32(framebuffer);
+  const std::uint32_t paletteCrc = Crc32(palette);
+  const int nameLength = WritePictureName(frame, line.data(), line.size());
+  std::snprintf(line.data() + nameLength, line.size() - static_cast<std::size_t>(nameLength), " %08x %08x",
+                pictureCrc, paletteCrc);
+}
+
+std::string ChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
+  ChecksumLineText line;
+  FormatChecksumLine(frame, framebuffer, palette, line);
+  return line.data();
+}
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+// The web display's C++ half: the conversion to RGBA, the key queue, and the waits, which
+// suspend the program (Asyncify) until the page's script resolves them.
+#include "platform/web/web_display.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dac_colour.h"
+#include "platform/web/web_keymap.h"
+
+namespace platform::web {
+namespace {
+
+// A run that never waits gives the browser a turn after this long.
+constexpr std::int64_t kTurnMicroseconds = 12'000;
+
+EM_JS(void, PagePresent, (const std::uint32_t* rgba), { Module.introPage.present(rgba); });
+EM_JS(void, PageClear, (), { Module.introPage.clear(); });
+EM_JS(void, PageSetRunning, (int running), { Module.introPage.running = running != 0; });
+EM_JS(double, PageNowMicroseconds, (), { return Module.introPage.nowMicroseconds(); });
+// The next key event's KeyboardEvent.code into `code`; 1 for a press, 0 for a release, -1 when
+// none waits.
+EM_JS(int, PageNextKey, (char* code, int size), {
+  const key = Module.introPage.nextKey();
+  if (key === undefined) return -1;
+  stringToUTF8(key[0], code, size);
+  return key[1] ? 1 : 0;
+});
+EM_ASYNC_JS(void, PageWaitFrame, (), { await Module.introPage.waitFrame(); });
+EM_ASYNC_JS(void, PageYield, (), { await Module.introPage.yieldNow(); });
+
+}  // namespace
+
+WebDisplay::WebDisplay() { PageClear(); }
+
+bool WebDisplay::EnterGraphicsMode(std::string&) {
+  pending = false;
+  shownAny = false;
+  PageClear();
+  PageSetRunning(1);
+  lastTurn = NowMicroseconds();
+  return true;
+}
+
+void WebDisplay::RestoreStartMode() {
+  Flush();
+  PageSetRunning(0);
+}
+
+void WebDisplay::Present(const runtime::Progress&, runtime::FramebufferView framebuffer,
+                         runtime::PaletteView colours) {
+  TakePageKeys();
+  const bool same = shownAny && std::equal(framebuffer.begin(), framebuffer.end(), picture.begin()) &&
+                    std::equal(colours.begin(), colours.end(), palette.begin());
+  if (!same) {
+    std::copy(framebuffer.begin(), framebuffer.end(), picture.begin());
+    std::copy(colours.begin(), colours.end(), palette.begin());
+    pending = true;
+    shownAny = true;
+  }
+  if (NowMicroseconds() - lastTurn >= kTurnMicroseconds) {
+    Flush();
+    PageYield();
+    lastTurn = NowMicroseconds();
+  }
+}
+
+void WebDisplay::Flush() {
+  if (!pending) return;
+  pending = false;
+  // Canvas pixels are R, G, B, A bytes: little-endian words with red lowest.
+  std::array<std::uint32_t, 256> colour;
+  for (std::size_t entry = 0; entry < colour.size(); ++entry) {
+    const std::uint8_t* rgb = &palette[entry * 3];
+    colour[entry] = 0xFF000000u | std::uint32_t{WidenComponent(rgb[2])} << 16 |
+                    std::uint32_t{WidenComponent(rgb[1])} << 8 | WidenComponent(rgb[0]);
+  }
+  for (std::size_t i = 0; i < picture.size(); ++i) rgba[i] = colour[picture[i]];
+  PagePresent(rgba.data());
+}
+
+void WebDisplay::TakePageKeys() {
+  char code[32];
+  for (int pressed; (pressed = PageNextKey(code, sizeof code)) >= 0;) {
+    const ScanBytes scan = ScanCodesForKeyCode(code, pressed == 1);
+    const auto count = static_cast<std::size_t>(scan.count);
+    if (count == 0 || queueCount + count > queue.size()) continue;
+    for (std::size_t i = 0; i < count; ++i) queue[(queueHead + queueCount + i) % queue.size()] = scan.bytes[i];
+    queueCount += count;
+  }
+}
+
+std::optional<std::uint8_t> WebDisplay::NextScanCode() {
+  TakePageKeys();
+  if (queueCount == 0) return std::nullopt;
+  const std::uint8_t code = queue[queueHead];
+  queueHead = (queueHead + 1) % queue.size();
+  --queueCount;
+  return code;
+}
+
+std::int64_t WebDisplay::NowMicroseconds() { return static_cast<std::int64_t>(PageNowMicroseconds()); }
+
+void WebDisplay::SleepUntil(std::int64_t microseconds) {
+  Flush();
+  for (;;) {
+    TakePageKeys();
+    if (queueCount > 0 || NowMicroseconds() >= microseconds) break;
+    PageWaitFrame();
+  }
+  lastTurn = NowMicroseconds();
+}
+
+}  // namespace platform::web

@@ -1,0 +1,159 @@
+// The web build in a real browser: Debian's Chromium, headless, driven by puppeteer-core, the
+// site served from a loopback server started here on a free port. Whole runs compared with
+// tests/expected/frames.crc, a key at frame 50 from the URL and from the keyboard, the title
+// card's screenshot and canvas pixels, and the pace of a paced run.
+// Environment: INTRO_SITE (default ../build-web/site), CHROMIUM (default: chromium on PATH),
+// INTRO_SCREENSHOT (where the title card's screenshot goes; default in the site's parent).
+import {test, before, after} from 'node:test';
+import assert from 'node:assert/strict';
+import {createServer} from 'node:http';
+import {readFileSync, existsSync} from 'node:fs';
+import {readFile} from 'node:fs/promises';
+import {join, dirname, extname, delimiter} from 'node:path';
+import {fileURLToPath} from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const site = process.env.INTRO_SITE || join(here, '..', 'build-web', 'site');
+const screenshotPath = process.env.INTRO_SCREENSHOT || join(site, '..', 'title-card.png');
+const expected = readFileSync(join(here, '..', 'tests', 'expected', 'frames.crc'), 'utf8').trim().split('\n');
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const folder of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      if (folder && existsSync(join(folder, name))) return join(folder, name);
+    }
+  }
+  return '/usr/bin/chromium';
+}
+
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+let server;
+let browser;
+let origin;
+
+before(async () => {
+  server = createServer(async (request, response) => {
+    const name = new URL(request.url, 'http://localhost').pathname.replace(/^\/$/, '/index.html');
+    // Only the site's own three files are served.
+    if (!/^\/[a-z]+\.(html|js|wasm)$/.test(name)) {
+      response.writeHead(404).end();
+      return;
+    }
+    try {
+      const body = await readFile(join(site, name));
+      response.writeHead(200, {'Content-Type': types[extname(name)], 'Cache-Control': 'no-store'}).end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  origin = `http://127.0.0.1:${server.address().port}`;
+  const args = ['--headless=new', '--disable-gpu', '--window-size=960,760'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // root has no sandbox
+  browser = await puppeteer.launch({executablePath: findChromium(), headless: true, args,
+                                    defaultViewport: {width: 960, height: 720}});
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) await new Promise((resolve) => server.close(resolve));
+});
+
+async function open(query) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.goto(`${origin}/${query}`, {waitUntil: 'load'});
+  return {page, errors};
+}
+
+const finished = (page, timeout = 60000) =>
+  page.waitForFunction(() => window.intro && window.intro.done, {timeout, polling: 50});
+
+test('an unpaced run shows every picture of the reference', async () => {
+  const {page, errors} = await open('?unpaced');
+  await finished(page);
+  const intro = await page.evaluate(() => window.intro);
+  assert.deepEqual(errors, []);
+  assert.equal(intro.status, 0);
+  assert.equal(intro.frames, 264);
+  assert.deepEqual(intro.checksums, expected);
+  await page.close();
+});
+
+test('a key from the URL at frame 50 ends the run after frame 50', async () => {
+  const {page} = await open('?unpaced&press=a@f50');
+  await finished(page);
+  const intro = await page.evaluate(() => window.intro);
+  assert.equal(intro.frames, 50);
+  assert.deepEqual(intro.checksums, expected.slice(0, 51));
+  await page.close();
+});
+
+test('a key pressed in the browser at frame 50 ends the run after that frame', async () => {
+  // Slow frames, so that the press lands in the frame it was meant for.
+  const {page} = await open('?fps=20');
+  await page.waitForFunction(() => window.intro.frames >= 50, {timeout: 30000, polling: 'raf'});
+  const before = await page.evaluate(() => window.intro.frames);
+  await page.keyboard.press('KeyA');
+  const pressedBy = await page.evaluate(() => window.intro.frames);
+  await finished(page);
+  const intro = await page.evaluate(() => window.intro);
+  assert.ok(before >= 50 && intro.frames >= before && intro.frames <= pressedBy + 1,
+            `ended after frame ${intro.frames}, key pressed during frames ${before}..${pressedBy}`);
+  assert.deepEqual(intro.checksums, expected.slice(0, intro.frames + 1));
+  await page.close();
+});
+
+test('the title card on the page, then a paced run at 70 frames a second', async () => {
+  const {page, errors} = await open('');
+  // The first picture on the canvas is the finished title card.
+  await page.waitForFunction(() => {
+    const canvas = document.getElementById('picture');
+    const pixel = canvas.getContext('2d').getImageData(2, 2, 1, 1).data;
+    return pixel[0] + pixel[1] + pixel[2] > 0;
+  }, {timeout: 30000, polling: 'raf'});
+  await page.screenshot({path: screenshotPath});
+  const seen = await page.evaluate(() => {
+    const canvas = document.getElementById('picture');
+    const box = canvas.getBoundingClientRect();
+    const fx = canvas.width / 320;
+    const fy = canvas.height / 200;
+    const colour = (x, y) => Array.from(
+        canvas.getContext('2d').getImageData(Math.floor((x + 0.5) * fx), Math.floor((y + 0.5) * fy), 1, 1).data);
+    return {
+      box: [box.width, box.height, box.left, box.top],
+      focused: document.activeElement === canvas,
+      pixels: [colour(5, 100), colour(13, 75), colour(160, 30), colour(300, 75), colour(66, 130), colour(254, 130)],
+    };
+  });
+  // 4:3 across the page's width (960) as far as its height (720) allows, centred.
+  assert.deepEqual(seen.box, [960, 720, 0, 0]);
+  assert.ok(seen.focused, 'the picture has the focus');
+  // White, and the black, green, yellow, red and blue rings: the DAC's 6-bit values widened.
+  assert.deepEqual(seen.pixels, [[255, 255, 255, 255], [0, 0, 0, 255], [0, 170, 0, 255], [255, 255, 85, 255],
+                                 [170, 0, 0, 255], [0, 0, 170, 255]]);
+
+  // Frames as the page's own frames see them, from the 10th to the 250th.
+  const rate = await page.evaluate(() => new Promise((resolve) => {
+    let first = null;
+    const step = (now) => {
+      const frames = window.intro.frames;
+      if (first === null && frames >= 10) first = {frames, now};
+      if (first !== null && frames >= 250) {
+        resolve((frames - first.frames) * 1000 / (now - first.now));
+        return;
+      }
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  }));
+  await finished(page);
+  const intro = await page.evaluate(() => window.intro);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(intro.checksums, expected);
+  assert.ok(Math.abs(rate - 70) < 2, `paced at ${rate.toFixed(2)} frames a second`);
+  await page.close();
+});
