@@ -21,7 +21,22 @@ set_target_properties(intro_web PROPERTIES OUTPUT_NAME intro SUFFIX .js)
 target_link_options(intro_web PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=web -sFILESYSTEM=0
   -sINITIAL_MEMORY=16777216 -sALLOW_MEMORY_GROWTH=0
+  # Smaller: the compact allocator, no setjmp, only the arguments taken from the page's Module,
+  # and the JavaScript of today's browsers.
+  -sMALLOC=emmalloc -sSUPPORT_LONGJMP=0 "-sINCOMING_MODULE_JS_API=['arguments']"
+  -sDYNAMIC_EXECUTION=0 -sTEXTDECODER=2 -sSUPPORT_ERRNO=0 -sPOLYFILL=0
+  # Code that never runs while the program waits needs no unwinding: the parsing of the
+  # options before the run, text formatting, string and vector growth, the exception runtime.
+  "-sASYNCIFY_REMOVE=['app::*','platform::ParseScriptedKey*','printf_core','fmt_fp','pop_arg','out','pad','fwrite','__fwritex','std::__2::basic_string*','std::__2::vector*','std::__2::__vector_base*','__cxxabiv1::*','__cxa_can_catch','__cxa_is_pointer_type','runtime::RunErrorAddress*']"
   --pre-js ${CMAKE_SOURCE_DIR}/web/page.js)
+
+# Size against speed, outside debug builds: the program at -O2 (-O3 inlines it to more than the
+# page's budget, -Os makes a frame three times slower), the module linked at -Os.
+set(optimized $<NOT:$<CONFIG:Debug>>)
+foreach(target runtime effects intro_sequence)
+  target_compile_options(${target} PRIVATE $<${optimized}:-O2>)
+endforeach()
+target_link_options(intro_web PRIVATE $<${optimized}:-Os>)
 set_property(TARGET intro_web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page.js)
 
 set(WEB_SITE ${CMAKE_BINARY_DIR}/site)

@@ -228,7 +228,9 @@ using testing_support::ErrorOf;
 TEST_F(TextTest, RejectedCursorPositionsLeaveTheCursor) {
   const std::pair<int, int> rejected[] = {{0, 1},  {26, 1}, {100, 1}, {255, 1},  {256, 1},   {-1, 1}, {1, 0},
                                           {1, 41}, {1, 255}, {1, 256}, {1, -1}, {-32768, 1}, {0, 0}};
-  for (const auto& [row, column] : rejected) {
+  // Not a structured binding: the lambda captures them, which clang before 16 refuses.
+  for (const auto& [rowValue, columnValue] : rejected) {
+    const int row = rowValue, column = columnValue;
     SCOPED_TRACE(testing::Message() << row << ", " << column);
     runtime::SetTextCursor(pc, 3, 4);
     EXPECT_EQ(ErrorOf([&] {
@@ -238,7 +240,8 @@ TEST_F(TextTest, RejectedCursorPositionsLeaveTheCursor) {
     EXPECT_EQ(Cursor(), std::make_pair(3, 4));
   }
   const std::pair<int, int> accepted[] = {{1, 1}, {24, 40}, {25, 1}, {25, 40}};
-  for (const auto& [row, column] : accepted) {
+  for (const auto& [rowValue, columnValue] : accepted) {
+    const int row = rowValue, column = columnValue;
     SCOPED_TRACE(testing::Message() << row << ", " << column);
     EXPECT_EQ(ErrorOf([&] {
                 runtime::SetTextCursor(pc, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));

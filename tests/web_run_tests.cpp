@@ -27,12 +27,12 @@ class Lines : public runtime::PictureSink {
   std::vector<std::string> lines;
 };
 
-struct Run {
+struct RunResult {
   int status = -1;
   std::vector<std::string> lines;
 };
 
-Run HeadlessRun(std::vector<platform::ScriptedKey> presses) {
+RunResult HeadlessRun(std::vector<platform::ScriptedKey> presses) {
   Lines sink;
   runtime::Settings settings;
   settings.paced = false;
@@ -41,7 +41,7 @@ Run HeadlessRun(std::vector<platform::ScriptedKey> presses) {
   platform::Headless display;
   platform::KeyScript keys(display, std::move(presses));
   platform::ComposedHost host(keys, console);
-  Run run;
+  RunResult run;
   run.status = runtime::StartProgram(host, settings, intro::RunIntro);
   run.lines = std::move(sink.lines);
   return run;
@@ -57,7 +57,7 @@ std::vector<std::string> ExpectedLines() {
 TEST(WebRun, EveryPictureAsExpected) {
   const std::vector<std::string> expected = ExpectedLines();
   ASSERT_EQ(expected.size(), 265u);
-  const Run run = HeadlessRun({});
+  const RunResult run = HeadlessRun({});
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.lines.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -69,7 +69,7 @@ TEST(WebRun, EveryPictureAsExpected) {
 TEST(WebRun, KeyAtFrameFiftyEndsTheSceneThere) {
   const auto press = platform::ParseScriptedKey("a@f50");
   ASSERT_TRUE(press.has_value());
-  const Run run = HeadlessRun({*press});
+  const RunResult run = HeadlessRun({*press});
   EXPECT_EQ(run.status, 0);
   const std::vector<std::string> expected = ExpectedLines();
   ASSERT_EQ(run.lines.size(), 51u);

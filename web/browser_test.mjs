@@ -83,12 +83,19 @@ test('an unpaced run shows every picture of the reference', async () => {
   await page.close();
 });
 
-test('a key from the URL at frame 50 ends the run after frame 50', async () => {
+test('a key from the URL at frame 50 ends the run after frame 50, and "Play again" plays it again', async () => {
   const {page} = await open('?unpaced&press=a@f50');
-  await finished(page);
-  const intro = await page.evaluate(() => window.intro);
-  assert.equal(intro.frames, 50);
-  assert.deepEqual(intro.checksums, expected.slice(0, 51));
+  for (const run of [1, 2]) {
+    await finished(page);
+    const intro = await page.evaluate(() => window.intro);
+    assert.equal(intro.frames, 50, `run ${run}`);
+    assert.deepEqual(intro.checksums, expected.slice(0, 51), `run ${run}`);
+    assert.ok(await page.$eval('#play-again', (button) => !button.hidden), 'the button shows at the end');
+    if (run === 1) {
+      await page.click('#play-again');
+      assert.equal(await page.evaluate(() => window.intro.done), false);
+    }
+  }
   await page.close();
 });
 
@@ -107,7 +114,7 @@ test('a key pressed in the browser at frame 50 ends the run after that frame', a
   await page.close();
 });
 
-test('the title card on the page, then a paced run at 70 frames a second', async () => {
+test('the title card on the page, then a paced run at 70 frames a second', async (t) => {
   const {page, errors} = await open('');
   // The first picture on the canvas is the finished title card.
   await page.waitForFunction(() => {
@@ -154,6 +161,7 @@ test('the title card on the page, then a paced run at 70 frames a second', async
   const intro = await page.evaluate(() => window.intro);
   assert.deepEqual(errors, []);
   assert.deepEqual(intro.checksums, expected);
+  t.diagnostic(`paced at ${rate.toFixed(2)} frames a second`);
   assert.ok(Math.abs(rate - 70) < 2, `paced at ${rate.toFixed(2)} frames a second`);
   await page.close();
 });
