@@ -30,12 +30,13 @@ target_link_options(intro_web PRIVATE
   "-sASYNCIFY_REMOVE=['app::*','platform::ParseScriptedKey*','printf_core','fmt_fp','pop_arg','out','pad','fwrite','__fwritex','std::__2::basic_string*','std::__2::vector*','std::__2::__vector_base*','__cxxabiv1::*','__cxa_can_catch','__cxa_is_pointer_type','runtime::RunErrorAddress*']"
   --pre-js ${CMAKE_SOURCE_DIR}/web/page.js)
 
-# Size against speed, outside debug builds: the program at -O2 (-O3 inlines it to more than the
-# page's budget, -Os makes a frame three times slower), the module linked at -Os.
+# Size against speed, outside debug builds: the number unit at -O2, the effects and the
+# sequence at -Os (at -O2 or -O3 their inlined arithmetic takes the module past the page's
+# budget, and a frame is no faster), the module linked at -Os.
 set(optimized $<NOT:$<CONFIG:Debug>>)
-foreach(target runtime effects intro_sequence)
-  target_compile_options(${target} PRIVATE $<${optimized}:-O2>)
-endforeach()
+target_compile_options(runtime PRIVATE $<${optimized}:-O2>)
+target_compile_options(effects PRIVATE $<${optimized}:-Os>)
+target_compile_options(intro_sequence PRIVATE $<${optimized}:-Os>)
 target_link_options(intro_web PRIVATE $<${optimized}:-Os>)
 set_property(TARGET intro_web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page.js)
 
@@ -50,6 +51,9 @@ add_custom_target(web_site ALL
 if(INTRO_BUILD_TESTS)
   enable_testing()
   include(GoogleTest)
+  # The page, its script and its module load in a blink: together under 250 KB, uncompressed.
+  add_test(NAME web_site.UnderTheSizeBudget
+    COMMAND ${CMAKE_COMMAND} -DSITE=${WEB_SITE} -DLIMIT=250000 -P ${CMAKE_SOURCE_DIR}/cmake/WebSiteSize.cmake)
   # GoogleTest from Debian's sources, built with em++; not our code, so without our warnings.
   set(GTEST_SOURCE /usr/src/googletest/googletest)
   add_library(gtest_web STATIC ${GTEST_SOURCE}/src/gtest-all.cc ${GTEST_SOURCE}/src/gtest_main.cc)

@@ -102,6 +102,11 @@ test('a key from the URL at frame 50 ends the run after frame 50, and "Play agai
 test('a key pressed in the browser at frame 50 ends the run after that frame', async () => {
   // Slow frames, so that the press lands in the frame it was meant for.
   const {page} = await open('?fps=20');
+  // Whether the page kept each key from the browser, seen after the page's own handler.
+  await page.evaluate(() => {
+    window.keysSeen = [];
+    window.addEventListener('keydown', (event) => window.keysSeen.push(event.defaultPrevented));
+  });
   await page.waitForFunction(() => window.intro.frames >= 50, {timeout: 30000, polling: 'raf'});
   const before = await page.evaluate(() => window.intro.frames);
   await page.keyboard.press('KeyA');
@@ -111,6 +116,9 @@ test('a key pressed in the browser at frame 50 ends the run after that frame', a
   assert.ok(before >= 50 && intro.frames >= before && intro.frames <= pressedBy + 1,
             `ended after frame ${intro.frames}, key pressed during frames ${before}..${pressedBy}`);
   assert.deepEqual(intro.checksums, expected.slice(0, intro.frames + 1));
+  // Once the run has ended, keys are the browser's again.
+  await page.keyboard.press('KeyA');
+  assert.deepEqual(await page.evaluate(() => window.keysSeen), [true, false]);
   await page.close();
 });
 

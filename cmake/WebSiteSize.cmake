@@ -1,0 +1,17 @@
+# Fails when the web site's files (index.html, intro.js, intro.wasm) add up to LIMIT bytes or
+# more, or one is missing. Arguments: SITE, LIMIT.
+cmake_minimum_required(VERSION 3.25)
+set(total 0)
+set(sizes "")
+foreach(name index.html intro.js intro.wasm)
+  if(NOT EXISTS ${SITE}/${name})
+    message(FATAL_ERROR "${SITE}/${name} is missing")
+  endif()
+  file(SIZE ${SITE}/${name} size)
+  math(EXPR total "${total} + ${size}")
+  string(APPEND sizes " ${name} ${size}")
+endforeach()
+message(STATUS "${total} bytes:${sizes}")
+if(NOT total LESS LIMIT)
+  message(FATAL_ERROR "the site is ${total} bytes, over the budget of ${LIMIT}:${sizes}")
+endif()
