@@ -64,15 +64,7 @@ if(INTRO_BUILD_TESTS)
   set(node_test_options -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
                         -sWASM_ASYNC_COMPILATION=0)
 
-  add_executable(runtime_tests
-    tests/numeric_tests.cpp
-    tests/screen_tests.cpp
-    tests/text_tests.cpp
-    tests/keyboard_tests.cpp
-    tests/us_layout_tests.cpp
-    tests/program_tests.cpp
-    tests/pc_tests.cpp
-    ${GENERATED_CGA_FONT})
+  add_executable(runtime_tests ${RUNTIME_TEST_SOURCES})
   target_link_libraries(runtime_tests PRIVATE runtime gtest_web)
 
   add_executable(soft_extended_tests tests/soft_extended_differential_tests.cpp)
