@@ -1,0 +1,166 @@
+// Nothing allocates while the frames run: this test binary replaces the global operator new
+// with one that counts while a whole run goes from frame 2 to frame 264, in the fast and the
+// reference path, headless and in the window (SDL's offscreen driver, drawn by the CPU), and
+// with each picture sink the command line can add (checksum log, PNG frames, GIF, MP4, MKV);
+// the PNG frames are allowed the strings of their files' names.
+// Allocations of C libraries (malloc in libpng, giflib, FFmpeg) are theirs and not seen here.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "intro/run_intro.h"
+#include "platform/composed_host.h"
+#include "platform/console/posix_console.h"
+#include "platform/display/headless.h"
+#include "platform/display/sdl_window.h"
+#include "platform/frame_capture.h"
+#include "platform/record/recording.h"
+#include "runtime/program.h"
+#include "tests/test_files.h"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void* Allocate(std::size_t size) {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  const auto align = static_cast<std::size_t>(alignment);
+  if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+// Counts from the end of frame 1 (once every sink before it has taken the frame) to the end of
+// frame 264; the last sink of the run.
+class CountFrames2To264 : public runtime::PictureSink {
+ public:
+  void Take(std::int64_t frame, runtime::FramebufferView, runtime::PaletteView, std::int64_t) override {
+    if (frame == 1) {
+      allocations = 0;
+      counting = true;
+    }
+    if (frame == 264) {
+      counting = false;
+      seen = true;
+    }
+  }
+  void Finish() override { counting = false; }
+  bool seen = false;
+};
+
+struct Case {
+  const char* what;
+  bool referencePath = false;
+  bool window = false;
+  // Adds the run's sink; empty for none.
+  std::function<std::unique_ptr<runtime::PictureSink>(const testing_support::TemporaryDirectory&)> sink;
+  // Allocations allowed per frame: none, except for the PNG frames, whose file names are
+  // strings (the pending file's temporary name; the directory's growing list of what it made).
+  long perFrame = 0;
+};
+
+std::unique_ptr<runtime::PictureSink> Recorder(const testing_support::TemporaryDirectory& directory,
+                                               const char* name, platform::RecordingFormat format) {
+  std::string error;
+  auto recording = platform::Recording::Open((directory / name).string(), format, 70, error);
+  EXPECT_NE(recording, nullptr) << error;
+  return recording;
+}
+
+TEST(Allocations, NoneFromFrame2ToFrame264) {
+  // SDL's offscreen driver and its own renderer, which the window draws without.
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ::setenv("SDL_RENDER_DRIVER", "software", 1);
+  const Case cases[] = {
+      {"the frame loop, headless", false, false, {}},
+      {"the reference path, headless", true, false, {}},
+      {"the window", false, true, {}},
+      {"the checksum log", false, false,
+       [](const testing_support::TemporaryDirectory& directory) -> std::unique_ptr<runtime::PictureSink> {
+         std::string reason;
+         auto log = platform::ChecksumLog::Open((directory / "frames.crc").string(), reason);
+         EXPECT_NE(log, nullptr) << reason;
+         return log;
+       }},
+      {"PNG frames", false, false,
+       [](const testing_support::TemporaryDirectory& directory) -> std::unique_ptr<runtime::PictureSink> {
+         std::string reason;
+         auto frames = platform::PngFrames::Open((directory / "frames").string(), reason);
+         EXPECT_NE(frames, nullptr) << reason;
+         return frames;
+       },
+       3},
+      {"a GIF recording", false, false,
+       [](const testing_support::TemporaryDirectory& d) { return Recorder(d, "run.gif", platform::RecordingFormat::kGif); }},
+      {"an MP4 recording", false, false,
+       [](const testing_support::TemporaryDirectory& d) { return Recorder(d, "run.mp4", platform::RecordingFormat::kMp4); }},
+      {"an MKV recording", false, false,
+       [](const testing_support::TemporaryDirectory& d) { return Recorder(d, "run.mkv", platform::RecordingFormat::kMkv); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TemporaryDirectory directory("allocations");
+    runtime::Settings settings;
+    settings.paced = false;
+    settings.referencePath = c.referencePath;
+    std::unique_ptr<runtime::PictureSink> sink = c.sink ? c.sink(directory) : nullptr;
+    if (c.sink) {
+      ASSERT_NE(sink, nullptr);
+      settings.sinks.push_back(sink.get());
+    }
+    CountFrames2To264 counter;
+    settings.sinks.push_back(&counter);
+    std::unique_ptr<platform::Display> display;
+    if (c.window) {
+      auto window = std::make_unique<platform::SdlWindow>(960, 720);
+      ASSERT_TRUE(window->IsOpen()) << window->FailureReason();
+      display = std::move(window);
+    } else {
+      display = std::make_unique<platform::Headless>();
+    }
+    platform::PosixConsole console(platform::PosixConsole::AsTerminal{});
+    platform::ComposedHost host(*display, console);
+    EXPECT_EQ(runtime::StartProgram(host, settings, intro::RunIntro), 0);
+    EXPECT_TRUE(counter.seen);
+    EXPECT_LE(allocations.load(), 263 * c.perFrame);
+  }
+}
+
+}  // namespace
