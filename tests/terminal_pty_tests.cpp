@@ -25,6 +25,7 @@
 
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
+#include "platform/dac_colour.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_picture.h"
@@ -249,6 +250,15 @@ void ExpectRestored(const PtyRun& run, int columns = kColumns, int rows = kRows)
   EXPECT_TRUE(screen.errors.empty()) << screen.errors.front();
 }
 
+// What the terminal showed just before the run left the picture: its last frame.
+testing_terminal::Emulator LastPicture(const PtyRun& run, int columns = kColumns, int rows = kRows) {
+  const std::size_t leave = run.Output().rfind(kLeave);
+  EXPECT_NE(leave, std::string::npos) << "the picture was never left";
+  testing_terminal::Emulator last(columns, rows, false);
+  last.Feed(std::string_view(run.Output()).substr(0, leave));
+  return last;
+}
+
 TEST(TerminalRun, TitleCardThenAKeyEndsTheRunAfterOneFrame) {
   struct Case {
     const char* colorterm;
@@ -267,13 +277,47 @@ TEST(TerminalRun, TitleCardThenAKeyEndsTheRunAfterOneFrame) {
     // A key during the title pause ends it, and the run ends after the first frame.
     run.Type("x");
     EXPECT_EQ(run.ReadUntilExit(), 0);
-    const std::size_t leave = run.Output().rfind(kLeave);
-    ASSERT_NE(leave, std::string::npos);
-    testing_terminal::Emulator last(kColumns, kRows, false);
-    last.Feed(std::string_view(run.Output()).substr(0, leave));
-    EXPECT_EQ(Mismatches(last, HeadlessPictures()[1], c.depth), "") << "frame 1";
+    EXPECT_EQ(Mismatches(LastPicture(run), HeadlessPictures()[1], c.depth), "") << "frame 1";
     ExpectRestored(run);
   }
+}
+
+// The pixels of a picture that differ from a terminal of 320x100 cells, which shows every pixel:
+// a cell's upper half is the pixel of an even row, its lower half the one below, each in its
+// palette entry's colour as the DAC widens it to 8 bits. Compared with the framebuffer itself,
+// not with the display's own scaling.
+std::string PixelMismatches(const testing_terminal::Emulator& terminal, const Picture& picture) {
+  const auto colour = [&picture](int x, int y) {
+    const std::size_t entry = picture.framebuffer[static_cast<std::size_t>(y * runtime::kScreenWidth + x)] * 3u;
+    std::uint32_t rgb = 0;
+    for (std::size_t c = 0; c < 3; ++c) rgb = rgb << 8 | platform::WidenComponent(picture.palette[entry + c]);
+    return rgb;
+  };
+  std::string message;
+  int count = 0;
+  for (int y = 0; y < runtime::kScreenHeight; ++y) {
+    for (int x = 0; x < runtime::kScreenWidth; ++x) {
+      const CellColours cell = terminal.At(x, y / 2);
+      if ((y % 2 == 0 ? cell.upper : cell.lower) == colour(x, y)) continue;
+      if (++count <= 5) message += " pixel " + std::to_string(x) + "," + std::to_string(y);
+    }
+  }
+  return count == 0 ? "" : std::to_string(count) + " pixels differ:" + message;
+}
+
+TEST(TerminalRun, BigEnoughEveryPixelOfTheFramebufferIsShown) {
+  constexpr int kColumns320 = runtime::kScreenWidth, kRows100 = runtime::kScreenHeight / 2;
+  // One frame a second: the budget of a frame then holds the whole picture at this size.
+  PtyRun run(Intro({"--video=terminal", "--fps=1"}), kColumns320, kRows100);
+  run.ReadUntilQuiet(std::chrono::milliseconds(500));  // the title card is drawn; its pause waits
+  EXPECT_EQ(PixelMismatches(run.Screen(kColumns320, kRows100), HeadlessPictures()[0]), "") << "the title card";
+
+  run.Type("x");
+  EXPECT_EQ(run.ReadUntilExit(), 0);
+  const testing_terminal::Emulator last = LastPicture(run, kColumns320, kRows100);
+  EXPECT_TRUE(last.errors.empty()) << last.errors.front();
+  EXPECT_EQ(PixelMismatches(last, HeadlessPictures()[1]), "") << "frame 1";
+  ExpectRestored(run, kColumns320, kRows100);
 }
 
 TEST(TerminalRun, TheDefaultWithoutAWindowInATerminal) {
@@ -293,11 +337,7 @@ TEST(TerminalRun, ScriptedKeyEndsTheRunAfterItsFrame) {
   // A key during frame 12 ends the run after frame 12: the last picture is frame 12's.
   PtyRun run(Intro({"--video=terminal", "--fps=10", "--press=q@f12"}));
   EXPECT_EQ(run.ReadUntilExit(), 0);
-  const std::size_t leave = run.Output().rfind(kLeave);
-  ASSERT_NE(leave, std::string::npos);
-  testing_terminal::Emulator last(kColumns, kRows, false);
-  last.Feed(std::string_view(run.Output()).substr(0, leave));
-  EXPECT_EQ(Mismatches(last, HeadlessPictures()[12], ColourDepth::kTrueColour), "");
+  EXPECT_EQ(Mismatches(LastPicture(run), HeadlessPictures()[12], ColourDepth::kTrueColour), "");
   ExpectRestored(run);
 }
 
