@@ -14,6 +14,7 @@
 
 #include "app/options.h"
 #include "tests/run_helpers.h"
+#include "tests/shell_command.h"
 #include "tests/test_files.h"
 #include "tests/video_decoding.h"
 
@@ -273,6 +274,34 @@ TEST(RecordingFailure, AFullDiskLeavesNoFileUnderTheNameAndEndsWithStatusTwo) {
     EXPECT_EQ(run.standardError, "intro: cannot record '" + path + "': No space left on device\n");
     EXPECT_TRUE(fs::is_empty(scratch / "disk.after")) << "neither the file nor its temporary is left";
   }
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::HaveProgram;
+using testing_support::RunShell;
+using testing_support::ShellQuoted;
+
+TEST(RecordingProgress, ALongUnseenRecordingShowsItsProgressOnATerminalOnly) {
+  if (!HaveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
+  const TemporaryDirectory scratch("recording-progress");
+  const std::string path = (scratch / "run.mp4").string();
+  // Standard error a terminal (script's), standard output /dev/null; 60 frames of the scene.
+  const std::string run = ShellQuoted(INTRO_BINARY) + " --video=none --press=Esc@f60 --record=" + ShellQuoted(path) +
+                          " >/dev/null";
+  const auto shown = RunShell("script -qec " + ShellQuoted(run) + " /dev/null");
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  const std::string last = "\rintro: recording " + path + ": 61 of 265 pictures\r\n";
+  EXPECT_NE(shown.output.find(last), std::string::npos) << "ends with the count of the pictures written: "
+                                                        << shown.output;
+  EXPECT_EQ(shown.output.rfind("\rintro: recording " + path + ": ", 0), 0u) << shown.output;
+
+  // The same run with standard error redirected says nothing.
+  const auto quiet = RunShell(run + " 2>" + ShellQuoted((scratch / "err.txt").string()));
+  ASSERT_EQ(quiet.status, 0);
+  EXPECT_TRUE(fs::is_empty(scratch / "err.txt"));
 }
 
 }  // namespace
