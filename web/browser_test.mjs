@@ -99,7 +99,7 @@ test('a key from the URL at frame 50 ends the run after frame 50, and "Play agai
   await page.close();
 });
 
-test('a key pressed in the browser at frame 50 ends the run after that frame', async () => {
+test('Alt+Enter is fullscreen, a hidden tab waits, a key pressed at frame 50 ends the run after it', async () => {
   // Slow frames, so that the press lands in the frame it was meant for.
   const {page} = await open('?fps=20');
   // Whether the page kept each key from the browser, seen after the page's own handler.
@@ -107,6 +107,22 @@ test('a key pressed in the browser at frame 50 ends the run after that frame', a
     window.keysSeen = [];
     window.addEventListener('keydown', (event) => window.keysSeen.push(event.defaultPrevented));
   });
+  await page.waitForFunction(() => window.intro.frames >= 10, {timeout: 30000, polling: 'raf'});
+  // Alt+Enter is the page's: fullscreen, and the Enter never reaches the intro.
+  await page.keyboard.down('AltLeft');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('AltLeft');
+  await page.waitForFunction(() => document.fullscreenElement !== null, {timeout: 5000});
+  // Another tab in front: this one is hidden, and its frames stand still.
+  const other = await browser.newPage();
+  await other.bringToFront();
+  const hiddenAt = await page.evaluate(() => [document.visibilityState, window.intro.frames]);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const hiddenAfter = await page.evaluate(() => [document.visibilityState, window.intro.frames]);
+  assert.equal(hiddenAt[0], 'hidden');
+  assert.ok(hiddenAfter[1] - hiddenAt[1] <= 1, `frames ${hiddenAt[1]} -> ${hiddenAfter[1]} while hidden`);
+  await other.close();
+  await page.bringToFront();
   await page.waitForFunction(() => window.intro.frames >= 50, {timeout: 30000, polling: 'raf'});
   const before = await page.evaluate(() => window.intro.frames);
   await page.keyboard.press('KeyA');
@@ -118,7 +134,8 @@ test('a key pressed in the browser at frame 50 ends the run after that frame', a
   assert.deepEqual(intro.checksums, expected.slice(0, intro.frames + 1));
   // Once the run has ended, keys are the browser's again.
   await page.keyboard.press('KeyA');
-  assert.deepEqual(await page.evaluate(() => window.keysSeen), [true, false]);
+  // Alt, Enter (taken by the page for fullscreen), A during the run; A after it.
+  assert.deepEqual(await page.evaluate(() => window.keysSeen), [true, true, true, false]);
   await page.close();
 });
 
@@ -172,4 +189,18 @@ test('the title card on the page, then a paced run at 70 frames a second', async
   t.diagnostic(`paced at ${rate.toFixed(2)} frames a second`);
   assert.ok(Math.abs(rate - 70) < 2, `paced at ${rate.toFixed(2)} frames a second`);
   await page.close();
+});
+
+test('an option the page does not take, or a bad value, is shown and nothing runs', async () => {
+  for (const [query, text] of [['?checksums=x', 'the page takes only fps=N, unpaced and press=KEY@WHEN'],
+                               ['?fps=0', "intro: invalid frame rate '0'"]]) {
+    const {page} = await open(query);
+    await finished(page, 10000);
+    const seen = await page.evaluate(() => [window.intro.status, window.intro.checksums.length,
+                                            document.getElementById('message').textContent]);
+    assert.equal(seen[0], 2, query);
+    assert.equal(seen[1], 0, query);
+    assert.ok(seen[2].includes(text), `${query}: ${seen[2]}`);
+    await page.close();
+  }
 });
