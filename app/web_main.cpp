@@ -28,8 +28,8 @@ std::string OnlyPageOptions(const app::Options& options) {
 int main(int argc, char** argv) {
   std::string error;
   const auto options = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
-  if (options && error.empty()) error = OnlyPageOptions(*options);
-  if (!options || !error.empty()) {
+  if (options) error = OnlyPageOptions(*options);
+  if (!error.empty()) {
     platform::web::ShowMessage("intro: " + error);
     platform::web::PageHooks hooks;
     hooks.Done(2);

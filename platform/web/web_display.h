@@ -44,9 +44,9 @@ class WebDisplay : public Display {
 
   bool pending = false;  // `picture` and `palette` hold a picture not yet drawn
   bool shownAny = false;
-  std::array<std::uint8_t, 64000> picture{};
-  std::array<std::uint8_t, 768> palette{};
-  std::array<std::uint32_t, 64000> rgba{};
+  std::array<std::uint8_t, runtime::kFramebufferBytes> picture{};
+  std::array<std::uint8_t, runtime::kPaletteBytes> palette{};
+  std::array<std::uint32_t, runtime::kFramebufferBytes> rgba{};
   std::int64_t lastTurn = 0;  // when the browser last had a turn
 
   // Scan code bytes waiting for the PC; a key event that does not fit is dropped whole.
