@@ -14,11 +14,15 @@
 
 namespace {
 
-// The options that mean something in a page: the pacing and the scripted keys.
-std::string OnlyPageOptions(const app::Options& options) {
-  if (options.video != app::Video::kDefault || !options.framesDirectory.empty() || !options.checksumLog.empty() ||
-      options.verify || options.help || options.version) {
-    return "the page takes only fps=N, unpaced and press=KEY@WHEN";
+// The options that mean something in a page, the pacing and the scripted keys, by name: an
+// error for any other argument, so that an option added to the command line is refused here
+// until the page gives it a meaning.
+std::string OnlyPageOptions(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    const std::string name = argument.substr(0, argument.find('='));
+    if (name != "--fps" && name != "--unpaced" && name != "--press") {
+      return "the page takes only fps=N, unpaced and press=KEY@WHEN";
+    }
   }
   return {};
 }
@@ -26,10 +30,10 @@ std::string OnlyPageOptions(const app::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string error;
-  const auto options = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
-  if (options) error = OnlyPageOptions(*options);
-  if (!error.empty()) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::string error = OnlyPageOptions(arguments);
+  const auto options = error.empty() ? app::ParseOptions(arguments, error) : std::nullopt;
+  if (!options) {
     platform::web::ShowMessage("intro: " + error);
     platform::web::PageHooks hooks;
     hooks.Done(2);
