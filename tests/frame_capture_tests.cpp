@@ -13,6 +13,7 @@
 #include "platform/frame_capture.h"
 #include "platform/png_writer.h"
 #include "tests/test_files.h"
+#include "tests/video_decoding.h"
 
 namespace {
 
@@ -31,45 +32,6 @@ Picture TestPicture() {
   return picture;
 }
 
-struct ReadBack {
-  png_uint_32 width = 0, height = 0;
-  int bitDepth = 0, colourType = 0, paletteEntries = 0;
-  bool hasPhys = false;
-  png_uint_32 physX = 0, physY = 0;
-  int physUnit = -1;
-  std::vector<png_color> colours;
-  std::vector<std::uint8_t> pixels;
-};
-
-ReadBack ReadPngFile(std::FILE* file) {
-  ReadBack result;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return ReadBack{};
-  }
-  png_init_io(png, file);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_get_IHDR(png, info, &result.width, &result.height, &result.bitDepth, &result.colourType, nullptr, nullptr, nullptr);
-  result.hasPhys = png_get_pHYs(png, info, &result.physX, &result.physY, &result.physUnit) != 0;
-  png_colorp colours = nullptr;
-  png_get_PLTE(png, info, &colours, &result.paletteEntries);
-  result.colours.assign(colours, colours + result.paletteEntries);
-  png_bytepp rows = png_get_rows(png, info);
-  for (png_uint_32 y = 0; y < result.height; ++y) result.pixels.insert(result.pixels.end(), rows[y], rows[y] + result.width);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return result;
-}
-
-ReadBack ReadPng(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return ReadBack{};
-  ReadBack result = ReadPngFile(file);
-  std::fclose(file);
-  return result;
-}
-
 TEST(PngWriter, WritesAnIndexedPictureWithTheWidenedPalette) {
   const Picture picture = TestPicture();
   const TemporaryDirectory directory("capture-png");
@@ -79,19 +41,18 @@ TEST(PngWriter, WritesAnIndexedPictureWithTheWidenedPalette) {
   ASSERT_TRUE(output);
   ASSERT_EQ(platform::WritePng(*output, "frame.png", picture.framebuffer, picture.palette), "");
 
-  const ReadBack back = ReadPng(path);
-  EXPECT_EQ(back.width, 320u);
-  EXPECT_EQ(back.height, 200u);
-  EXPECT_EQ(back.bitDepth, 8);
-  EXPECT_EQ(back.colourType, PNG_COLOR_TYPE_PALETTE);
+  const tests::IndexedPng back = tests::ReadIndexedPng(path);
+  EXPECT_EQ(back.error, "") << "an 8-bit indexed PNG";
+  EXPECT_EQ(back.width, 320);
+  EXPECT_EQ(back.height, 200);
   ASSERT_EQ(back.paletteEntries, 256);
-  EXPECT_TRUE(std::equal(back.pixels.begin(), back.pixels.end(), picture.framebuffer.begin()));
-  EXPECT_EQ(back.pixels.size(), picture.framebuffer.size());
+  EXPECT_TRUE(std::equal(back.indices.begin(), back.indices.end(), picture.framebuffer.begin()));
+  EXPECT_EQ(back.indices.size(), picture.framebuffer.size());
   for (int i = 0; i < 256; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(back.colours[i].red, platform::WidenComponent(picture.palette[i * 3 + 0]));
-    EXPECT_EQ(back.colours[i].green, platform::WidenComponent(picture.palette[i * 3 + 1]));
-    EXPECT_EQ(back.colours[i].blue, platform::WidenComponent(picture.palette[i * 3 + 2]));
+    EXPECT_EQ(back.palette[i * 3 + 0], platform::WidenComponent(picture.palette[i * 3 + 0]));
+    EXPECT_EQ(back.palette[i * 3 + 1], platform::WidenComponent(picture.palette[i * 3 + 1]));
+    EXPECT_EQ(back.palette[i * 3 + 2], platform::WidenComponent(picture.palette[i * 3 + 2]));
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(directory.path), fs::directory_iterator()), 1) << "no temporary left";
 }
@@ -108,22 +69,22 @@ TEST(PngWriter, SaysThePixelShapeOrEnlargesToIt) {
   ASSERT_EQ(platform::WritePng(*output, "enlarged.png", picture.framebuffer, picture.palette, platform::PngShape::kEnlarged), "");
 
   // 6 pixels per unit across and 5 down: each pixel 5 wide and 6 tall, no physical size.
-  const ReadBack small = ReadPng(vga);
+  const tests::IndexedPng small = tests::ReadIndexedPng(vga);
   ASSERT_TRUE(small.hasPhys);
   EXPECT_EQ(small.physX, 6u);
   EXPECT_EQ(small.physY, 5u);
   EXPECT_EQ(small.physUnit, PNG_RESOLUTION_UNKNOWN);
 
-  const ReadBack big = ReadPng(enlarged);
-  ASSERT_EQ(big.width, 1600u);
-  ASSERT_EQ(big.height, 1200u);
+  const tests::IndexedPng big = tests::ReadIndexedPng(enlarged);
+  ASSERT_EQ(big.width, 1600);
+  ASSERT_EQ(big.height, 1200);
   EXPECT_FALSE(big.hasPhys) << "square pixels need no pHYs";
-  EXPECT_EQ(big.colourType, PNG_COLOR_TYPE_PALETTE);
+  EXPECT_EQ(big.error, "") << "an 8-bit indexed PNG";
   ASSERT_EQ(big.paletteEntries, 256);
-  for (int i = 0; i < 256; ++i) EXPECT_EQ(big.colours[i].green, small.colours[i].green) << i;
+  EXPECT_EQ(big.palette, small.palette);
   int wrong = 0;
   for (int y = 0; y < 1200; ++y) {
-    for (int x = 0; x < 1600; ++x) wrong += big.pixels[y * 1600 + x] != picture.framebuffer[(y / 6) * 320 + x / 5];
+    for (int x = 0; x < 1600; ++x) wrong += big.indices[static_cast<std::size_t>(y * 1600 + x)] != picture.framebuffer[static_cast<std::size_t>((y / 6) * 320 + x / 5)];
   }
   EXPECT_EQ(wrong, 0) << "every VGA pixel is a 5x6 block";
 }
@@ -143,7 +104,7 @@ TEST(PngWriter, ALinkPlantedAtAnOldTemporaryNameIsNeverWrittenThrough) {
   auto output = platform::OutputDirectory::Open(directory.path.string(), platform::OutputDirectory::Creation::kMustExist, failure);
   ASSERT_TRUE(output);
   EXPECT_EQ(platform::WritePng(*output, "frame-0001.png", picture.framebuffer, picture.palette), "");
-  EXPECT_EQ(ReadPng((directory / "frame-0001.png").string()).pixels.size(), picture.framebuffer.size());
+  EXPECT_EQ(tests::ReadIndexedPng((directory / "frame-0001.png").string()).indices.size(), picture.framebuffer.size());
   EXPECT_TRUE(fs::is_symlink(directory / "frame-0001.png.part"));
 }
 

@@ -42,6 +42,7 @@ IndexedPng ReadIndexedPngFile(std::FILE* file) {
   png_colorp colours = nullptr;
   int count = 0;
   png_get_PLTE(png, info, &colours, &count);
+  result.paletteEntries = count;
   for (int i = 0; i < count && i < 256; ++i) {
     result.palette[static_cast<std::size_t>(i) * 3] = colours[i].red;
     result.palette[static_cast<std::size_t>(i) * 3 + 1] = colours[i].green;

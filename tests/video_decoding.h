@@ -21,8 +21,9 @@ namespace tests {
 struct IndexedPng {
   std::string error;  // empty when the file was read as an 8-bit indexed PNG
   int width = 0, height = 0;
+  int paletteEntries = 0;
   std::vector<std::uint8_t> indices;
-  std::array<std::uint8_t, 768> palette{};  // 8-bit components
+  std::array<std::uint8_t, 768> palette{};  // 8-bit components, the entries beyond 0
   bool hasPhys = false;
   std::uint32_t physX = 0, physY = 0;  // pixels per unit across and down
   int physUnit = -1;
