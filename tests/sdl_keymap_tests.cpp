@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display/sdl_keymap.h"
 #include "platform/display/sdl_window.h"
+#include "runtime/us_layout.h"
 
 namespace {
 
@@ -88,6 +90,33 @@ TEST(KeyMap, PressAndReleaseBytes) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(AsVector(ScanCodesFor(c.key, true)), c.press);
     EXPECT_EQ(AsVector(ScanCodesFor(c.key, false)), c.release);
+  }
+}
+
+// The window and the US layout table agree: every key of the table, found by SDL's name for it,
+// sends the make code (after E0h when extended) that the table gives it.
+TEST(KeyMap, EveryKeyOfTheLayoutSendsItsLayoutScanCode) {
+  const std::map<std::string_view, const char*> sdlNames = {
+      {"Esc", "Escape"},          {"Enter", "Return"},          {"PgUp", "PageUp"},
+      {"PgDn", "PageDown"},       {"Ins", "Insert"},            {"Del", "Delete"},
+      {"LShift", "Left Shift"},   {"RShift", "Right Shift"},    {"LCtrl", "Left Ctrl"},
+      {"RCtrl", "Right Ctrl"},    {"LAlt", "Left Alt"},         {"RAlt", "Right Alt"},
+  };
+  for (const runtime::LayoutKey& key : runtime::kUsLayout) {
+    std::string name;
+    if (key.name.empty()) {
+      name = std::string(1, key.shifted >= 'A' && key.shifted <= 'Z' ? key.shifted : key.normal);
+    } else {
+      const auto renamed = sdlNames.find(key.name);
+      name = renamed != sdlNames.end() ? renamed->second : std::string(key.name);
+    }
+    SCOPED_TRACE(name);
+    const SDL_Scancode sdl = SDL_GetScancodeFromName(name.c_str());
+    ASSERT_NE(sdl, SDL_SCANCODE_UNKNOWN) << "SDL has no key of this name";
+    Bytes press;
+    if (key.extended) press.push_back(0xE0);
+    press.push_back(key.scanCode);
+    EXPECT_EQ(AsVector(ScanCodesFor(sdl, true)), press);
   }
 }
 
