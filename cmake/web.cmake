@@ -3,6 +3,12 @@
 # module (intro.js and intro.wasm), assembles the site in ${CMAKE_BINARY_DIR}/site, and builds
 # the number tests and a whole headless run for Node.
 
+# emscripten's optimizer runs in Node at link time and needs Debian's module folder, which a
+# Node not from Debian does not search.
+if(EXISTS /usr/share/nodejs)
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+endif()
+
 add_library(app_options STATIC app/options.cpp)
 target_link_libraries(app_options PUBLIC runtime key_script)
 

@@ -6,8 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh emscripten nodejs
-# Node here may not search Debian's own module folder, where emscripten's optimizer finds acorn.
-export NODE_PATH=/usr/share/nodejs
 jobs=$(nproc)
 cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \

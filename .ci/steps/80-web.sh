@@ -6,7 +6,6 @@
 set -euo pipefail
 start=$SECONDS
 scripts/build-web.sh -DINTRO_WERROR=ON
-export NODE_PATH=/usr/share/nodejs
 cmake --build build-web -j"$(nproc)"
 ctest --test-dir build-web --output-on-failure -j"$(nproc)"
 echo "site: $(stat -c '%n %s' build-web/site/* | tr '\n' ' ')"
