@@ -88,6 +88,9 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options, plat
   // Only a window asked for may be on a driver that shows nothing.
   windowSettings.invisibleDriverAllowed = options.video == app::Video::kWindow;
   auto window = std::make_unique<platform::SdlWindow>(windowSettings);
+  if (options.verbose && window->IsOpen()) {
+    std::fprintf(stderr, "intro: window renderer: %s\n", window->RendererName().c_str());
+  }
   if (options.video == app::Video::kWindow || window->IsOpen()) return window;
   const std::string reason = window->FailureReason();
   window.reset();

@@ -16,7 +16,7 @@ constexpr std::string_view kValueOptions[] = {"--video", "--colors", "--frames",
                                                "--record", "--screenshot", "--console", "--scale", "--aspect",
                                                "--filter", "--capture-dir"};
 constexpr std::string_view kFlagOptions[] = {"--unpaced", "--verify", "--help", "--version", "--screenshot-aspect",
-                                             "--fullscreen"};
+                                             "--fullscreen", "--verbose"};
 
 // A press or a screenshot later than the scene's last frame would never happen.
 constexpr std::int64_t kLastFrame = kSceneFrames;
@@ -257,6 +257,7 @@ std::string HelpText() {
          "  --capture-dir=DIR where Ctrl+F5 (screenshot) and Ctrl+F7 (GIF start and stop)\n"
          "                    save intro-0001.png, intro-0002.gif, ... (default: the current\n"
          "                    directory)\n"
+         "  --verbose         say on standard error which renderer the window uses\n"
          "  --verify          run the whole intro unseen and unpaced, compare every picture\n"
          "                    with the reference built into the program, and exit (other\n"
          "                    options are ignored)\n"
@@ -381,6 +382,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
       options.consoleIsTerminal = true;
     } else if (name == "--fullscreen") {
       options.fullscreen = true;
+    } else if (name == "--verbose") {
+      options.verbose = true;
     } else if (name == "--scale") {
       if (!ParseInt(value, 1, 16, options.scale)) {
         error = "invalid window scale " + Quoted(value) + " (expected a whole number from 1 to 16)";

@@ -43,6 +43,7 @@ struct Options {
   // and --capture-dir=DIR for the files of Ctrl+F5 and Ctrl+F7 (empty: the current directory).
   bool fullscreen = false;
   int scale = 0;
+  bool verbose = false;  // --verbose: the window's renderer said on standard error
   bool aspect = true;
   bool nearestFilter = false;
   std::string captureDirectory;

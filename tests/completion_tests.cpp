@@ -55,7 +55,7 @@ TEST(Completion, CompletesOptionsAndTheirValues) {
       {"intro --colors=", "", {"24bit", "256"}},
       {"intro --video=w", "--video=w", {"--video=window"}, false},
       {"intro --vid", "--vid", {"--video="}},
-      {"intro --help --ver", "--ver", {"--verify", "--version"}},
+      {"intro --help --ver", "--ver", {"--verbose", "--verify", "--version"}},
       {"intro --un", "--un", {"--unpaced"}},
       {"intro --press=Es", "Es", {"Esc@"}},
       {"intro --press=F1", "F1", {"F1@", "F10@", "F11@", "F12@"}},

@@ -161,13 +161,16 @@ TEST(Options, TheWindowsShape) {
   EXPECT_TRUE(defaults->aspect);
   EXPECT_FALSE(defaults->nearestFilter);
   EXPECT_FALSE(defaults->fullscreen);
+  EXPECT_FALSE(defaults->verbose);
   EXPECT_EQ(defaults->captureDirectory, "");
-  const auto options = Parse({"--scale=2", "--aspect=off", "--filter=nearest", "--fullscreen", "--capture-dir", "shots"});
+  const auto options =
+      Parse({"--scale=2", "--aspect=off", "--filter=nearest", "--fullscreen", "--capture-dir", "shots", "--verbose"});
   ASSERT_TRUE(options);
   EXPECT_EQ(options->scale, 2);
   EXPECT_FALSE(options->aspect);
   EXPECT_TRUE(options->nearestFilter);
   EXPECT_TRUE(options->fullscreen);
+  EXPECT_TRUE(options->verbose);
   EXPECT_EQ(options->captureDirectory, "shots");
   EXPECT_FALSE(Parse({"--aspect=off", "--aspect=on"})->aspect == false);
   const std::pair<const char*, const char*> bad[] = {
