@@ -53,8 +53,9 @@ BENCHMARK(WholeRun)->Unit(benchmark::kMillisecond);
 void WholeRunReference(benchmark::State& state) { Whole(state, true); }
 BENCHMARK(WholeRunReference)->Unit(benchmark::kMillisecond);
 
-// The title card alone: the flood fill, the five rings and the note, on a fresh PC.
-void TitleCard(benchmark::State& state) {
+// The title card alone: the flood fill, the five rings and the note, on a fresh PC; the fast
+// path fills its ring table first.
+void Card(benchmark::State& state, bool referencePath) {
   runtime::SetFloatingPointMode();
   testing_support::FakeHost host;
   for (auto _ : state) {
@@ -62,11 +63,21 @@ void TitleCard(benchmark::State& state) {
     auto intro = std::make_unique<intro::IntroState>();
     pc.screen.SetScreenMode(13);
     effects::InitRings(intro->rings);
-    effects::DrawTitleCard(pc, intro->rings, 50, 40);
+    const runtime::Single outer = 50;
+    const runtime::Single inner = 40;
+    if (referencePath) {
+      effects::DrawTitleCard(pc, intro->rings, outer, inner);
+    } else {
+      effects::BuildRingTable(intro->fast.ringTable, pc.powers, outer, inner);
+      effects::DrawTitleCardFromTable(pc, intro->rings, outer, inner, intro->fast.ringTable);
+    }
     benchmark::DoNotOptimize(pc.screen.segment.data());
   }
 }
+void TitleCard(benchmark::State& state) { Card(state, false); }
+void TitleCardReference(benchmark::State& state) { Card(state, true); }
 BENCHMARK(TitleCard)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TitleCardReference)->Unit(benchmark::kMicrosecond);
 
 // The parts of a frame of the scene, on the state a run has after 150 frames.
 class SceneFrame : public benchmark::Fixture {

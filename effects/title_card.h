@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "runtime/numeric.h"
@@ -30,5 +31,23 @@ void DrawTitleCard(runtime::Pc& pc, const Rings& rings, const Single& outerRadiu
 // PowerReal (asked of the run's memo), in the ring's colour.
 void DrawRing(runtime::Screen& screen, runtime::PowerMemo& powers, const Single& i, const Rings& rings,
               const Single& outerRadius, const Single& innerRadius);
+
+// Which points of a ring belong to it, by their distance from its centre: for whole |dx| and
+// |dy| up to the outer radius, the two tests of DrawRing as it makes them for whole-numbered
+// points. Filled once per run by BuildRingTable, from the arithmetic of DrawRing and the run's
+// powers, for the radii the rings are drawn with.
+struct RingTable {
+  static constexpr int kLargestRadius = 50;
+  bool valid = false;  // false: radii that are not whole, or beyond the largest radius
+  Single outerRadius = 0;
+  Single innerRadius = 0;
+  std::array<std::array<bool, kLargestRadius + 1>, kLargestRadius + 1> inRing{};  // [|dx|][|dy|]
+};
+void BuildRingTable(RingTable& table, runtime::PowerMemo& powers, const Single& outerRadius,
+                    const Single& innerRadius);
+// DrawTitleCard with each ring from the table where its centre is a whole point and the ring
+// lies within the video segment; any other ring is drawn by DrawRing. The same bytes.
+void DrawTitleCardFromTable(runtime::Pc& pc, const Rings& rings, const Single& outerRadius,
+                            const Single& innerRadius, const RingTable& table);
 
 }  // namespace effects

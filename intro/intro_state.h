@@ -28,6 +28,7 @@ struct FastPath {
   effects::FlameAndTorchTables flameAndTorch{};
   WaveRows waveRows{};
   effects::SparkTraces sparkTraces{};
+  effects::RingTable ringTable{};
 };
 
 struct IntroState {

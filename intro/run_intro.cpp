@@ -31,13 +31,18 @@ void RunIntro(runtime::Pc& pc, IntroState& state) {
   state.innerRadius = 40;
   screen.SetScreenMode(13);
   screen.SetDataSegment(runtime::kVideoSegment);
-  effects::DrawTitleCard(pc, state.rings, state.outerRadius, state.innerRadius);
+  const bool reference = pc.settings.referencePath;
+  if (reference) {
+    effects::DrawTitleCard(pc, state.rings, state.outerRadius, state.innerRadius);
+  } else {
+    effects::BuildRingTable(state.fast.ringTable, pc.powers, state.outerRadius, state.innerRadius);
+    effects::DrawTitleCardFromTable(pc, state.rings, state.outerRadius, state.innerRadius, state.fast.ringTable);
+  }
   runtime::Pause(pc, 2);
   screen.ClearScreen();
   LoadRampPalette(screen, 1);
   effects::ClearSparks(state.sparks, state.sparkCount);
   BuildScrollerLines(state);
-  const bool reference = pc.settings.referencePath;
   if (!reference) {
     effects::BuildFlameAndTorchTables(state.fast.flameAndTorch);
     BuildWaveRows(state.fast.waveRows);

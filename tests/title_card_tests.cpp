@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "effects/title_card.h"
@@ -182,6 +183,64 @@ TEST_F(TitleCardTest, TheSOfBasicHasTheBiosShape) {
       EXPECT_EQ(Pixel(264 + x, y), rows[y][x] == '#' ? 15 : 0) << "pixel (" << x << ", " << y << ")";
     }
   }
+}
+
+// ---- The ring table of the fast path --------------------------------------------------------
+
+// Every |dx| and |dy| up to the outer radius, in all four quadrants: the table holds what
+// DrawRing draws around ring 3's centre (160, 70), in colour 2 over a ground of 9.
+TEST_F(TitleCardTest, RingTableHoldsWhatDrawRingDrawsAtEveryDistance) {
+  effects::RingTable table;
+  effects::BuildRingTable(table, pc.powers, outerRadius, innerRadius);
+  ASSERT_TRUE(table.valid);
+  Fill(9);
+  effects::DrawRing(pc.screen, pc.powers, 3, rings, outerRadius, innerRadius);
+  int inRing = 0;
+  for (int dx = -50; dx <= 50; ++dx) {
+    for (int dy = -50; dy <= 50; ++dy) {
+      SCOPED_TRACE(testing::Message() << "dx " << dx << ", dy " << dy);
+      const bool expected = table.inRing[static_cast<std::size_t>(std::abs(dx))][static_cast<std::size_t>(std::abs(dy))];
+      ASSERT_EQ(Pixel(160 + dx, 70 + dy), expected ? 2 : 9);
+      inRing += expected ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(inRing, 2812);
+}
+
+// The card from the table against DrawTitleCard: the intro's rings, and rings the table cannot
+// serve (a centre between pixels, a ring whose square reaches above the segment's start, radii
+// the table was not made for, a radius beyond the table), which are drawn by DrawRing.
+TEST_F(TitleCardTest, TheCardFromTheTableIsTheCardOfTheArithmetic) {
+  struct Case {
+    const char* what;
+    Single ringX, ringY;  // ring 2's centre
+    Single outer, inner;  // the radii drawn with; the table is made for 50 and 40
+  };
+  const Case cases[] = {
+      {"the intro's rings", 110, 130, 50, 40},
+      {"a centre between pixels", 110.5f, 130, 50, 40},
+      {"a ring above the segment's start", 110, 20, 50, 40},
+      {"another inner radius", 110, 130, 50, 45},
+      {"a radius beyond the table", 110, 130, 50.5f, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    effects::Rings odd = rings;
+    odd[2].x = c.ringX;
+    odd[2].y = c.ringY;
+    runtime::Pc other(host, runtime::Settings{});
+    other.screen.SetScreenMode(13);
+    effects::RingTable table;
+    effects::BuildRingTable(table, other.powers, 50, 40);
+    pc.screen.segment.fill(0);  // the bytes after the picture too: a ring may wrap to them
+    pc.screen.textScreen = other.screen.textScreen;
+    effects::DrawTitleCard(pc, odd, c.outer, c.inner);
+    effects::DrawTitleCardFromTable(other, odd, c.outer, c.inner, table);
+    ASSERT_EQ(other.screen.segment, pc.screen.segment);
+  }
+  effects::RingTable beyond;
+  effects::BuildRingTable(beyond, pc.powers, 50.5f, 40);
+  EXPECT_FALSE(beyond.valid);
 }
 
 }  // namespace
