@@ -211,6 +211,52 @@ std::string KeyNameList() {
   return list;
 }
 
+// A path with its "." parts and repeated or trailing slashes dropped: "./out//a.gif" and
+// "out/a.gif" are one file. ".." is kept, since a link before it may lead anywhere.
+std::string Tidied(std::string_view path) {
+  std::string tidied = path.starts_with('/') ? "/" : "";
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (!tidied.empty() && tidied.back() != '/') tidied += '/';
+    tidied.append(part);
+  }
+  return tidied.empty() ? "." : tidied;
+}
+
+// Whether `name` is one of the files --frames writes: title.png or frame-0001.png to the last.
+bool IsFrameFileName(std::string_view name) {
+  if (name == "title.png") return true;
+  if (name.size() != 14 || !name.starts_with("frame-") || !name.ends_with(".png")) return false;
+  int number = 0;
+  const auto [end, ec] = std::from_chars(name.data() + 6, name.data() + 10, number);
+  return ec == std::errc() && end == name.data() + 10 && number >= 1 && number <= kLastFrame;
+}
+
+// Two outputs that name one file would leave only the one written last, and the run would
+// still end as if both were there: the message naming both, or empty.
+std::string SharedOutputFile(const Options& options) {
+  std::vector<std::pair<std::string, std::string>> files;  // the option and the tidied path
+  if (!options.checksumLog.empty()) files.emplace_back("--checksums", Tidied(options.checksumLog));
+  if (!options.recordFile.empty()) files.emplace_back("--record", Tidied(options.recordFile));
+  for (const Screenshot& screenshot : options.screenshots) files.emplace_back("--screenshot", Tidied(screenshot.path));
+  const std::string frames = options.framesDirectory.empty() ? "" : Tidied(options.framesDirectory);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto& [option, path] = files[i];
+    for (std::size_t j = 0; j < i; ++j) {
+      if (files[j].second == path) return "'" + files[j].first + "' and '" + option + "' both write " + Quoted(path);
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (!frames.empty() && folder == frames && IsFrameFileName(path.substr(slash + 1))) {
+      return "'--frames' and '" + option + "' both write " + Quoted(path);
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string HelpText() {
@@ -416,6 +462,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
     } else if (name == "--version") {
       options.version = true;
     }
+  }
+  if (!options.help && !options.version && !options.verify) {
+    error = SharedOutputFile(options);
+    if (!error.empty()) return std::nullopt;
   }
   return options;
 }

@@ -130,6 +130,34 @@ TEST(Options, ScreenshotsAreTakenAtTheTitleOrAFrameOfTheScene) {
   }
 }
 
+TEST(Options, TwoOutputsNeverNameOneFile) {
+  // Only the output written last would be left, and the run would end as if both were there.
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;  // empty when the outputs are distinct
+  };
+  const Case cases[] = {
+      {{"--checksums=run.gif", "--record=run.gif"}, "'--checksums' and '--record' both write 'run.gif'"},
+      {{"--record=./out//a.mkv", "--checksums=out/a.mkv"}, "'--checksums' and '--record' both write 'out/a.mkv'"},
+      {{"--screenshot=f5:a.png", "--screenshot=f6:a.png"}, "'--screenshot' and '--screenshot' both write 'a.png'"},
+      {{"--frames=fr/", "--checksums=fr/title.png"}, "'--frames' and '--checksums' both write 'fr/title.png'"},
+      {{"--frames=.", "--screenshot=f7:frame-0264.png"}, "'--frames' and '--screenshot' both write 'frame-0264.png'"},
+      {{"--frames=/tmp/x", "--screenshot=title:/tmp//x/frame-0001.png"},
+       "'--frames' and '--screenshot' both write '/tmp/x/frame-0001.png'"},
+      {{"--frames=fr", "--screenshot=f5:fr/frame-0265.png", "--checksums=fr/frames.crc"}, ""},
+      {{"--frames=fr", "--screenshot=f5:fr/frame-01.png", "--screenshot=f6:fr/title.png.png"}, ""},
+      {{"--checksums=a/../b.crc", "--record=b.crc.gif", "--screenshot=f1:b.png"}, ""},
+      {{"--record=run.gif", "--checksums=run.gif", "--verify"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    std::string error;
+    const auto options = Parse(c.arguments, &error);
+    EXPECT_EQ(options.has_value(), c.message.empty());
+    EXPECT_EQ(error, c.message);
+  }
+}
+
 TEST(Options, PressesAfterTheLastFrameAreRefused) {
   EXPECT_TRUE(Parse({"--press=a@f264"}));
   std::string error;
