@@ -13,6 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::PendingFileHasLines;
 using testing_support::ReadLines;
 using testing_support::RunIntroProgram;
 using testing_support::TemporaryDirectory;
@@ -194,7 +195,8 @@ namespace {
 
 TEST(Signals, AStopSignalEndsTheProgramAsANormalEndWould) {
   // Standard input is a pipe that stays open and silent, so the first key poll waits in the
-  // read; each signal must end that wait and the program, with status 0.
+  // read; each signal must end that wait and the program, with status 0. The signal is sent
+  // once the pending log holds the first frame's line, that is at the first key poll.
   const TemporaryDirectory directory("app-signals");
   const std::string log = (directory / "log.txt").string();
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -202,7 +204,9 @@ TEST(Signals, AStopSignalEndsTheProgramAsANormalEndWould) {
     RunOptions options = InputPiped("");
     options.keepInputOpen = true;
     options.signal = signal;
-    options.signalAfterMilliseconds = 300;
+    options.signalAfterMilliseconds = 50;
+    options.signalWhen = PendingFileHasLines(log, 2);
+    options.timeoutMilliseconds = 90'000;
     const auto result = RunIntroProgram({"--video=none", "--checksums=" + log}, options);
     EXPECT_EQ(result.status, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");

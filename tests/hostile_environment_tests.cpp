@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::PendingFileHasLines;
 using testing_support::RunIntroProgram;
 using testing_support::RunOptions;
 using testing_support::RunResult;
@@ -144,7 +145,6 @@ TEST(HostileFiles, AnOldLogStaysAsItWasUnlessTheRunSucceeds) {
     options.pipeInput = true;
     options.keepInputOpen = true;
     options.signal = signal;
-    options.signalAfterMilliseconds = 300;
     return options;
   };
   const Case cases[] = {
@@ -159,7 +159,11 @@ TEST(HostileFiles, AnOldLogStaysAsItWasUnlessTheRunSucceeds) {
     std::ofstream(root / "log.txt") << "the old log\n";
     std::vector<std::string> arguments = c.arguments;
     arguments.push_back("--checksums=" + (root / "log.txt").string());
-    const RunResult result = RunIntroProgram(arguments, c.options);
+    RunOptions options = c.options;
+    // Killed at the first key poll, once the pending log holds the title card's and the first
+    // frame's lines.
+    if (options.signal != 0) options.signalWhen = PendingFileHasLines((root / "log.txt").string(), 2);
+    const RunResult result = RunIntroProgram(arguments, options);
     EXPECT_EQ(result.status, c.status) << result.standardError;
     EXPECT_EQ(result.signal, c.signal);
     EXPECT_EQ(ReadContents(root / "log.txt"), "the old log\n");
@@ -364,8 +368,9 @@ TEST(Signals, AStopSignalEndsAWriteBlockedOnAFullPipe) {
     RunOptions options;
     options.stalledOutputPipeBytes = 4096;
     options.signal = signal;
-    options.signalAfterMilliseconds = 500;
-    options.timeoutMilliseconds = 10'000;
+    options.signalAfterMilliseconds = 200;  // the first frames, into the full pipe
+    options.signalOnceOutputWritten = true;
+    options.timeoutMilliseconds = 90'000;
     const RunResult result = RunIntroProgram({"--video=none"}, options);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0) << result.standardError;

@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -107,7 +109,33 @@ bool MountSmallDisk(const RunOptions& options) {
   ::_exit(127);
 }
 
+// Bytes written to standard output so far: those waiting in its pipe, or the file's size.
+bool OutputWritten(int pipeReadEnd, const char* outName) {
+  if (pipeReadEnd >= 0) {
+    int waiting = 0;
+    return ::ioctl(pipeReadEnd, FIONREAD, &waiting) == 0 && waiting > 0;
+  }
+  std::error_code error;
+  return std::filesystem::file_size(outName, error) > 0 && !error;
+}
+
 }  // namespace
+
+std::function<bool()> PendingFileHasLines(const std::string& path, std::size_t lines) {
+  return [path, lines] {
+    const std::filesystem::path target(path);
+    // A pending file is ".<name>.<random>.tmp" in the same directory.
+    const std::string prefix = "." + target.filename().string() + ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) != 0 || !name.ends_with(".tmp")) continue;
+      const std::string text = ReadFile(entry.path().string());
+      if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) return true;
+    }
+    return false;
+  };
+}
 
 RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOptions& options) {
   char outName[] = "/tmp/intro-test-out-XXXXXX";
@@ -175,9 +203,18 @@ RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOp
   }
   std::thread signaller;
   if (options.signal != 0) {
-    signaller = std::thread([&] {
+    const int outputReadEnd = options.stalledOutputPipeBytes > 0 ? outPipe[0] : -1;
+    signaller = std::thread([&, outputReadEnd] {
       std::this_thread::sleep_for(std::chrono::milliseconds(options.signalAfterMilliseconds));
-      ::kill(child, options.signal);
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSignalReadinessLimitMilliseconds);
+      const auto ready = [&] {
+        if (options.signalWhen && !options.signalWhen()) return false;
+        return !options.signalOnceOutputWritten || OutputWritten(outputReadEnd, outName);
+      };
+      while (!ended && !ready() && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (!ended) ::kill(child, options.signal);
     });
   }
   if (options.pipeOutput) {

@@ -1,6 +1,7 @@
 // Runs the built intro program as a child process, for tests of the whole program.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,15 @@ struct RunOptions {
   std::string pipedInput;
   // Keep the input pipe open (no end of input) until the program has exited.
   bool keepInputOpen = false;
-  // Send this signal to the program after the delay (0: none).
+  // Send this signal to the program (0: none) after the delay, and not before the program is
+  // ready: signalWhen (when set) returns true, or, with signalOnceOutputWritten, its standard
+  // output (a stalled pipe or a file) holds bytes. Both are looked at every few milliseconds, so a loaded machine's slow
+  // start does not get the signal before the program's handlers are there; after
+  // kSignalReadinessLimitMilliseconds the signal goes anyway and the test's checks fail.
   int signal = 0;
   int signalAfterMilliseconds = 0;
+  std::function<bool()> signalWhen;
+  bool signalOnceOutputWritten = false;
   // Standard output into a pipe rather than a regular file, or to /dev/null (the console, so
   // text is drawn on the picture).
   bool pipeOutput = false;
@@ -48,6 +55,12 @@ struct RunOptions {
   int smallDiskKilobytes = 0;
   std::string smallDiskSeed;
 };
+
+inline constexpr int kSignalReadinessLimitMilliseconds = 60'000;
+
+// Readiness for RunOptions::signalWhen: the pending temporary of the file that will become
+// `path` holds at least `lines` whole lines.
+std::function<bool()> PendingFileHasLines(const std::string& path, std::size_t lines);
 
 // Runs INTRO_BINARY with the arguments.
 RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOptions& options = {});
