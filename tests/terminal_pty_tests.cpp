@@ -150,8 +150,7 @@ class PtyRun {
       ReadSome(10);
       int status = 0;
       if (::waitpid(shell, &status, WNOHANG) == shell) {
-        while (ReadSome(0)) {
-        }
+        ReadToTheEnd(end);
         exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 200;
         return exitStatus;
       }
@@ -202,6 +201,29 @@ class PtyRun {
     if (got <= 0) return false;
     output.append(buffer, static_cast<std::size_t>(got));
     return true;
+  }
+  // The terminal passes written bytes to its master side a little later, so what the program
+  // wrote just before it ended may not be readable yet when the shell has ended. A marker
+  // written after it on the slave side comes out after it; everything up to the marker is read.
+  void ReadToTheEnd(Clock::time_point end) {
+    constexpr std::string_view kMarker = "<the test's end of output>";
+    const int flags = ::fcntl(slave, F_GETFL);
+    ::fcntl(slave, F_SETFL, flags | O_NONBLOCK);  // the master side may be full until read
+    std::size_t written = 0;
+    const std::size_t from = output.size();
+    while (Clock::now() < end) {
+      if (written < kMarker.size()) {
+        const ssize_t n = ::write(slave, kMarker.data() + written, kMarker.size() - written);
+        if (n > 0) written += static_cast<std::size_t>(n);
+      }
+      ReadSome(10);
+      const std::size_t at = output.find(kMarker, from);
+      if (at != std::string::npos) {
+        output.erase(at);
+        break;
+      }
+    }
+    ::fcntl(slave, F_SETFL, flags);
   }
   char ProcessState() const {
     FILE* file = std::fopen(("/proc/" + std::to_string(job) + "/stat").c_str(), "r");
@@ -416,6 +438,10 @@ TEST(TerminalRun, ALostOutputEndsTheRunWithItsMessageAfterThePicture) {
   const fs::path directory = fs::temp_directory_path() / ("terminal-lost-" + std::to_string(::getpid()));
   fs::remove_all(directory);
   PtyRun run(Intro({"--video=terminal", "--frames=" + directory.string()}));
+  // The title card is up once the directory is made and the picture is drawn and quiet.
+  for (int wait = 0; wait < 100 && !(fs::exists(directory) && run.Screen().alternateScreen); ++wait) {
+    run.ReadUntilQuiet(std::chrono::milliseconds(100));
+  }
   run.ReadUntilQuiet(std::chrono::milliseconds(300));
   fs::remove_all(directory);
   EXPECT_EQ(run.ReadUntilExit(), 2);

@@ -86,10 +86,13 @@ class PrivateXServer {
       ::_exit(127);
     }
     ::close(report[1]);
-    char number[16] = {};
-    const ssize_t got = ::read(report[0], number, sizeof number - 1);
+    // The number and its line end come in two writes; a server that finds the pipe closed
+    // before the second one ends at once, so the whole line is read.
+    std::string line;
+    char byte = 0;
+    while (line.size() < 16 && ::read(report[0], &byte, 1) == 1 && byte != '\n') line += byte;
     ::close(report[0]);
-    if (got > 0) name = ":" + std::string(number, std::strcspn(number, "\n"));
+    if (byte == '\n' && !line.empty()) name = ":" + line;
   }
   ~PrivateXServer() {
     if (server > 0) {
