@@ -18,8 +18,9 @@ int FullWeight(LinearWeights weights) { return weights == LinearWeights::kEighth
 
 // a and b blended with weight w of b out of the full weight, two channels at a time
 // (0x00FF00FF lanes): no lane overflows, as 255 * 256 + 128 < 65536.
+// Inlined into the row loops, which then run several pixels at a time.
 template <LinearWeights kWeights>
-std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+[[gnu::always_inline]] inline std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
   constexpr std::uint32_t kShift = kWeights == LinearWeights::kEighthsRounded ? 8 : 7;
   constexpr std::uint32_t kFull = 1u << kShift;
   constexpr std::uint32_t kHalf = kWeights == LinearWeights::kEighthsRounded ? 0x00800080u : 0;
@@ -118,6 +119,7 @@ void WindowScaler::Plan(int outputWidth, int outputHeight, const PictureRect& pi
   weights = linearWeights;
   columns = ScaleTaps(kWidth, factors.x, rect.width, weights);
   rows = ScaleTaps(kHeight, factors.y, rect.height, weights);
+  wholeAcross = rect.width == kWidth * factors.x;  // each output column one source column
   blendedColumns.clear();
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i].weight != 0) blendedColumns.push_back(static_cast<std::uint16_t>(i));
@@ -178,6 +180,14 @@ PictureRect WindowScaler::Draw(runtime::FramebufferView framebuffer, const std::
             outputColumns[static_cast<std::size_t>(change.last)].last};
     const std::uint8_t* in = framebuffer.data() + y * kWidth;
     std::uint32_t* out = wideRows.data() + static_cast<std::size_t>(y) * wideWidth;
+    if (wholeAcross) {
+      // A whole enlargement across (960 pixels wide, or the nearest filter): each source pixel
+      // converted once and repeated.
+      const int factor = enlargement.x;
+      span = {change.first * factor, (change.last + 1) * factor - 1};
+      for (int x = change.first; x <= change.last; ++x) std::fill_n(out + x * factor, factor, argb[in[x]]);
+      continue;
+    }
     for (int i = span.first; i <= span.last; ++i) {
       const ScaleTap& tap = columns[static_cast<std::size_t>(i)];
       const std::uint32_t first = argb[in[tap.first]];

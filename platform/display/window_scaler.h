@@ -72,6 +72,7 @@ class WindowScaler {
   std::vector<ScaleTap> columns;
   std::vector<ScaleTap> rows;
   std::vector<std::uint16_t> blendedColumns;  // the columns between two source pixels
+  bool wholeAcross = false;                   // the rectangle is the enlargement's width
   // Output columns [first, last] that read each source column.
   struct OutputSpan {
     int first = 0;
