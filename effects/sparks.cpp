@@ -87,6 +87,18 @@ void SpawnFountainSparks(runtime::RandomSource& random, Sparks& sparks, const Si
   SpawnSpark(sparks, sparkCount, rightX, bottom, rightVx, rightVy, heat);
 }
 
+// Calls visit(spark, slot) for every live spark of slots 1..sparkCount in order; the bound is
+// read once, when the scan starts, and the counter is a single.
+template <typename Visit>
+void ForEachLiveSpark(const Sparks& sparks, const Single& sparkCount, const Visit& visit) {
+  const Single last = sparkCount;
+  for (Single slot = 1; slot <= last; slot = NextCount(slot)) {
+    const Spark& s = Slot(sparks, slot);
+    if (!(s.radius > 0)) continue;
+    visit(s, static_cast<std::size_t>(runtime::RoundToInt16(slot)));
+  }
+}
+
 // Whether two records give the same disc: position, radius and heat.
 bool SameRecord(const Spark& a, const Spark& b) {
   return a.x == b.x && a.y == b.y && a.radius == b.radius && a.heat == b.heat;
@@ -143,14 +155,11 @@ void MoveSparks(Sparks& sparks, const Single& sparkCount, const Single& gravity)
 }
 
 void PlotSparks(runtime::Screen& screen, const Sparks& sparks, const Single& sparkCount, const Single& factor) {
-  const Single last = sparkCount;
-  for (Single slot = 1; slot <= last; slot = NextCount(slot)) {
-    const Spark& s = Slot(sparks, slot);
-    if (!(s.radius > 0)) continue;
+  ForEachLiveSpark(sparks, sparkCount, [&](const Spark& s, std::size_t) {
     PlotDisc(s, factor, [&screen](const Extended& offset, const Extended& colour) {
       screen.StoreByte(offset, colour);
     });
-  }
+  });
 }
 
 void UpdateFountains(runtime::Screen& screen, runtime::RandomSource& random, Sparks& sparks,
@@ -175,28 +184,22 @@ void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& rando
   // The erase: a slot's trace serves when the slot still holds the record it was drawn from
   // (a slot freed and filled again by a spawn holds another one).
   const Single erase = 0;
-  const Single last = sparkCount;
-  for (Single slot = 1; slot <= last; slot = NextCount(slot)) {
-    const Spark& s = Slot(sparks, slot);
-    if (!(s.radius > 0)) continue;
-    SparkTrace& trace = traces[static_cast<std::size_t>(runtime::RoundToInt16(slot))];
+  ForEachLiveSpark(sparks, sparkCount, [&](const Spark& s, std::size_t slot) {
+    SparkTrace& trace = traces[slot];
     if (trace.valid && SameRecord(trace.drawnFrom, s)) {
       for (std::size_t i = 0; i < trace.count; ++i) segment[trace.offsets[i]] = 0;
     } else {
       PlotDisc(s, erase, storeByte);
     }
     trace.valid = false;
-  }
+  });
 
   MoveSparks(sparks, sparkCount, gravity);
 
   // The draw, keeping each slot's trace.
   const Single draw = 1;
-  const Single drawLast = sparkCount;
-  for (Single slot = 1; slot <= drawLast; slot = NextCount(slot)) {
-    const Spark& s = Slot(sparks, slot);
-    if (!(s.radius > 0)) continue;
-    SparkTrace& trace = traces[static_cast<std::size_t>(runtime::RoundToInt16(slot))];
+  ForEachLiveSpark(sparks, sparkCount, [&](const Spark& s, std::size_t slot) {
+    SparkTrace& trace = traces[slot];
     trace.drawnFrom = s;
     trace.valid = true;
     trace.count = 0;
@@ -209,7 +212,7 @@ void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& rando
         trace.valid = false;  // a disc larger than the intro's; its erase is computed
       }
     });
-  }
+  });
 }
 
 }  // namespace effects
