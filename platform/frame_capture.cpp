@@ -55,10 +55,8 @@ std::unique_ptr<ChecksumLog> ChecksumLog::Open(const std::string& path, std::str
   if (!directory) return failed(failure.code);
   // The log replaces a regular file only: a device (/dev/stdout, /dev/null), a FIFO or a link
   // under its name would otherwise be replaced itself, or followed.
-  if (directory->Look(name) == OutputDirectory::Entry::kOther) {
-    const int followError = directory->FollowError(name);
-    if (followError != 0) return failed(followError);
-    reason = "cannot write checksum log '" + path + "': it exists and is not a regular file";
+  if (const std::string refusal = directory->Refusal(name); !refusal.empty()) {
+    reason = "cannot write checksum log '" + path + "': " + refusal;
     return nullptr;
   }
   int code = 0;

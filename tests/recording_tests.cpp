@@ -4,11 +4,13 @@
 // near its exact colour; screenshots equal the frames; a recording that cannot be made leaves
 // nothing under its name and ends with status 2.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -234,7 +236,27 @@ TEST(RecordingFailure, ABadPlaceIsRefusedBeforeAnythingIsShown) {
       {{"--screenshot=f3:" + (scratch / "missing/s.png").string()},
        "intro: cannot write screenshot '" + (scratch / "missing/s.png").string() + "': No such file or directory\n"},
       {{"--record=run.avi"}, "intro: cannot record as 'run.avi'"},
+      // What someone else left under the name is neither followed nor replaced; only a
+      // regular file is.
+      {{"--screenshot=f5:" + (scratch / "folder.png").string()},
+       "intro: cannot write screenshot '" + (scratch / "folder.png").string() + "': Is a directory\n"},
+      {{"--record=" + (scratch / "fifo.gif").string()},
+       "intro: cannot record '" + (scratch / "fifo.gif").string() + "': it exists and is not a regular file\n"},
+      {{"--record=" + (scratch / "to-victim.mkv").string()},
+       "intro: cannot record '" + (scratch / "to-victim.mkv").string() + "': it exists and is not a regular file\n"},
+      {{"--screenshot=title:" + (scratch / "dangling.png").string()},
+       "intro: cannot write screenshot '" + (scratch / "dangling.png").string() + "': No such file or directory\n"},
+      {{"--record=" + (scratch / "loop.mp4").string()},
+       "intro: cannot record '" + (scratch / "loop.mp4").string() + "': Too many levels of symbolic links\n"},
+      {{"--checksums=" + (scratch / "both.gif").string(), "--record=" + (scratch / "both.gif").string()},
+       "intro: '--checksums' and '--record' both write '" + (scratch / "both.gif").string() + "'\n"},
   };
+  fs::create_directory(scratch / "folder.png");
+  ASSERT_EQ(::mkfifo((scratch / "fifo.gif").c_str(), 0666), 0);
+  std::ofstream(scratch / "victim") << "the victim's own bytes";
+  fs::create_symlink(scratch / "victim", scratch / "to-victim.mkv");
+  fs::create_symlink(scratch / "nowhere", scratch / "dangling.png");
+  fs::create_symlink(scratch / "loop.mp4", scratch / "loop.mp4");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0]);
     std::vector<std::string> arguments{"--video=none", "--frames=" + frames};
@@ -244,6 +266,10 @@ TEST(RecordingFailure, ABadPlaceIsRefusedBeforeAnythingIsShown) {
     EXPECT_EQ(run.standardError.rfind(c.message, 0), 0u) << run.standardError;
     EXPECT_FALSE(fs::exists(frames)) << "nothing was shown or kept";
   }
+  EXPECT_EQ(testing_support::ReadContents(scratch / "victim"), "the victim's own bytes");
+  EXPECT_TRUE(fs::is_symlink(scratch / "to-victim.mkv"));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(scratch / "fifo.gif")));
+  EXPECT_FALSE(fs::exists(scratch / "both.gif"));
 }
 
 TEST(RecordingFailure, AScreenshotTheRunNeverReachesIsLostOutput) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -225,6 +226,17 @@ OutputDirectory::Entry OutputDirectory::Look(std::string_view name) {
 int OutputDirectory::FollowError(std::string_view name) {
   struct stat info {};
   return ::fstatat(fd, std::string(name).c_str(), &info, 0) == 0 ? 0 : errno;
+}
+
+std::string OutputDirectory::Refusal(std::string_view name) {
+  switch (Look(name)) {
+    case Entry::kNothing:
+    case Entry::kRegularFile: return "";
+    case Entry::kDirectory: return std::strerror(EISDIR);
+    case Entry::kOther: break;
+  }
+  const int followError = FollowError(name);
+  return followError != 0 ? std::strerror(followError) : "it exists and is not a regular file";
 }
 
 std::optional<PendingFile> OutputDirectory::Create(std::string_view name, int& error) {

@@ -93,6 +93,12 @@ class OutputDirectory {
   // For a name that holds a link: the errno of following it (ENOENT dangling, ELOOP a loop),
   // 0 when it leads somewhere.
   int FollowError(std::string_view name);
+  // Why a file named on the command line cannot take `name`, or empty when nothing or a regular
+  // file (which it replaces) is there: "Is a directory"; for a link that leads nowhere the reason
+  // of following it ("No such file or directory", "Too many levels of symbolic links"); and for
+  // a link that leads somewhere, a device, a FIFO or a socket "it exists and is not a regular
+  // file", since replacing it would surprise and following it could write anywhere.
+  std::string Refusal(std::string_view name);
 
   // Starts the file that will appear as `name` (one path component), replacing whatever is
   // there but a directory. Fails with EISDIR when the name is taken by a directory, or with the

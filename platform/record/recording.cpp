@@ -24,6 +24,11 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFor
     error = "cannot record '" + path + "': " + std::strerror(failure.code);
     return nullptr;
   }
+  // Like the checksum log, a recording replaces a regular file only.
+  if (const std::string refusal = name.empty() ? "" : directory->Refusal(name); !refusal.empty()) {
+    error = "cannot record '" + path + "': " + refusal;
+    return nullptr;
+  }
   int code = 0;
   std::optional<PendingFile> file = name.empty() ? std::nullopt : directory->Create(name, code);
   if (!file) {

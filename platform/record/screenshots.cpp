@@ -16,8 +16,10 @@ std::unique_ptr<Screenshots> Screenshots::Open(const std::vector<Request>& reque
     auto directory = OutputDirectory::Open(folder, OutputDirectory::Creation::kMustExist, failure);
     int code = directory ? directory->CheckWritable() : failure.code;
     if (code == 0 && name.empty()) code = EISDIR;
-    if (code != 0) {
-      error = "cannot write screenshot '" + request.path + "': " + std::strerror(code);
+    // Refused now, before anything is shown, rather than when its moment comes.
+    const std::string refusal = code != 0 ? std::strerror(code) : directory->Refusal(name);
+    if (!refusal.empty()) {
+      error = "cannot write screenshot '" + request.path + "': " + refusal;
       return nullptr;
     }
     screenshots->pending.push_back(Pending{request, std::move(directory), name, false});
