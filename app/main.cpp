@@ -207,5 +207,8 @@ int main(int argc, char** argv) {
     }
   }
   if (frames && status != 0) frames->Abandon();
+  // A window capture that could not be saved was reported then; the other outputs are kept,
+  // but the run still lost one.
+  if (capture && capture->LostOutput() && status == 0) status = kUsageError;
   return status;
 }

@@ -152,4 +152,26 @@ TEST_F(WindowKeys, AGifStillRunningAtTheEndOfTheRunIsSaved) {
   EXPECT_EQ(gif.pictures.size(), 3u) << "the title card, then pictures 1 and 2";
 }
 
+TEST_F(WindowKeys, ACaptureThatCannotBeSavedIsRememberedAsLostOutput) {
+  // The run goes on after the report, but must not end as if every file had been saved.
+  Show(0);
+  Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
+  Show(1);
+  ASSERT_EQ(Files(), std::vector<std::string>{"intro-0001.png"});
+  EXPECT_FALSE(capture->LostOutput());
+  for (const SDL_Scancode key : {SDL_SCANCODE_F5, SDL_SCANCODE_F7}) {
+    SCOPED_TRACE(SDL_GetScancodeName(key));
+    window.reset();  // the window first: it calls the capture as it closes
+    capture.reset();
+    SetUp();
+    fs::remove_all(directory.path);  // the directory goes while the window is open
+    Show(2);
+    Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, key);
+    Show(3);
+    EXPECT_TRUE(capture->LostOutput());
+    EXPECT_FALSE(fs::exists(directory.path));
+    fs::create_directories(directory.path);
+  }
+}
+
 }  // namespace

@@ -45,6 +45,11 @@ void WindowCapture::Report(const std::string& message) {
   if (::write(2, line.data(), line.size()) < 0) return;
 }
 
+void WindowCapture::Lose(const std::string& message) {
+  lost = true;
+  Report(message);
+}
+
 void WindowCapture::Save(PendingFile& file, const char* extension) {
   for (int number = 1; number <= kLastNumber; ++number) {
     if (directory->Exists(NumberedName(number, "png")) || directory->Exists(NumberedName(number, "gif"))) continue;
@@ -55,11 +60,11 @@ void WindowCapture::Save(PendingFile& file, const char* extension) {
       return;
     }
     if (code != EEXIST) {
-      Report("cannot save '" + directory->Path() + "/" + name + "': " + std::strerror(code));
+      Lose("cannot save '" + directory->Path() + "/" + name + "': " + std::strerror(code));
       return;
     }
   }
-  Report("cannot save in '" + directory->Path() + "': intro-0001 to intro-9999 are all taken");
+  Lose("cannot save in '" + directory->Path() + "': intro-0001 to intro-9999 are all taken");
 }
 
 void WindowCapture::Shown(const runtime::Progress& progress, runtime::FramebufferView framebuffer,
@@ -84,7 +89,7 @@ void WindowCapture::HoldToGif(std::int64_t now) {
   try {
     gif->Take(heldFrame, heldPixels, heldPalette, now - heldSince);
   } catch (const runtime::OutputFailure& failure) {
-    Report(failure.what());
+    Lose(failure.what());
     gif.reset();
     gifFile.reset();
   }
@@ -96,7 +101,7 @@ void WindowCapture::Screenshot() {
   std::optional<PendingFile> file = directory->Create("intro-screenshot.png", code);
   const std::string reason = file ? EncodePng(*file, shownPixels, shownPalette, PngShape::kVgaPixels) : std::strerror(code);
   if (!reason.empty()) {
-    Report("cannot save a screenshot in '" + directory->Path() + "': " + reason);
+    Lose("cannot save a screenshot in '" + directory->Path() + "': " + reason);
     return;
   }
   Save(*file, "png");
@@ -111,13 +116,13 @@ void WindowCapture::ToggleGif(std::int64_t now) {
   int code = 0;
   gifFile = directory->Create("intro-recording.gif", code);
   if (!gifFile) {
-    Report("cannot record a GIF in '" + directory->Path() + "': " + std::strerror(code));
+    Lose("cannot record a GIF in '" + directory->Path() + "': " + std::strerror(code));
     return;
   }
   try {
     gif = std::make_unique<GifRecorder>(gifFile->Descriptor(), directory->Path() + "/intro-recording.gif");
   } catch (const runtime::OutputFailure& failure) {
-    Report(failure.what());
+    Lose(failure.what());
     gifFile.reset();
     return;
   }
@@ -135,7 +140,7 @@ void WindowCapture::Stop(std::int64_t now) {
   try {
     gif->Finish();
   } catch (const runtime::OutputFailure& failure) {
-    Report(failure.what());
+    Lose(failure.what());
     gif.reset();
     gifFile.reset();
     return;

@@ -37,6 +37,10 @@ class WindowCapture : public CaptureHooks {
   // The end of the run: a running GIF is saved.
   void Stop(std::int64_t now) override;
 
+  // Whether a capture that was asked for could not be saved. The run goes on (the reason was
+  // printed when it happened) but ends with the status of lost output.
+  bool LostOutput() const { return lost; }
+
   // The name of capture number n with its extension: "intro-0001.png".
   static std::string NumberedName(int number, const char* extension);
 
@@ -45,9 +49,12 @@ class WindowCapture : public CaptureHooks {
   // Gives the complete file the first free number; prints its path, or why it failed.
   void Save(PendingFile& file, const char* extension);
   void Report(const std::string& message);
+  // Reports a capture that could not be saved and remembers it.
+  void Lose(const std::string& message);
   void HoldToGif(std::int64_t now);
 
   std::unique_ptr<OutputDirectory> directory;
+  bool lost = false;
   bool haveShown = false;
   std::int64_t shownFrame = 0;
   std::array<std::uint8_t, runtime::kFramebufferBytes> shownPixels{};
