@@ -1,13 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing. As root it runs apt-get;
 # otherwise it prints the one command to run and fails. Packages named as arguments (those of
-# a single CI check) are added to the list.
+# a single CI check) are added to the list. With --cross first, also everything the aarch64
+# and riscv64 cross builds need: the cross compilers, qemu-user to run their tests, arm64
+# libraries (multiarch) and GoogleTest's sources for riscv64, which has no Debian port.
 set -euo pipefail
+cross=false
+if [ "${1:-}" = "--cross" ]; then
+  cross=true
+  shift
+fi
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-pc
           zlib1g-dev libgtest-dev libbenchmark-dev libgif-dev libavcodec-dev libavformat-dev libavutil-dev
           libswscale-dev man-db desktop-file-utils libx11-dev "$@")
 # MPFR is the reference the tests of the software extended type compare with.
 packages+=(libmpfr-dev)
+if $cross; then
+  packages+=(g++-aarch64-linux-gnu g++-riscv64-linux-gnu qemu-user googletest)
+  for p in libsdl2-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev libgif-dev libavcodec-dev \
+           libavformat-dev libavutil-dev libswscale-dev; do
+    packages+=("$p:arm64")
+  done
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -20,5 +34,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if $cross && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  dpkg --add-architecture arm64
+fi
 apt-get update -qq
 apt-get install -y -qq "${missing[@]}"

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/program_command.h"
 #include "tests/run_helpers.h"
 #include "tests/shell_command.h"
 #include "tests/test_files.h"
@@ -67,7 +68,7 @@ TEST_F(Installed, EveryFileIsInItsPlace) {
 }
 
 TEST_F(Installed, BinaryVerifiesAndHelpsFromOutsideTheTrees) {
-  const std::string program = ShellQuoted(Usr("bin/intro").string());
+  const std::string program = testing_support::EmulatorPrefix() + ShellQuoted(Usr("bin/intro").string());
   const auto verify = RunShell("cd / && " + program + " --verify", false);
   EXPECT_EQ(verify.status, 0);
   EXPECT_EQ(verify.output, "265 of 265 pictures identical to the reference\n");

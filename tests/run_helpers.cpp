@@ -22,6 +22,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/program_command.h"
+
 namespace testing_support {
 namespace {
 
@@ -99,13 +101,12 @@ bool MountSmallDisk(const RunOptions& options) {
   }
   const struct rlimit noCore {0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);  // a program killed by SIGQUIT leaves no core behind
+  std::vector<std::string> copies = ProgramCommand();
+  copies.insert(copies.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
-  std::string program = INTRO_BINARY;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = arguments;
-  for (std::string& argument : copies) argv.push_back(argument.data());
+  for (std::string& word : copies) argv.push_back(word.data());
   argv.push_back(nullptr);
-  ::execv(program.c_str(), argv.data());
+  ::execvp(argv[0], argv.data());
   ::_exit(127);
 }
 

@@ -34,6 +34,7 @@
 #include "runtime/run_error.h"
 #include "runtime/screen.h"
 #include "tests/headless_pictures.h"
+#include "tests/program_command.h"
 #include "tests/terminal_emulator.h"
 
 namespace {
@@ -253,10 +254,12 @@ std::function<int()> Intro(std::vector<std::string> arguments, const char* color
     } else {
       ::unsetenv("COLORTERM");
     }
-    std::vector<char*> argv{const_cast<char*>(INTRO_BINARY)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    std::vector<std::string> words = testing_support::ProgramCommand();
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    ::execv(INTRO_BINARY, argv.data());
+    ::execvp(argv[0], argv.data());
     return 127;
   };
 }
