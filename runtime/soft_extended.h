@@ -173,8 +173,9 @@ inline SoftExtended Add(SoftExtended a, SoftExtended b) {
   if (soft_detail::IsNormal(a)) {
     if (soft_detail::IsNormal(b)) return soft_detail::AddNormals(a, b);
     if (b.IsZero()) return a;  // exact, no flag
-  } else if (a.IsZero() && soft_detail::IsNormal(b)) {
-    return b;
+  } else if (a.IsZero()) {
+    if (soft_detail::IsNormal(b)) return b;
+    if (b.IsZero()) return a.Negative() && b.Negative() ? a : SoftExtended{};  // -0 only from -0 + -0
   }
   return soft_detail::AddAnyKind(a, b);
 }
@@ -205,7 +206,7 @@ inline SoftExtended Multiply(SoftExtended a, SoftExtended b) {
                                                           carried ? product : product << 1});
   }
   // A zero times a normal value: a zero with the sign of the product, exact.
-  if ((a.IsZero() && soft_detail::IsNormal(b)) || (b.IsZero() && soft_detail::IsNormal(a))) {
+  if ((a.IsZero() && (soft_detail::IsNormal(b) || b.IsZero())) || (b.IsZero() && soft_detail::IsNormal(a))) {
     return SoftExtended::FromBits(static_cast<std::uint16_t>((a.signExponent ^ b.signExponent) & 0x8000), 0);
   }
   return soft_detail::MultiplyAnyKind(a, b);

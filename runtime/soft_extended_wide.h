@@ -197,6 +197,6 @@ inline SoftExtended ToSoftExtended(const Packed& p) {
   return SoftExtended::FromBits(static_cast<std::uint16_t>((p.negative ? 0x8000 : 0) | p.biasedExponent),
                                 p.significand);
 }
-inline SoftExtended RoundToExtended(Wide w) { return ToSoftExtended(RoundAndPack(w, kExtendedFormat)); }
+[[gnu::always_inline]] inline SoftExtended RoundToExtended(Wide w) { return ToSoftExtended(RoundAndPack(w, kExtendedFormat)); }
 
 }  // namespace runtime::soft_detail
