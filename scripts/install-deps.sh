@@ -17,8 +17,8 @@ packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libfreetype-de
 packages+=(libmpfr-dev)
 if $cross; then
   packages+=(g++-aarch64-linux-gnu g++-riscv64-linux-gnu qemu-user googletest)
-  for p in libsdl2-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev libgif-dev libavcodec-dev \
-           libavformat-dev libavutil-dev libswscale-dev; do
+  for p in libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev libgif-dev \
+           libavcodec-dev libavformat-dev libavutil-dev libswscale-dev; do
     packages+=("$p:arm64")
   done
 fi
