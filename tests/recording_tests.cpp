@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "tests/program_command.h"
 #include "tests/run_helpers.h"
 #include "tests/shell_command.h"
 #include "tests/test_files.h"
@@ -315,7 +316,7 @@ TEST(RecordingProgress, ALongUnseenRecordingShowsItsProgressOnATerminalOnly) {
   const TemporaryDirectory scratch("recording-progress");
   const std::string path = (scratch / "run.mp4").string();
   // Standard error a terminal (script's), standard output /dev/null; 60 frames of the scene.
-  const std::string run = ShellQuoted(INTRO_BINARY) + " --video=none --press=Esc@f60 --record=" + ShellQuoted(path) +
+  const std::string run = testing_support::EmulatorPrefix() + ShellQuoted(INTRO_BINARY) + " --video=none --press=Esc@f60 --record=" + ShellQuoted(path) +
                           " >/dev/null";
   const auto shown = RunShell("script -qec " + ShellQuoted(run) + " /dev/null");
   ASSERT_EQ(shown.status, 0) << shown.output;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/program_command.h"
 #include "tests/test_files.h"
 #include "tests/video_decoding.h"
 
@@ -62,7 +63,7 @@ echo 'leak:libdbus-1.so' > lsan.supp
 export LSAN_OPTIONS=suppressions=$PWD/lsan.supp
 openbox >/dev/null 2>&1 & wm=$!
 sleep 1
-")" << INTRO_BINARY << R"(" --video=window --fps=35 --capture-dir=cap --checksums=run.crc >/dev/null 2>err.txt & intro=$!
+)" << testing_support::EmulatorPrefix() << R"(")" << INTRO_BINARY << R"(" --video=window --fps=35 --capture-dir=cap --checksums=run.crc >/dev/null 2>err.txt & intro=$!
 for i in $(seq 100); do w=$(xdotool search --name '^intro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
 xdotool getwindowname "$w" > title.txt
 xdotool windowactivate --sync "$w"

@@ -7,8 +7,13 @@ scripts/install-deps.sh --cross
 cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_WERROR=ON >/dev/null
 cmake --build build-aarch64 -j"$(nproc)"
-# Left to the native run: encoding H.264 under the emulator takes minutes, and the terminal
-# run that types a key after half a second of quiet sees another first frame at the
-# emulator's speed (105 cells differ; the title card before it matches).
-ctest --test-dir build-aarch64 --output-on-failure -j"$(nproc)" --timeout 300 \
-      -E '^(Mp4Recorder\.|TerminalRun\.TitleCardThenAKeyEndsTheRunAfterOneFrame$)'
+# Left to the native run, each for what the emulator does to it: encoding H.264 takes minutes
+# (the MP4 recorder and whole-run recording); the terminal run that types a key after half a
+# second of quiet sees another first frame (105 cells; the title card before it matches); the
+# stop signal sent as the run starts is lost now and then; and Xlib in the guest crashes when
+# another client destroys the window.
+skip='^(Mp4Recorder\.|WholeRunRecording\.TheMp4'
+skip+='|TerminalRun\.TitleCardThenAKeyEndsTheRunAfterOneFrame$'
+skip+='|Signals\.AStopSignalEndsTheProgramAsANormalEndWould$'
+skip+='|X11Window\.AWindowDestroyedByAnotherClientEndsTheRunNormally$)'
+ctest --test-dir build-aarch64 --output-on-failure -j"$(nproc)" --timeout 300 -E "$skip"
