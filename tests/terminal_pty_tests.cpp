@@ -144,6 +144,23 @@ class PtyRun {
       if (ReadSome(10)) lastByte = Clock::now();
     }
   }
+  // Reads what the program writes until `shown` holds (looked at whenever bytes came, once
+  // they pause) or `limit` has passed; whether it held.
+  bool ReadUntil(const std::function<bool()>& shown, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto end = Clock::now() + limit;
+    while (!shown()) {
+      bool got = false;
+      while (Clock::now() < end) {
+        if (ReadSome(got ? 5 : 10)) {
+          got = true;
+        } else if (got) {
+          break;  // bytes came and have paused
+        }
+      }
+      if (!got) return false;
+    }
+    return true;
+  }
   // Reads until the shell has ended (the program exited); its exit status, or -1.
   int ReadUntilExit(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     const auto end = Clock::now() + limit;
@@ -284,6 +301,15 @@ testing_terminal::Emulator LastPicture(const PtyRun& run, int columns = kColumns
   return last;
 }
 
+// Reads until the title card is on the screen: the program is in raw mode on the alternate
+// screen with its handlers in place, and inside the title pause. Waiting for that, not for a
+// fixed quiet spell, keeps keys and signals from coming too early or too late on a loaded
+// machine.
+void ReadUntilTheTitleCard(PtyRun& run, ColourDepth depth = ColourDepth::kTrueColour) {
+  EXPECT_TRUE(run.ReadUntil([&] { return Mismatches(run.Screen(), HeadlessPictures()[0], depth).empty(); }))
+      << "the title card was not drawn";
+}
+
 TEST(TerminalRun, TitleCardThenAKeyEndsTheRunAfterOneFrame) {
   struct Case {
     const char* colorterm;
@@ -293,7 +319,8 @@ TEST(TerminalRun, TitleCardThenAKeyEndsTheRunAfterOneFrame) {
     SCOPED_TRACE(c.colorterm == nullptr ? "256 colours" : "24-bit");
     // Ten frames per second: the byte budget then holds a whole 80x24 frame.
     PtyRun run(Intro({"--video=terminal", "--fps=10"}, c.colorterm));
-    run.ReadUntilQuiet(std::chrono::milliseconds(500));  // the title card is drawn; its pause waits
+    // The key goes as soon as the title card is drawn, well inside its two-second pause.
+    ReadUntilTheTitleCard(run, c.depth);
     testing_terminal::Emulator screen = run.Screen();
     EXPECT_TRUE(screen.alternateScreen);
     EXPECT_TRUE(screen.cursorHidden);
@@ -334,7 +361,8 @@ TEST(TerminalRun, BigEnoughEveryPixelOfTheFramebufferIsShown) {
   constexpr int kColumns320 = runtime::kScreenWidth, kRows100 = runtime::kScreenHeight / 2;
   // One frame a second: the budget of a frame then holds the whole picture at this size.
   PtyRun run(Intro({"--video=terminal", "--fps=1"}), kColumns320, kRows100);
-  run.ReadUntilQuiet(std::chrono::milliseconds(500));  // the title card is drawn; its pause waits
+  // The key goes as soon as the title card is drawn, inside its pause.
+  run.ReadUntil([&] { return PixelMismatches(run.Screen(kColumns320, kRows100), HeadlessPictures()[0]).empty(); });
   EXPECT_EQ(PixelMismatches(run.Screen(kColumns320, kRows100), HeadlessPictures()[0]), "") << "the title card";
 
   run.Type("x");
@@ -347,7 +375,7 @@ TEST(TerminalRun, BigEnoughEveryPixelOfTheFramebufferIsShown) {
 
 TEST(TerminalRun, TheDefaultWithoutAWindowInATerminal) {
   PtyRun run(Intro({"--fps=10"}, "truecolor", "nonexistent"));
-  run.ReadUntilQuiet(std::chrono::milliseconds(500));
+  ReadUntilTheTitleCard(run);
   const testing_terminal::Emulator screen = run.Screen();
   EXPECT_EQ(screen.mainScreenText.find("intro: no display ("), 2u) << screen.mainScreenText;  // after the echoed line end
   EXPECT_NE(screen.mainScreenText.find("); playing in the terminal (--video=terminal)\r\n"), std::string::npos);
@@ -381,7 +409,7 @@ TEST(TerminalRun, SignalsEndTheRunAndRestoreTheTerminal) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     PtyRun run(Intro({"--video=terminal"}));
-    run.ReadUntilQuiet(std::chrono::milliseconds(300));
+    ReadUntilTheTitleCard(run);
     run.Signal(signal);
     EXPECT_EQ(run.ReadUntilExit(), 0);
     ExpectRestored(run);
@@ -390,7 +418,7 @@ TEST(TerminalRun, SignalsEndTheRunAndRestoreTheTerminal) {
 
 TEST(TerminalRun, CtrlCTypedEndsTheRun) {
   PtyRun run(Intro({"--video=terminal"}));
-  run.ReadUntilQuiet(std::chrono::milliseconds(300));
+  ReadUntilTheTitleCard(run);
   run.Type("\x03");
   EXPECT_EQ(run.ReadUntilExit(), 0);
   ExpectRestored(run);
@@ -398,7 +426,7 @@ TEST(TerminalRun, CtrlCTypedEndsTheRun) {
 
 TEST(TerminalRun, CtrlZRestoresTheTerminalAndContinuingRedraws) {
   PtyRun run(Intro({"--video=terminal", "--fps=10"}));
-  run.ReadUntilQuiet(std::chrono::milliseconds(500));
+  ReadUntilTheTitleCard(run);
   run.Signal(SIGTSTP);
   ASSERT_TRUE(run.WaitStopped());
   run.ReadUntilQuiet(std::chrono::milliseconds(100));
@@ -422,7 +450,7 @@ TEST(TerminalRun, CtrlZRestoresTheTerminalAndContinuingRedraws) {
 
 TEST(TerminalRun, AResizeRedrawsAtTheNewSize) {
   PtyRun run(Intro({"--video=terminal", "--fps=10"}));
-  run.ReadUntilQuiet(std::chrono::milliseconds(500));
+  ReadUntilTheTitleCard(run);
   const std::size_t resizedAt = run.Output().size();
   run.Resize(120, 40);  // larger, so the bytes before the resize fit it as well
   run.ReadUntilQuiet(std::chrono::milliseconds(300));
@@ -441,11 +469,7 @@ TEST(TerminalRun, ALostOutputEndsTheRunWithItsMessageAfterThePicture) {
   const fs::path directory = fs::temp_directory_path() / ("terminal-lost-" + std::to_string(::getpid()));
   fs::remove_all(directory);
   PtyRun run(Intro({"--video=terminal", "--frames=" + directory.string()}));
-  // The title card is up once the directory is made and the picture is drawn and quiet.
-  for (int wait = 0; wait < 100 && !(fs::exists(directory) && run.Screen().alternateScreen); ++wait) {
-    run.ReadUntilQuiet(std::chrono::milliseconds(100));
-  }
-  run.ReadUntilQuiet(std::chrono::milliseconds(300));
+  ReadUntilTheTitleCard(run);
   fs::remove_all(directory);
   EXPECT_EQ(run.ReadUntilExit(), 2);
   ExpectRestored(run);
