@@ -36,11 +36,24 @@ std::string PngFrames::FileName(std::int64_t frame) {
 
 void PngFrames::Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
                      std::int64_t) {
-  const std::string name = FileName(frame);
-  const std::string error = WritePng(*directory, name, framebuffer, palette);
+  char name[32];
+  const int length = WritePictureName(frame, name, sizeof name - 4);
+  std::memcpy(name + length, ".png", 5);
+  const bool inSequence = frame == written;
+  int code = directory->Start(file, name, !inSequence);
+  std::string error = code != 0 ? std::strerror(code) : EncodePng(file, framebuffer, palette, PngShape::kVgaPixels);
+  if (error.empty() && !file.Commit(Durability::kUnsynced)) error = std::strerror(file.Error());
   if (!error.empty()) {
+    file = PendingFile();  // its temporary goes now
     throw runtime::OutputFailure("cannot write frame '" + directory->Path() + "/" + name + "': " + error);
   }
+  if (inSequence) ++written;
+}
+
+void PngFrames::Abandon() {
+  file = PendingFile();
+  for (std::int64_t frame = 0; frame < written; ++frame) directory->RemoveMade(FileName(frame));
+  directory->RemoveWhatWasMade();
 }
 
 std::unique_ptr<ChecksumLog> ChecksumLog::Open(const std::string& path, std::string& reason) {

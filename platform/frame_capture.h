@@ -25,13 +25,18 @@ class PngFrames : public runtime::PictureSink {
   void Finish() override {}
   // After a failed run (or a failed check before it): removes what this run made, the frames
   // in a directory it created and the directories it created.
-  void Abandon() { directory->RemoveWhatWasMade(); }
+  void Abandon();
   // The file name of a picture: "title.png" for frame 0, "frame-0001.png" for frame 1.
   static std::string FileName(std::int64_t frame);
 
  private:
   explicit PngFrames(std::unique_ptr<OutputDirectory> opened) : directory(std::move(opened)) {}
   std::unique_ptr<OutputDirectory> directory;
+  // One file per picture, started afresh in the same object each time.
+  PendingFile file;
+  // The pictures come numbered 0, 1, 2, ...; the files of that unbroken run, [0, written), are
+  // kept track of here by their number, any other by the directory.
+  std::int64_t written = 0;
 };
 
 // Writes "NAME CRC-OF-FRAMEBUFFER CRC-OF-PALETTE" per picture, NAME as in PngFrames without

@@ -1,8 +1,7 @@
 // Nothing allocates while the frames run: this test binary replaces the global operator new
 // with one that counts while a whole run goes from frame 2 to frame 264, in the fast and the
 // reference path, headless and in the window (SDL's offscreen driver, drawn by the CPU), and
-// with each picture sink the command line can add (checksum log, PNG frames, GIF, MP4, MKV);
-// the PNG frames are allowed the strings of their files' names.
+// with each picture sink the command line can add (checksum log, PNG frames, GIF, MP4, MKV).
 // Allocations of C libraries (malloc in libpng, giflib, FFmpeg) are theirs and not seen here.
 #include <gtest/gtest.h>
 
@@ -91,9 +90,6 @@ struct Case {
   bool window = false;
   // Adds the run's sink; empty for none.
   std::function<std::unique_ptr<runtime::PictureSink>(const testing_support::TemporaryDirectory&)> sink;
-  // Allocations allowed per frame: none, except for the PNG frames, whose file names are
-  // strings (the pending file's temporary name; the directory's growing list of what it made).
-  long perFrame = 0;
 };
 
 std::unique_ptr<runtime::PictureSink> Recorder(const testing_support::TemporaryDirectory& directory,
@@ -125,8 +121,7 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
          auto frames = platform::PngFrames::Open((directory / "frames").string(), reason);
          EXPECT_NE(frames, nullptr) << reason;
          return frames;
-       },
-       3},
+       }},
       {"a GIF recording", false, false,
        [](const testing_support::TemporaryDirectory& d) { return Recorder(d, "run.gif", platform::RecordingFormat::kGif); }},
       {"an MP4 recording", false, false,
@@ -159,7 +154,7 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
     platform::ComposedHost host(*display, console);
     EXPECT_EQ(runtime::StartProgram(host, settings, intro::RunIntro), 0);
     EXPECT_TRUE(counter.seen);
-    EXPECT_LE(allocations.load(), 263 * c.perFrame);
+    EXPECT_EQ(allocations.load(), 0);
   }
 }
 

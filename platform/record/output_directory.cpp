@@ -20,10 +20,12 @@ namespace {
 
 constexpr int kTemporaryAttempts = 16;
 
+constexpr std::size_t kSuffixDigits = 12;
+
 // Twelve hexadecimal digits from the kernel's random source, so another user cannot guess a
 // temporary name and place something there first (O_EXCL would refuse it anyway).
-std::string RandomSuffix() {
-  std::uint8_t bytes[6] = {};
+void WriteRandomSuffix(char* out) {
+  std::uint8_t bytes[kSuffixDigits / 2] = {};
   std::size_t got = 0;
   while (got < sizeof bytes) {
     const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
@@ -32,13 +34,27 @@ std::string RandomSuffix() {
     got += static_cast<std::size_t>(n);
   }
   constexpr char kDigits[] = "0123456789abcdef";
-  std::string suffix;
   for (const std::uint8_t byte : bytes) {
-    suffix += kDigits[byte >> 4];
-    suffix += kDigits[byte & 0xF];
+    *out++ = kDigits[byte >> 4];
+    *out++ = kDigits[byte & 0xF];
   }
-  return suffix;
 }
+
+// A name of the directory as a terminated string in `out` (NAME_MAX characters and the
+// terminator); false when it is longer than any entry's name can be.
+bool CopyName(std::string_view name, char* out) {
+  if (name.size() > NAME_MAX) return false;
+  std::memcpy(out, name.data(), name.size());
+  out[name.size()] = '\0';
+  return true;
+}
+
+// The same for the calls that only look at an entry.
+struct EntryName {
+  explicit EntryName(std::string_view name) : fits(CopyName(name, text)) {}
+  char text[NAME_MAX + 1];
+  bool fits;
+};
 
 bool IsPlainName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
@@ -46,24 +62,22 @@ bool IsPlainName(std::string_view name) {
 
 }  // namespace
 
-PendingFile::PendingFile(OutputDirectory& directory, std::string finalName, std::string temporaryName, int descriptor)
-    : owner(&directory), name(std::move(finalName)), temporary(std::move(temporaryName)), fd(descriptor) {}
+void PendingFile::TakeFrom(PendingFile& other) {
+  owner = other.owner;
+  remembered = other.remembered;
+  std::memcpy(name, other.name, sizeof name);
+  std::memcpy(temporary, other.temporary, sizeof temporary);
+  other.temporary[0] = '\0';
+  fd = std::exchange(other.fd, -1);
+  error = other.error;
+}
 
-PendingFile::PendingFile(PendingFile&& other) noexcept
-    : owner(other.owner),
-      name(std::move(other.name)),
-      temporary(std::exchange(other.temporary, {})),
-      fd(std::exchange(other.fd, -1)),
-      error(other.error) {}
+PendingFile::PendingFile(PendingFile&& other) noexcept { TakeFrom(other); }
 
 PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
   if (this != &other) {
     Discard();
-    owner = other.owner;
-    name = std::move(other.name);
-    temporary = std::exchange(other.temporary, {});
-    fd = std::exchange(other.fd, -1);
-    error = other.error;
+    TakeFrom(other);
   }
   return *this;
 }
@@ -99,20 +113,20 @@ bool PendingFile::Commit(Durability durability) {
     if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
     fd = -1;
   }
-  if (error == 0 && ::renameat(owner->fd, temporary.c_str(), owner->fd, name.c_str()) != 0) error = errno;
+  if (error == 0 && ::renameat(owner->fd, temporary, owner->fd, name) != 0) error = errno;
   if (error != 0) {
     Discard();
     return false;
   }
-  temporary.clear();
+  temporary[0] = '\0';
   // The rename itself reaches the disk with the directory; some file systems cannot sync one.
   if (durability == Durability::kSynced) ::fsync(owner->fd);
-  if (!owner->created.empty()) owner->committed.push_back(name);
+  if (remembered && !owner->created.empty()) owner->committed.emplace_back(name);
   return true;
 }
 
 int PendingFile::CommitNew(std::string_view newName) {
-  if (error == 0 && temporary.empty()) error = EBADF;
+  if (error == 0 && temporary[0] == '\0') error = EBADF;
   if (fd >= 0) {
     if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
     fd = -1;
@@ -121,13 +135,13 @@ int PendingFile::CommitNew(std::string_view newName) {
     Discard();
     return error;
   }
-  const std::string target(newName);
-  int code = 0;
-  if (::renameat2(owner->fd, temporary.c_str(), owner->fd, target.c_str(), RENAME_NOREPLACE) != 0) {
+  char target[NAME_MAX + 1];
+  int code = CopyName(newName, target) ? 0 : ENAMETOOLONG;
+  if (code == 0 && ::renameat2(owner->fd, temporary, owner->fd, target, RENAME_NOREPLACE) != 0) {
     code = errno;
     // A file system without the flag: a hard link is refused just the same when the name is taken.
-    if (code == EINVAL && ::linkat(owner->fd, temporary.c_str(), owner->fd, target.c_str(), 0) == 0) {
-      ::unlinkat(owner->fd, temporary.c_str(), 0);
+    if (code == EINVAL && ::linkat(owner->fd, temporary, owner->fd, target, 0) == 0) {
+      ::unlinkat(owner->fd, temporary, 0);
       code = 0;
     } else if (code == EINVAL) {
       code = errno;
@@ -139,17 +153,17 @@ int PendingFile::CommitNew(std::string_view newName) {
     Discard();
     return code;
   }
-  temporary.clear();
-  name = target;
-  if (!owner->created.empty()) owner->committed.push_back(name);
+  temporary[0] = '\0';
+  std::memcpy(name, target, sizeof name);
+  if (remembered && !owner->created.empty()) owner->committed.emplace_back(name);
   return 0;
 }
 
 void PendingFile::Discard() {
   if (fd >= 0) ::close(fd);
   fd = -1;
-  if (!temporary.empty() && owner != nullptr) ::unlinkat(owner->fd, temporary.c_str(), 0);
-  temporary.clear();
+  if (temporary[0] != '\0' && owner != nullptr) ::unlinkat(owner->fd, temporary, 0);
+  temporary[0] = '\0';
 }
 
 std::pair<std::string, std::string> OutputDirectory::SplitPath(const std::string& path) {
@@ -201,31 +215,47 @@ OutputDirectory::~OutputDirectory() {
 
 bool OutputDirectory::Exists(std::string_view name) const {
   struct stat info {};
-  return ::fstatat(fd, std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  const EntryName entry(name);
+  return entry.fits && ::fstatat(fd, entry.text, &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-int OutputDirectory::CreateTemporary(std::string_view name, std::string& temporary, int& error) {
+int OutputDirectory::CreateTemporary(std::string_view name, char* temporary, int& error) {
+  // "." NAME "." SUFFIX ".tmp"
+  constexpr std::string_view kEnd = ".tmp";
+  if (name.size() + 2 + kSuffixDigits + kEnd.size() > NAME_MAX) {
+    error = ENAMETOOLONG;
+    temporary[0] = '\0';
+    return -1;
+  }
+  char* suffix = temporary + 1 + name.size() + 1;
+  temporary[0] = '.';
+  std::memcpy(temporary + 1, name.data(), name.size());
+  suffix[-1] = '.';
+  CopyName(kEnd, suffix + kSuffixDigits);
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    temporary = "." + std::string(name) + "." + RandomSuffix() + ".tmp";
-    const int file = ::openat(fd, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    WriteRandomSuffix(suffix);
+    const int file = ::openat(fd, temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (file >= 0) return file;
     error = errno;
     if (error != EEXIST) break;
   }
-  temporary.clear();
+  temporary[0] = '\0';
   return -1;
 }
 
 OutputDirectory::Entry OutputDirectory::Look(std::string_view name) {
   struct stat info {};
-  if (::fstatat(fd, std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return Entry::kNothing;
+  const EntryName entry(name);
+  if (!entry.fits || ::fstatat(fd, entry.text, &info, AT_SYMLINK_NOFOLLOW) != 0) return Entry::kNothing;
   if (S_ISREG(info.st_mode)) return Entry::kRegularFile;
   return S_ISDIR(info.st_mode) ? Entry::kDirectory : Entry::kOther;
 }
 
 int OutputDirectory::FollowError(std::string_view name) {
   struct stat info {};
-  return ::fstatat(fd, std::string(name).c_str(), &info, 0) == 0 ? 0 : errno;
+  const EntryName entry(name);
+  if (!entry.fits) return ENAMETOOLONG;
+  return ::fstatat(fd, entry.text, &info, 0) == 0 ? 0 : errno;
 }
 
 std::string OutputDirectory::Refusal(std::string_view name) {
@@ -240,31 +270,41 @@ std::string OutputDirectory::Refusal(std::string_view name) {
 }
 
 std::optional<PendingFile> OutputDirectory::Create(std::string_view name, int& error) {
-  error = 0;
-  if (!IsPlainName(name)) {
-    error = EINVAL;
-    return std::nullopt;
-  }
+  PendingFile file;
+  error = Start(file, name);
+  if (error != 0) return std::nullopt;
+  return file;
+}
+
+int OutputDirectory::Start(PendingFile& file, std::string_view name, bool remember) {
+  file.Discard();
+  file = PendingFile();
+  if (!IsPlainName(name)) return EINVAL;
+  if (!CopyName(name, file.name)) return ENAMETOOLONG;
   struct stat info {};
-  const std::string finalName(name);
-  if (::fstatat(fd, finalName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
-    error = EISDIR;
-    return std::nullopt;
-  }
-  std::string temporary;
-  const int file = CreateTemporary(name, temporary, error);
-  if (file < 0) return std::nullopt;
-  return PendingFile(*this, finalName, std::move(temporary), file);
+  if (::fstatat(fd, file.name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) return EISDIR;
+  int error = 0;
+  const int descriptor = CreateTemporary(name, file.temporary, error);
+  if (descriptor < 0) return error;
+  file.owner = this;
+  file.remembered = remember;
+  file.fd = descriptor;
+  return 0;
 }
 
 int OutputDirectory::CheckWritable() {
-  std::string temporary;
+  char temporary[NAME_MAX + 1];
   int error = 0;
   const int file = CreateTemporary("write-test", temporary, error);
   if (file < 0) return error;
   ::close(file);
-  ::unlinkat(fd, temporary.c_str(), 0);
+  ::unlinkat(fd, temporary, 0);
   return 0;
+}
+
+void OutputDirectory::RemoveMade(std::string_view name) {
+  const EntryName entry(name);
+  if (!created.empty() && entry.fits) ::unlinkat(fd, entry.text, 0);
 }
 
 void OutputDirectory::RemoveWhatWasMade() {

@@ -4,6 +4,7 @@
 // it is complete. Frame capture, the checksum log and every later recorder write this way.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,9 +29,12 @@ struct DirectoryFailure {
 enum class Durability { kUnsynced, kSynced };
 
 // One file being written into an OutputDirectory. Until Commit, its bytes sit in a temporary
-// file of the directory; an uncommitted file is removed when the object goes.
+// file of the directory; an uncommitted file is removed when the object goes. Its names are held
+// in the object itself, so that starting, writing and committing a file allocate nothing.
 class PendingFile {
  public:
+  // No file yet, for OutputDirectory::Start to start one in.
+  PendingFile() = default;
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
   PendingFile(PendingFile&& other) noexcept;
@@ -55,16 +59,17 @@ class PendingFile {
   }
   // The errno of the first failure, 0 while there is none.
   int Error() const { return error; }
-  const std::string& Name() const { return name; }
+  std::string_view Name() const { return name; }
 
  private:
   friend class OutputDirectory;
-  PendingFile(OutputDirectory& directory, std::string finalName, std::string temporaryName, int descriptor);
   void Discard();
+  void TakeFrom(PendingFile& other);
 
   OutputDirectory* owner = nullptr;
-  std::string name;
-  std::string temporary;
+  bool remembered = true;     // whether the directory keeps the committed name for its undo
+  char name[NAME_MAX + 1] = {};
+  char temporary[NAME_MAX + 1] = {};  // empty when there is no temporary
   int fd = -1;
   int error = 0;
 };
@@ -104,6 +109,10 @@ class OutputDirectory {
   // there but a directory. Fails with EISDIR when the name is taken by a directory, or with the
   // errno of the temporary's creation.
   std::optional<PendingFile> Create(std::string_view name, int& error);
+  // The same into `file` (whatever it held before is discarded first), for a caller that makes a
+  // file per picture: 0 or the errno. With `remember` false the directory does not keep the
+  // name once committed; the caller keeps track and undoes with RemoveMade.
+  int Start(PendingFile& file, std::string_view name, bool remember = true);
   // Whether a file can be created here: makes a temporary and removes it. 0 or the errno.
   int CheckWritable();
   // Whether an entry of any kind has this name.
@@ -112,12 +121,16 @@ class OutputDirectory {
   // Undoes what this run made after it failed: the files committed into a directory that it
   // created are removed, then the directories it created, deepest first, if they are empty.
   void RemoveWhatWasMade();
+  // Removes the committed file `name` if this directory was made by this run, as
+  // RemoveWhatWasMade does for the names it kept; call it before RemoveWhatWasMade.
+  void RemoveMade(std::string_view name);
 
  private:
   friend class PendingFile;
   OutputDirectory(std::string directoryPath, int descriptor, std::vector<std::string> made);
   // Creates an empty file under a fresh unpredictable name for `name`; the descriptor or -1.
-  int CreateTemporary(std::string_view name, std::string& temporary, int& error);
+  // `temporary` has room for NAME_MAX characters and the terminator.
+  int CreateTemporary(std::string_view name, char* temporary, int& error);
 
   std::string path;
   int fd = -1;
