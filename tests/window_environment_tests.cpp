@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -165,11 +166,17 @@ TEST(X11Window, AWindowDestroyedByAnotherClientEndsTheRunNormally) {
     options.environment = {"DISPLAY=" + server.name, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
                            "ASAN_OPTIONS=detect_leaks=0"};
     options.timeoutMilliseconds = 30'000;
+    // The intro's first text comes once the window is open with its renderer (the display is
+    // made before the run starts; SDL may make the window anew for its renderer), so the window
+    // found then is the one the run keeps. A fixed delay could fall inside that opening.
+    const std::filesystem::path output = directory / (killClient ? "kill.txt" : "destroy.txt");
+    options.outputFile = output.string();
     std::thread destroyer([&] {
-      if (FindIntroWindow(display) == 0) return;
-      // Into the title pause, which lasts two seconds: the window is open and drawn. Looked
-      // for again, as SDL may make the window anew for its renderer.
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      for (int wait = 0; wait < 2000; ++wait) {
+        std::error_code error;
+        if (std::filesystem::file_size(output, error) > 0 && !error) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
       const Window window = FindIntroWindow(display);
       if (window == 0) return;
       XSync(display, False);

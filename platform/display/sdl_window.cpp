@@ -324,6 +324,7 @@ bool SdlWindow::Impl::UseWindowSurface() {
 
 // The picture's changed pixels only, into the surface that holds the previous picture.
 void SdlWindow::Impl::DrawChangesOnSurface() {
+  if (Lost()) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
@@ -515,8 +516,10 @@ void SdlWindow::Impl::HandleEvent(const SDL_Event& event) {
 }
 
 void SdlWindow::Impl::PumpEvents() {
+  // A connection lost in one of these calls takes no more requests: each would only fill
+  // Xlib's buffer, which then fails its requests.
   SDL_Event event;
-  while (SDL_PollEvent(&event) == 1) HandleEvent(event);
+  while (!Lost() && SDL_PollEvent(&event) == 1) HandleEvent(event);
 }
 
 void SdlWindow::Impl::Draw() {
@@ -626,7 +629,7 @@ void SdlWindow::Present(const runtime::Progress& progress, runtime::FramebufferV
                         runtime::PaletteView palette) {
   if (!IsOpen() || impl->Lost()) return;
   impl->PumpEvents();
-  if (!impl->graphicsMode) return;
+  if (!impl->graphicsMode || impl->Lost()) return;
   if (impl->settings.capture) impl->settings.capture->Shown(progress, framebuffer, palette, impl->Now());
   // The same picture again (the title card through its pause, a waiting prompt) is neither
   // converted nor drawn; only an exposure or a resize draws it again, from what it was. On the
@@ -693,7 +696,7 @@ void SdlWindow::SleepUntil(std::int64_t microseconds) {
     // Rounded up to whole milliseconds: waking a little late is harmless, early would spin.
     const int timeout = static_cast<int>(std::min<std::int64_t>((remaining + 999) / 1000, INT_MAX));
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout) == 1) {
+    if (SDL_WaitEventTimeout(&event, timeout) == 1 && !impl->Lost()) {
       impl->HandleEvent(event);
       impl->PumpEvents();
     }
