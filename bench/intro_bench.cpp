@@ -156,7 +156,9 @@ void WithChecksums(benchmark::State& state) {
     return platform::ChecksumLog::Open((d / "frames.crc").string(), reason);
   });
 }
-BENCHMARK(WithChecksums)->Unit(benchmark::kMillisecond);
+// The log computes its lines on a thread of its own: the time that counts is the run's real
+// time, and the CPU time is that of the whole process.
+BENCHMARK(WithChecksums)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void RecordPngFrames(benchmark::State& state) {
   WholeRunInto(state, [](const testing_support::TemporaryDirectory& d, std::string& reason) {

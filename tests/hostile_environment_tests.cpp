@@ -260,11 +260,13 @@ TEST(FullDisk, TheChecksumLogEndsTheRunAtOnceAndLeavesTheOldLog) {
       << "said once";
   EXPECT_EQ(EntryNames(root / "disk.after"), std::vector<std::string>{"log.txt"});
   EXPECT_EQ(ReadContents(root / "disk.after/log.txt"), "the old log\n");
-  // The run stopped at the first line that did not fit: the title's line is 24 bytes, each
-  // frame's 29, and the frames sink took each picture just before the log did.
-  const int frames = static_cast<int>(EntryNames(root / "frames").size()) - 1;
-  EXPECT_LE(24 + 29 * (frames - 1), 4096) << frames;
-  EXPECT_GT(24 + 29 * frames, 4096) << frames;
+  // The run stopped at the picture after the first line that did not fit (a line is written
+  // while the next picture is computed, and its failure is seen when that picture is handed
+  // over): the title's line is 24 bytes, each frame's 29, and the frames sink took each picture
+  // just before the log did.
+  const int failed = static_cast<int>(EntryNames(root / "frames").size()) - 2;
+  EXPECT_LE(24 + 29 * (failed - 1), 4096) << failed;
+  EXPECT_GT(24 + 29 * failed, 4096) << failed;
 }
 
 TEST(FullDisk, FramesEndTheRunWithThePathAndLeaveNothingHalfWritten) {
