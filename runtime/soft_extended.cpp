@@ -170,6 +170,28 @@ int CompareMagnitudes(SoftExtended a, Kind ka, SoftExtended b, Kind kb) {
 
 }  // namespace
 
+SoftExtended soft_detail::AddNormalsAnyRange(SoftExtended a, SoftExtended b) {
+  // The larger magnitude's significand with a bit of headroom for the carry, the smaller one
+  // aligned to it with a jam, which is exact up to a distance of 63 bits and beyond that
+  // leaves a sticky bit far below the rounding position.
+  if ((b.signExponent & 0x7FFF) > (a.signExponent & 0x7FFF) ||
+      ((b.signExponent & 0x7FFF) == (a.signExponent & 0x7FFF) && b.significand > a.significand)) {
+    const SoftExtended t = a;
+    a = b;
+    b = t;
+  }
+  const int distance = a.BiasedExponent() - b.BiasedExponent();
+  const U128 big = U128{a.significand} << 63;
+  const U128 aligned = U128{b.significand} << 63;
+  const U128 small =
+      distance < 64 ? aligned >> distance : soft_detail::ShiftRightJam(aligned, distance > 127 ? 128 : distance);
+  const U128 result = a.Negative() == b.Negative() ? big + small : big - small;
+  if (result == 0) return SoftExtended{};  // equal magnitudes of opposite signs: +0
+  // result x 2^(exponent of a - 126), normalised.
+  const int shift = soft_detail::LeadingZeros(result);
+  return RoundToExtended(Wide{a.Negative(), a.BiasedExponent() - 16383 + 1 - shift, result << shift});
+}
+
 SoftExtended soft_detail::AddAnyKind(SoftExtended a, SoftExtended b) {
   if (soft_detail::AnyNanOrUnsupported(a, b)) return soft_detail::PropagateNan(a, b);
   soft_detail::NoteDenormal(a);

@@ -74,25 +74,73 @@ constexpr bool IsNormal(SoftExtended a) {
 // flag when compared (a denormal raises the denormal flag).
 constexpr bool IsOrdinary(SoftExtended a) { return a.BiasedExponent() == 0 ? a.significand == 0 : IsNormal(a); }
 
-// The sum of two normal values: the larger magnitude's significand with a bit of headroom for
-// the carry, the smaller one aligned to it with a jam, which is exact up to a distance of 63
-// bits and beyond that leaves a sticky bit far below the rounding position.
+// The sum of two normal values, any distance and any result; the lean path below hands over
+// to it at the edges.
+SoftExtended AddNormalsAnyRange(SoftExtended a, SoftExtended b);
+
+// The sum of two normal values in 64-bit words: the larger magnitude's significand, and the
+// smaller one split at its last place into the aligned part and the word of bits below it.
+// Below a distance of 64 that word holds the whole exact tail, so rounding needs at most one
+// sticky bit (the one a carry pushes out). Far operands, cancellations down to a zero or a
+// denormal, and sums near the top of the range take the general path.
 [[gnu::always_inline]] inline SoftExtended AddNormals(SoftExtended a, SoftExtended b) {
-  if ((b.signExponent & 0x7FFF) > (a.signExponent & 0x7FFF) ||
-      ((b.signExponent & 0x7FFF) == (a.signExponent & 0x7FFF) && b.significand > a.significand)) {
+  unsigned ea = a.signExponent & 0x7FFFu;
+  unsigned eb = b.signExponent & 0x7FFFu;
+  if (eb > ea || (eb == ea && b.significand > a.significand)) {
     const SoftExtended t = a;
     a = b;
     b = t;
+    const unsigned te = ea;
+    ea = eb;
+    eb = te;
   }
-  const int distance = a.BiasedExponent() - b.BiasedExponent();
-  const U128 big = U128{a.significand} << 63;
-  const U128 aligned = U128{b.significand} << 63;
-  const U128 small = distance < 64 ? aligned >> distance : ShiftRightJam(aligned, distance > 127 ? 128 : distance);
-  const U128 result = a.Negative() == b.Negative() ? big + small : big - small;
-  if (result == 0) return SoftExtended{};  // equal magnitudes of opposite signs: +0
-  // result x 2^(exponent of a - 126), normalised.
-  const int shift = LeadingZeros(result);
-  return RoundToExtended(Wide{a.Negative(), a.BiasedExponent() - 16383 + 1 - shift, result << shift});
+  const unsigned distance = ea - eb;
+  if (distance >= 64 || ea > 0x7FFCu) return AddNormalsAnyRange(a, b);
+  const std::uint64_t aligned = b.significand >> distance;
+  const std::uint64_t below = distance == 0 ? 0 : b.significand << (64 - distance);
+  std::uint64_t m;           // the result's significand, integer bit set
+  std::uint64_t rest;        // the bits below its last place, as a fraction of that place
+  bool sticky = false;       // anything nonzero below `rest`
+  int exponent = static_cast<int>(ea);
+  if (((a.signExponent ^ b.signExponent) & 0x8000) == 0) {
+    std::uint64_t sum;
+    if (__builtin_add_overflow(a.significand, aligned, &sum)) {
+      // The carry makes the sum one bit longer: one more bit moves below the last place.
+      m = 0x8000000000000000u | sum >> 1;
+      rest = sum << 63 | below >> 1;
+      sticky = (below & 1) != 0;
+      exponent += 1;
+    } else {
+      m = sum;
+      rest = below;
+    }
+  } else {
+    // |a| >= |b|: the difference of the two-word values, exact.
+    rest = 0 - below;
+    m = a.significand - aligned - (below != 0 ? 1 : 0);
+    if (m == 0) {
+      if (rest == 0) return SoftExtended{};  // equal magnitudes of opposite signs: +0
+      return AddNormalsAnyRange(a, b);
+    }
+    const int shift = std::countl_zero(m);
+    if (shift != 0) {  // normalise, pulling bits up from the exact tail
+      m = m << shift | rest >> (64 - shift);
+      rest <<= shift;
+      exponent -= shift;
+    }
+    if (exponent < 1) return AddNormalsAnyRange(a, b);  // a denormal result
+  }
+  if (rest != 0 || sticky) {
+    Raise(kSoftInexact);
+    // To nearest: above half a unit rounds up, a tie goes to the even neighbour.
+    constexpr std::uint64_t kHalf = 0x8000000000000000u;
+    const bool up = rest > kHalf || (rest == kHalf && (sticky || (m & 1) != 0));
+    if (up && ++m == 0) {  // 1.11..1 rounded up to 10.00..0
+      m = 0x8000000000000000u;
+      exponent += 1;
+    }
+  }
+  return SoftExtended::FromBits(static_cast<std::uint16_t>((a.signExponent & 0x8000) | exponent), m);
 }
 
 // The whole number next to a normal value of magnitude 1 to 2^63 in the given direction: the
@@ -150,14 +198,28 @@ std::uint64_t NarrowAnyKind(SoftExtended a, Format format, int exponentBits);
 std::int16_t ToInt16AnyKind(SoftExtended a);
 std::int32_t ToInt32AnyKind(SoftExtended a);
 
-// A normal value rounded to a single or double inside that format's normal range, as its bits.
+// A normal value rounded to a single or double inside that format's normal range, as its bits:
+// the significand's top bits kept, the rest rounded to nearest, ties to even.
 template <int kExponentBits>
 [[gnu::always_inline]] inline std::uint64_t NarrowNormal(SoftExtended a, Format format) {
-  const Packed p = RoundAndPack(Unpack(a), format);
   const int fractionBits = format.precision - 1;
-  const std::uint64_t fraction = p.significand & ((std::uint64_t{1} << fractionBits) - 1);
-  return std::uint64_t{a.Negative()} << (fractionBits + kExponentBits) |
-         static_cast<std::uint64_t>(p.biasedExponent) << fractionBits | fraction;
+  const int dropped = 64 - format.precision;
+  std::uint64_t kept = a.significand >> dropped;
+  const std::uint64_t rest = a.significand & ((std::uint64_t{1} << dropped) - 1);
+  std::uint64_t biased = static_cast<std::uint64_t>(a.BiasedExponent() - 16383 + format.maxExponent);
+  if (rest != 0) {
+    Raise(kSoftInexact);
+    const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0)) {
+      kept += 1;
+      if ((kept >> format.precision) != 0) {  // 1.11..1 rounded up to 10.00..0; still finite
+        kept >>= 1;
+        biased += 1;
+      }
+    }
+  }
+  const std::uint64_t fraction = kept & ((std::uint64_t{1} << fractionBits) - 1);
+  return std::uint64_t{a.Negative()} << (fractionBits + kExponentBits) | biased << fractionBits | fraction;
 }
 
 constexpr bool InNormalRange(SoftExtended a, Format format) {
