@@ -261,11 +261,27 @@ inline SoftExtended Multiply(SoftExtended a, SoftExtended b) {
   if (soft_detail::IsNormal(a) && soft_detail::IsNormal(b)) {
     // The 128-bit product of the significands is exact; it lies in [2^126, 2^128).
     const soft_detail::U128 product = soft_detail::U128{a.significand} * b.significand;
-    const std::int32_t exponent = a.BiasedExponent() + b.BiasedExponent() - 2 * 16383;
     const bool carried = (product >> 127) != 0;
-    return soft_detail::RoundToExtended(soft_detail::Wide{a.Negative() != b.Negative(),
-                                                          exponent + (carried ? 1 : 0),
-                                                          carried ? product : product << 1});
+    const int exponent = a.BiasedExponent() + b.BiasedExponent() - 16383 + (carried ? 1 : 0);
+    const soft_detail::U128 normalised = carried ? product : product << 1;
+    if (exponent < 1 || exponent > 0x7FFD) {  // underflow or overflow, or close to it
+      return soft_detail::RoundToExtended(
+          soft_detail::Wide{a.Negative() != b.Negative(), exponent - 16383, normalised});
+    }
+    // The high word is the significand, the low word the fraction of its last place.
+    std::uint64_t m = soft_detail::High(normalised);
+    const std::uint64_t rest = soft_detail::Low(normalised);
+    int biased = exponent;
+    if (rest != 0) {
+      soft_detail::Raise(kSoftInexact);
+      constexpr std::uint64_t kHalf = 0x8000000000000000u;  // to nearest, a tie to even
+      if ((rest > kHalf || (rest == kHalf && (m & 1) != 0)) && ++m == 0) {
+        m = 0x8000000000000000u;  // 1.11..1 rounded up to 10.00..0
+        biased += 1;
+      }
+    }
+    return SoftExtended::FromBits(
+        static_cast<std::uint16_t>(((a.signExponent ^ b.signExponent) & 0x8000) | biased), m);
   }
   // A zero times a normal value: a zero with the sign of the product, exact.
   if ((a.IsZero() && (soft_detail::IsNormal(b) || b.IsZero())) || (b.IsZero() && soft_detail::IsNormal(a))) {
