@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
@@ -12,12 +13,33 @@
 namespace platform {
 namespace {
 
+// libpng hands over each chunk in pieces (length, type, data, CRC): they are gathered here and
+// go to the file in a few large writes, one for a whole picture of the intro.
+struct BufferedFile {
+  explicit BufferedFile(PendingFile& pending) : file(pending) {}
+  bool Flush() {
+    const bool written = file.Write(std::span<const std::uint8_t>(bytes, used));
+    used = 0;
+    return written;
+  }
+  PendingFile& file;
+  std::size_t used = 0;
+  std::uint8_t bytes[32 * 1024];
+};
+
 void WriteData(png_structp png, png_bytep data, png_size_t length) {
-  auto* file = static_cast<PendingFile*>(png_get_io_ptr(png));
-  if (!file->Write(std::span<const std::uint8_t>(data, length))) png_error(png, "write failed");
+  auto* out = static_cast<BufferedFile*>(png_get_io_ptr(png));
+  while (length > 0) {
+    if (out->used == sizeof out->bytes && !out->Flush()) png_error(png, "write failed");
+    const std::size_t part = std::min(length, sizeof out->bytes - out->used);
+    std::memcpy(out->bytes + out->used, data, part);
+    out->used += part;
+    data += part;
+    length -= part;
+  }
 }
 
-void FlushData(png_structp) {}  // every write goes straight to the file
+void FlushData(png_structp) {}  // Encode writes what is left at the end
 
 // The reason comes from the file, so libpng's own message is not printed; back to Encode.
 [[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -37,11 +59,15 @@ int Encode(PendingFile& file, runtime::FramebufferView framebuffer, runtime::Pal
   }
   png_color colours[256];
   png_byte wideRow[runtime::kScreenWidth * kBlockWidth];
+  BufferedFile out(file);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return file.Error() ? file.Error() : -1;
   }
-  png_set_write_fn(png, &file, WriteData, FlushData);
+  png_set_write_fn(png, &out, WriteData, FlushData);
+  // zlib's faster matching: a third of the time of its default level, for files about a sixth
+  // larger (a run's frames: 850 KB in place of 730 KB).
+  png_set_compression_level(png, 3);
   const int width = runtime::kScreenWidth * (enlarged ? kBlockWidth : 1);
   const int height = runtime::kScreenHeight * (enlarged ? kBlockHeight : 1);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -68,6 +94,7 @@ int Encode(PendingFile& file, runtime::FramebufferView framebuffer, runtime::Pal
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
+  if (!out.Flush()) return file.Error();
   return 0;
 }
 
