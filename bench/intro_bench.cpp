@@ -165,7 +165,9 @@ void RecordPngFrames(benchmark::State& state) {
     return platform::PngFrames::Open((d / "frames").string(), reason);
   });
 }
-BENCHMARK(RecordPngFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Recorders whose encoders run threads of their own (x264): the whole run's real time counts, and
+// the CPU time is that of the whole process.
+BENCHMARK(RecordPngFrames)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 template <platform::RecordingFormat kFormat>
 void Record(benchmark::State& state, const char* name) {
@@ -176,9 +178,9 @@ void Record(benchmark::State& state, const char* name) {
 void RecordGif(benchmark::State& state) { Record<platform::RecordingFormat::kGif>(state, "run.gif"); }
 void RecordMp4(benchmark::State& state) { Record<platform::RecordingFormat::kMp4>(state, "run.mp4"); }
 void RecordMkv(benchmark::State& state) { Record<platform::RecordingFormat::kMkv>(state, "run.mkv"); }
-BENCHMARK(RecordGif)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(RecordMp4)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(RecordMkv)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RecordGif)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(RecordMp4)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(RecordMkv)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -1,14 +1,18 @@
-// The picture is enlarged to 5x6 blocks in RGB and converted to BT.709 limited-range yuv420p
-// by libswscale (each chroma sample the average of its 2x2 pixels); libx264 encodes it at CRF
-// 16 with the fast preset.
+// The picture is converted to BT.709 limited-range yuv420p of its 5x6 enlargement straight from
+// the palette: each colour's Y, Cb and Cr are computed once per picture, the luma rows are the
+// VGA row's values five times each and six rows alike, and each chroma sample is the average of
+// its 2x2 pixels (two colours where the sample straddles two VGA columns). libx264 encodes it at
+// CRF 16 with the fast preset.
 #include "platform/record/mp4_recorder.h"
 
 #include <algorithm>
 #include <thread>
 
+#include <cmath>
+#include <cstring>
+
 extern "C" {
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include "platform/dac_colour.h"
@@ -43,40 +47,59 @@ std::int64_t Mp4Recorder::FrameCount(std::int64_t durationMicroseconds, int fram
   return std::max<std::int64_t>(frames, 1);
 }
 
-Mp4Recorder::Mp4Recorder(int fd, std::string path, int rate)
-    : framesPerSecond(rate), rgb(static_cast<std::size_t>(kWidth) * kHeight * 3) {
+Mp4Recorder::Mp4Recorder(int fd, std::string path, int rate) : framesPerSecond(rate) {
   const AvStreamSetup setup{"mp4", "libx264", kWidth, kHeight, AV_PIX_FMT_YUV420P,
                             AVRational{1, rate}, AVRational{rate, 1},
                             AVRational{1, 1}, ConfigureH264, "+faststart"};
   output = std::make_unique<AvOutput>(fd, path, setup);
-  converter = sws_getContext(kWidth, kHeight, AV_PIX_FMT_RGB24, kWidth, kHeight, AV_PIX_FMT_YUV420P,
-                             SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-  if (!converter) throw runtime::OutputFailure("cannot record '" + path + "': no RGB to YUV converter");
-  const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-  sws_setColorspaceDetails(converter, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+  // The VGA columns of the two luma samples under each chroma sample.
+  for (int x = 0; x < kWidth / 2; ++x) {
+    chromaColumns[x][0] = static_cast<std::uint16_t>(2 * x / kBlockWidth);
+    chromaColumns[x][1] = static_cast<std::uint16_t>((2 * x + 1) / kBlockWidth);
+  }
 }
 
-Mp4Recorder::~Mp4Recorder() { sws_freeContext(converter); }
+Mp4Recorder::~Mp4Recorder() = default;
 
 void Mp4Recorder::Take(std::int64_t, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
                        std::int64_t durationMicroseconds) {
-  std::uint8_t colours[256][3];
+  // BT.709 from full-range RGB to limited range: luma 16..235, chroma 16..240 around 128. Chroma
+  // is kept in 1/256 levels so that the average of two colours is rounded once.
+  constexpr double kRed = 0.2126;
+  constexpr double kBlue = 0.0722;
+  constexpr double kGreen = 1 - kRed - kBlue;
+  std::uint8_t luma[256];
+  int blueDifference[256];
+  int redDifference[256];
   for (int i = 0; i < 256; ++i) {
-    for (int c = 0; c < 3; ++c) colours[i][c] = WidenComponent(palette[i * 3 + c]);
-  }
-  constexpr int kStride = kWidth * 3;
-  for (int y = 0; y < runtime::kScreenHeight; ++y) {
-    std::uint8_t* line = rgb.data() + static_cast<std::size_t>(y) * kBlockHeight * kStride;
-    for (int x = 0; x < runtime::kScreenWidth; ++x) {
-      const std::uint8_t* colour = colours[framebuffer[y * runtime::kScreenWidth + x]];
-      for (int i = 0; i < kBlockWidth; ++i) std::copy(colour, colour + 3, line + (x * kBlockWidth + i) * 3);
-    }
-    for (int i = 1; i < kBlockHeight; ++i) std::copy(line, line + kStride, line + i * kStride);
+    const double r = WidenComponent(palette[i * 3 + 0]);
+    const double g = WidenComponent(palette[i * 3 + 1]);
+    const double b = WidenComponent(palette[i * 3 + 2]);
+    const double y = kRed * r + kGreen * g + kBlue * b;
+    luma[i] = static_cast<std::uint8_t>(std::lround(16 + y * 219 / 255));
+    blueDifference[i] = static_cast<int>(std::lround(256 * (128 + (b - y) / (2 * (1 - kBlue)) * 224 / 255)));
+    redDifference[i] = static_cast<int>(std::lround(256 * (128 + (r - y) / (2 * (1 - kRed)) * 224 / 255)));
   }
   AVFrame& picture = output->Picture();
-  const std::uint8_t* source[] = {rgb.data()};
-  const int sourceStride[] = {kStride};
-  sws_scale(converter, source, sourceStride, 0, kHeight, picture.data, picture.linesize);
+  constexpr int kChromaRows = kBlockHeight / 2;  // chroma rows per VGA row
+  for (int y = 0; y < runtime::kScreenHeight; ++y) {
+    const std::uint8_t* row = framebuffer.data() + y * runtime::kScreenWidth;
+    std::uint8_t* lumaRow = picture.data[0] + static_cast<std::ptrdiff_t>(y) * kBlockHeight * picture.linesize[0];
+    for (int x = 0; x < runtime::kScreenWidth; ++x) std::memset(lumaRow + x * kBlockWidth, luma[row[x]], kBlockWidth);
+    for (int i = 1; i < kBlockHeight; ++i) std::memcpy(lumaRow + i * picture.linesize[0], lumaRow, kWidth);
+    std::uint8_t* blueRow = picture.data[1] + static_cast<std::ptrdiff_t>(y) * kChromaRows * picture.linesize[1];
+    std::uint8_t* redRow = picture.data[2] + static_cast<std::ptrdiff_t>(y) * kChromaRows * picture.linesize[2];
+    for (int x = 0; x < kWidth / 2; ++x) {
+      const std::uint8_t left = row[chromaColumns[x][0]];
+      const std::uint8_t right = row[chromaColumns[x][1]];
+      blueRow[x] = static_cast<std::uint8_t>((blueDifference[left] + blueDifference[right] + 256) >> 9);
+      redRow[x] = static_cast<std::uint8_t>((redDifference[left] + redDifference[right] + 256) >> 9);
+    }
+    for (int i = 1; i < kChromaRows; ++i) {
+      std::memcpy(blueRow + i * picture.linesize[1], blueRow, kWidth / 2);
+      std::memcpy(redRow + i * picture.linesize[2], redRow, kWidth / 2);
+    }
+  }
 
   for (std::int64_t n = FrameCount(durationMicroseconds, framesPerSecond); n > 0; --n) {
     output->Send(nextTimestamp++, 1);

@@ -7,11 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "runtime/picture_sink.h"
-
-struct SwsContext;
 
 namespace platform {
 
@@ -42,8 +39,7 @@ class Mp4Recorder : public runtime::PictureSink {
  private:
   int framesPerSecond;
   std::unique_ptr<AvOutput> output;
-  SwsContext* converter = nullptr;
-  std::vector<std::uint8_t> rgb;  // the enlarged picture, kWidth x kHeight x 3
+  std::uint16_t chromaColumns[kWidth / 2][2];  // the VGA columns under each chroma column
   std::int64_t nextTimestamp = 0;
 };
 
