@@ -2,7 +2,7 @@
 // the palette: each colour's Y, Cb and Cr are computed once per picture, the luma rows are the
 // VGA row's values five times each and six rows alike, and each chroma sample is the average of
 // its 2x2 pixels (two colours where the sample straddles two VGA columns). libx264 encodes it at
-// CRF 16 with the fast preset.
+// CRF 16 with the faster preset.
 #include "platform/record/mp4_recorder.h"
 
 #include <algorithm>
@@ -31,12 +31,14 @@ void ConfigureH264(AVCodecContext& encoder) {
   encoder.colorspace = AVCOL_SPC_BT709;
   encoder.color_primaries = AVCOL_PRI_BT709;
   encoder.color_trc = AVCOL_TRC_BT709;
-  av_opt_set(encoder.priv_data, "preset", "fast", 0);
+  // "faster" against "fast": two reference frames and a quicker sub-pixel search; the run is
+  // recorded in about four fifths of the time, 2% larger, its worst block 18 levels off, not 16.
+  av_opt_set(encoder.priv_data, "preset", "faster", 0);
   av_opt_set(encoder.priv_data, "crf", "16", 0);
   av_opt_set(encoder.priv_data, "profile", "high", 0);
   // The grain tuning keeps the small coefficients of one-pixel detail (sparks, the flame's
   // noise) that the default psychovisual tuning drops: the worst block of a whole run is then
-  // 16 levels off instead of 61, for a file about a third larger.
+  // 16 levels off instead of 61 (with the fast preset), for a file about a third larger.
   av_opt_set(encoder.priv_data, "tune", "grain", 0);
 }
 
