@@ -8,12 +8,13 @@ cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_WERROR=ON >/dev/null
 cmake --build build-aarch64 -j"$(nproc)"
 # Left to the native run, each for what the emulator does to it: encoding H.264 takes minutes
-# (the MP4 recorder and whole-run recording); the terminal run that types a key after half a
-# second of quiet sees another first frame (105 cells; the title card before it matches); the
-# stop signal sent as the run starts is lost now and then; and Xlib in the guest crashes when
-# another client destroys the window.
+# (the MP4 recorder, whole-run recording, the full disk under an MP4 and the progress line of
+# one, each past its 120 s limit on two cores); the terminal run that types a key after half a
+# second of quiet sees another first frame (105 cells; the title card before it matches); and
+# Xlib in the guest crashes when another client destroys the window.
 skip='^(Mp4Recorder\.|WholeRunRecording\.TheMp4'
+skip+='|RecordingFailure\.AFullDiskLeavesNoFileUnderTheNameAndEndsWithStatusTwo$'
+skip+='|RecordingProgress\.ALongUnseenRecordingShowsItsProgressOnATerminalOnly$'
 skip+='|TerminalRun\.TitleCardThenAKeyEndsTheRunAfterOneFrame$'
-skip+='|Signals\.AStopSignalEndsTheProgramAsANormalEndWould$'
 skip+='|X11Window\.AWindowDestroyedByAnotherClientEndsTheRunNormally$)'
 ctest --test-dir build-aarch64 --output-on-failure -j"$(nproc)" --timeout 300 -E "$skip"
