@@ -70,9 +70,19 @@ constexpr bool IsNormal(SoftExtended a) {
   return static_cast<unsigned>(a.BiasedExponent() - 1) < 0x7FFEu && (a.significand >> 63) != 0;
 }
 
+// Both operands normal, tested as one condition: a single branch where the operations ask.
+constexpr bool BothNormal(SoftExtended a, SoftExtended b) {
+  const bool exponents = (static_cast<unsigned>(a.BiasedExponent() - 1) < 0x7FFEu) &
+                         (static_cast<unsigned>(b.BiasedExponent() - 1) < 0x7FFEu);
+  return exponents & ((a.significand & b.significand) >> 63 != 0);
+}
+
 // A normal value or a zero: patterns whose bits order like their magnitudes, and that raise no
 // flag when compared (a denormal raises the denormal flag).
-constexpr bool IsOrdinary(SoftExtended a) { return a.BiasedExponent() == 0 ? a.significand == 0 : IsNormal(a); }
+constexpr bool IsOrdinary(SoftExtended a) {
+  const bool normal = (static_cast<unsigned>(a.BiasedExponent() - 1) < 0x7FFEu) & (a.significand >> 63 != 0);
+  return normal | ((a.BiasedExponent() == 0) & (a.significand == 0));
+}
 
 // The sum of two normal values, any distance and any result; the lean path below hands over
 // to it at the edges.
@@ -232,8 +242,8 @@ constexpr bool InNormalRange(SoftExtended a, Format format) {
 // The operations, each taking the short path for ordinary normal operands.
 
 inline SoftExtended Add(SoftExtended a, SoftExtended b) {
+  if (soft_detail::BothNormal(a, b)) return soft_detail::AddNormals(a, b);
   if (soft_detail::IsNormal(a)) {
-    if (soft_detail::IsNormal(b)) return soft_detail::AddNormals(a, b);
     if (b.IsZero()) return a;  // exact, no flag
   } else if (a.IsZero()) {
     if (soft_detail::IsNormal(b)) return b;
@@ -253,12 +263,12 @@ constexpr SoftExtended Absolute(SoftExtended a) {
 }
 
 inline SoftExtended Subtract(SoftExtended a, SoftExtended b) {
-  if (soft_detail::IsNormal(a) && soft_detail::IsNormal(b)) return soft_detail::AddNormals(a, Negate(b));
+  if (soft_detail::BothNormal(a, b)) return soft_detail::AddNormals(a, Negate(b));
   return soft_detail::SubtractAnyKind(a, b);
 }
 
 inline SoftExtended Multiply(SoftExtended a, SoftExtended b) {
-  if (soft_detail::IsNormal(a) && soft_detail::IsNormal(b)) {
+  if (soft_detail::BothNormal(a, b)) {
     // The 128-bit product of the significands is exact; it lies in [2^126, 2^128).
     const soft_detail::U128 product = soft_detail::U128{a.significand} * b.significand;
     const bool carried = (product >> 127) != 0;
@@ -291,7 +301,7 @@ inline SoftExtended Multiply(SoftExtended a, SoftExtended b) {
 }
 
 inline SoftExtended Divide(SoftExtended a, SoftExtended b) {
-  if (soft_detail::IsNormal(a) && soft_detail::IsNormal(b)) {
+  if (soft_detail::BothNormal(a, b)) {
     return soft_detail::RoundToExtended(soft_detail::DivideSignificands(a, b));
   }
   return soft_detail::DivideAnyKind(a, b);
@@ -303,15 +313,17 @@ SoftExtended Scale(SoftExtended a, std::int32_t n);
 // Ordered comparison; a NaN compares unordered with everything. Raises invalid only for a
 // signalling NaN or an unsupported pattern, as the unit's unordered compare does.
 inline std::partial_ordering Compare(SoftExtended a, SoftExtended b) {
-  if (soft_detail::IsOrdinary(a) && soft_detail::IsOrdinary(b)) {
-    // Exponent field and significand, read as one number, order the magnitudes.
-    const soft_detail::U128 ma = soft_detail::U128{a.signExponent & 0x7FFFu} << 64 | a.significand;
-    const soft_detail::U128 mb = soft_detail::U128{b.signExponent & 0x7FFFu} << 64 | b.significand;
-    const bool na = a.Negative() && ma != 0;
-    const bool nb = b.Negative() && mb != 0;
-    if (na != nb) return na ? std::partial_ordering::less : std::partial_ordering::greater;
-    if (ma == mb) return std::partial_ordering::equivalent;
-    return (ma < mb) != na ? std::partial_ordering::less : std::partial_ordering::greater;
+  if (soft_detail::IsOrdinary(a) & soft_detail::IsOrdinary(b)) {
+    // Exponent field and significand, read as one number, order the magnitudes; with the sign
+    // applied they order the values (both zeros read as 0).
+    const auto key = [](SoftExtended x) {
+      const auto magnitude = static_cast<__int128>(soft_detail::U128{x.signExponent & 0x7FFFu} << 64 | x.significand);
+      return x.Negative() ? -magnitude : magnitude;
+    };
+    const __int128 ka = key(a);
+    const __int128 kb = key(b);
+    if (ka == kb) return std::partial_ordering::equivalent;
+    return ka < kb ? std::partial_ordering::less : std::partial_ordering::greater;
   }
   return soft_detail::CompareAnyKind(a, b);
 }
@@ -332,11 +344,13 @@ inline SoftExtended RoundToWhole(SoftExtended a, Rounding rounding) {
 inline SoftExtended FromSingle(float x) {
   const auto bits = std::bit_cast<std::uint32_t>(x);
   const std::uint32_t field = bits >> 23 & 0xFF;
-  if ((bits & 0x7FFFFFFF) == 0) return SoftExtended::FromBits(static_cast<std::uint16_t>(bits >> 16), 0);  // +-0
-  if (field != 0 && field != 0xFF) {  // normal: the hidden bit becomes the integer bit
+  if (field - 1 < 0xFEu) {
+    // Normal: the fraction moves to the top below the integer bit (the exponent's lowest bit
+    // lands on it, and the integer bit is set over it); the exponent is rebiased.
     return SoftExtended::FromBits(static_cast<std::uint16_t>((bits >> 16 & 0x8000) | (field - 127 + 16383)),
-                                  0x8000000000000000u | std::uint64_t{bits & 0x7FFFFF} << 40);
+                                  0x8000000000000000u | std::uint64_t{bits} << 40);
   }
+  if ((bits & 0x7FFFFFFF) == 0) return SoftExtended::FromBits(static_cast<std::uint16_t>(bits >> 16), 0);  // +-0
   return soft_detail::WidenAnyKind(bits, 23, 8);
 }
 
