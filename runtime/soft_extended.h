@@ -168,8 +168,24 @@ inline Whole WholeOfNormal(SoftExtended a, Rounding rounding) {
   const int dropped = 63 - (a.BiasedExponent() - 16383);
   const std::uint64_t kept = a.significand >> dropped;
   const std::uint64_t rest = a.significand & ((std::uint64_t{1} << dropped) - 1);
-  const bool up = RoundsUp(rounding, a.Negative(), (kept & 1) != 0, rest, dropped);
-  return Whole{kept + (up ? 1 : 0), rest != 0};
+  if (rest == 0) return Whole{kept, false};
+  bool up = false;
+  switch (rounding) {
+    case Rounding::kNearestEven: {  // above half a unit up, a tie to the even neighbour
+      const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+      up = rest > half || (rest == half && (kept & 1) != 0);
+      break;
+    }
+    case Rounding::kDown:
+      up = a.Negative();  // toward minus infinity: away from zero only below zero
+      break;
+    case Rounding::kUp:
+      up = !a.Negative();
+      break;
+    case Rounding::kTowardZero:
+      break;
+  }
+  return Whole{kept + (up ? 1 : 0), true};
 }
 
 // The quotient of two normal values to 128 bits with a sticky bit, from two 128-by-64-bit
