@@ -72,16 +72,17 @@ constexpr bool IsNormal(SoftExtended a) {
 
 // Both operands normal, tested as one condition: a single branch where the operations ask.
 constexpr bool BothNormal(SoftExtended a, SoftExtended b) {
-  const bool exponents = (static_cast<unsigned>(a.BiasedExponent() - 1) < 0x7FFEu) &
-                         (static_cast<unsigned>(b.BiasedExponent() - 1) < 0x7FFEu);
-  return exponents & ((a.significand & b.significand) >> 63 != 0);
+  const unsigned exponents = static_cast<unsigned>(static_cast<unsigned>(a.BiasedExponent() - 1) < 0x7FFEu) &
+                             static_cast<unsigned>(static_cast<unsigned>(b.BiasedExponent() - 1) < 0x7FFEu);
+  return (exponents & static_cast<unsigned>((a.significand & b.significand) >> 63)) != 0;
 }
 
 // A normal value or a zero: patterns whose bits order like their magnitudes, and that raise no
 // flag when compared (a denormal raises the denormal flag).
 constexpr bool IsOrdinary(SoftExtended a) {
-  const bool normal = (static_cast<unsigned>(a.BiasedExponent() - 1) < 0x7FFEu) & (a.significand >> 63 != 0);
-  return normal | ((a.BiasedExponent() == 0) & (a.significand == 0));
+  const unsigned biased = static_cast<unsigned>(a.BiasedExponent());
+  const auto normal = static_cast<unsigned>(biased - 1 < 0x7FFEu) & static_cast<unsigned>(a.significand >> 63);
+  return (normal | static_cast<unsigned>((biased | a.significand) == 0)) != 0;
 }
 
 // The sum of two normal values, any distance and any result; the lean path below hands over
@@ -329,7 +330,7 @@ SoftExtended Scale(SoftExtended a, std::int32_t n);
 // Ordered comparison; a NaN compares unordered with everything. Raises invalid only for a
 // signalling NaN or an unsupported pattern, as the unit's unordered compare does.
 inline std::partial_ordering Compare(SoftExtended a, SoftExtended b) {
-  if (soft_detail::IsOrdinary(a) & soft_detail::IsOrdinary(b)) {
+  if (static_cast<unsigned>(soft_detail::IsOrdinary(a)) & static_cast<unsigned>(soft_detail::IsOrdinary(b))) {
     // Exponent field and significand, read as one number, order the magnitudes; with the sign
     // applied they order the values (both zeros read as 0).
     const auto key = [](SoftExtended x) {
