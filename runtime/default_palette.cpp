@@ -5,6 +5,7 @@
 
 namespace runtime {
 
+// clang-format off
 const std::array<std::uint8_t, kPaletteBytes> kDefaultPalette = {
      0,  0,  0,  0,  0, 42,  0, 42,  0,  0, 42, 42,  // 0-3
     42,  0,  0, 42,  0, 42, 42, 21,  0, 42, 42, 42,  // 4-7
@@ -71,5 +72,6 @@ const std::array<std::uint8_t, kPaletteBytes> kDefaultPalette = {
      0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  // 248-251
      0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  // 252-255
 };
+// clang-format on
 
 }  // namespace runtime

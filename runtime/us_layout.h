@@ -22,6 +22,7 @@ struct LayoutKey {
 
 // The keys in the order the help text lists their names: name, make code, extended, the
 // characters without and with Shift.
+// clang-format off
 inline constexpr LayoutKey kUsLayout[] = {
     // Digit row.
     {"", 0x02, false, '1', '!'}, {"", 0x03, false, '2', '@'},
@@ -72,6 +73,7 @@ inline constexpr LayoutKey kUsLayout[] = {
     {"LCtrl", 0x1D, false, 0, 0}, {"RCtrl", 0x1D, true, 0, 0},
     {"LAlt", 0x38, false, 0, 0}, {"RAlt", 0x38, true, 0, 0},
 };
+// clang-format on
 
 // The key that types `character`, and whether Shift is held for it; key is nullptr when no
 // key of the table types it. A key that types it unshifted wins, so ' ' is Space and '*' is

@@ -23,6 +23,7 @@ struct LayoutCode {
   std::string_view name;
 };
 
+// clang-format off
 constexpr LayoutCode kLayoutCodes[] = {
     {"Minus", '-', ""},        {"Equal", '=', ""},         {"BracketLeft", '[', ""},
     {"BracketRight", ']', ""}, {"Semicolon", ';', ""},     {"Quote", '\'', ""},
@@ -41,6 +42,7 @@ constexpr LayoutCode kLayoutCodes[] = {
     {"ControlLeft", 0, "LCtrl"}, {"ControlRight", 0, "RCtrl"}, {"AltLeft", 0, "LAlt"},
     {"AltRight", 0, "RAlt"},
 };
+// clang-format on
 
 // The keys outside the layout table.
 struct DirectCode {
@@ -49,6 +51,7 @@ struct DirectCode {
   bool extended = false;
 };
 
+// clang-format off
 constexpr DirectCode kDirectCodes[] = {
     {"CapsLock", 0x3A},       {"NumLock", 0x45},        {"ScrollLock", 0x46},
     {"Numpad7", 0x47},        {"Numpad8", 0x48},        {"Numpad9", 0x49},
@@ -58,6 +61,7 @@ constexpr DirectCode kDirectCodes[] = {
     {"NumpadDecimal", 0x53},  {"NumpadMultiply", 0x37}, {"NumpadEnter", 0x1C, true},
     {"NumpadDivide", 0x35, true},
 };
+// clang-format on
 
 // The layout key of a code; nullptr for codes outside the layout.
 const runtime::LayoutKey* LayoutKeyOf(std::string_view code) {
