@@ -3,8 +3,8 @@
 // usage or lost output).
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,12 +19,12 @@
 #include "platform/display/key_script.h"
 #include "platform/display/sdl_window.h"
 #include "platform/frame_capture.h"
-#include "platform/terminal/terminal_console.h"
-#include "platform/terminal/terminal_display.h"
 #include "platform/record/progress_line.h"
 #include "platform/record/recording.h"
 #include "platform/record/screenshots.h"
 #include "platform/record/window_capture.h"
+#include "platform/terminal/terminal_console.h"
+#include "platform/terminal/terminal_display.h"
 #include "runtime/program.h"
 
 namespace {
@@ -42,16 +42,20 @@ int CloseStandardOutput(int status) {
   const bool failed = std::ferror(stdout) != 0;
   errno = 0;
   if (std::fclose(stdout) != 0 || failed) {
-    return Fail(std::string("cannot write standard output: ") + std::strerror(errno != 0 ? errno : EIO));
+    return Fail(std::string("cannot write standard output: ") +
+                std::strerror(errno != 0 ? errno : EIO));
   }
   return status;
 }
 
 platform::RecordingFormat RecordingFormatOf(app::RecordFormat format) {
   switch (format) {
-    case app::RecordFormat::kMp4: return platform::RecordingFormat::kMp4;
-    case app::RecordFormat::kMkv: return platform::RecordingFormat::kMkv;
-    default: return platform::RecordingFormat::kGif;
+    case app::RecordFormat::kMp4:
+      return platform::RecordingFormat::kMp4;
+    case app::RecordFormat::kMkv:
+      return platform::RecordingFormat::kMkv;
+    default:
+      return platform::RecordingFormat::kGif;
   }
 }
 
@@ -75,13 +79,15 @@ std::unique_ptr<platform::terminal::TerminalDisplay> MakeTerminal(const app::Opt
 
 // The display the options ask for. By default the window, or the terminal when the window
 // cannot be opened and standard input and output are a terminal, or else headless.
-std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options, platform::CaptureHooks* capture) {
+std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
+                                               platform::CaptureHooks* capture) {
   if (options.video == app::Video::kNone) return std::make_unique<platform::Headless>();
   if (options.video == app::Video::kTerminal) return MakeTerminal(options);
   platform::WindowSettings windowSettings;
   windowSettings.scale = options.scale;
   windowSettings.aspect = options.aspect;
-  windowSettings.filter = options.nearestFilter ? platform::WindowFilter::kNearest : platform::WindowFilter::kSharp;
+  windowSettings.filter =
+      options.nearestFilter ? platform::WindowFilter::kNearest : platform::WindowFilter::kSharp;
   windowSettings.fullscreen = options.fullscreen;
   windowSettings.title = "intro " INTRO_VERSION;
   windowSettings.capture = capture;
@@ -95,10 +101,12 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options, plat
   const std::string reason = window->FailureReason();
   window.reset();
   if (platform::terminal::TerminalSession::StandardStreamsAreTerminal()) {
-    std::fprintf(stderr, "intro: no display (%s); playing in the terminal (--video=terminal)\n", reason.c_str());
+    std::fprintf(stderr, "intro: no display (%s); playing in the terminal (--video=terminal)\n",
+                 reason.c_str());
     return MakeTerminal(options);
   }
-  std::fprintf(stderr, "intro: no display (%s); running without one (--video=none)\n", reason.c_str());
+  std::fprintf(stderr, "intro: no display (%s); running without one (--video=none)\n",
+               reason.c_str());
   return std::make_unique<platform::Headless>();
 }
 
@@ -149,16 +157,19 @@ int main(int argc, char** argv) {
   };
   std::unique_ptr<platform::Recording> recording;
   if (!options->recordFile.empty()) {
-    recording = platform::Recording::Open(options->recordFile, RecordingFormatOf(options->recordFormat),
-                                          options->framesPerSecond, reason);
+    recording =
+        platform::Recording::Open(options->recordFile, RecordingFormatOf(options->recordFormat),
+                                  options->framesPerSecond, reason);
     if (!recording) return refuse(reason);
     settings.sinks.push_back(recording.get());
   }
   std::unique_ptr<platform::Screenshots> screenshots;
   if (!options->screenshots.empty()) {
     std::vector<platform::Screenshots::Request> requests;
-    for (const app::Screenshot& screenshot : options->screenshots) requests.push_back({screenshot.frame, screenshot.path});
-    const auto shape = options->screenshotAspect ? platform::PngShape::kEnlarged : platform::PngShape::kVgaPixels;
+    for (const app::Screenshot& screenshot : options->screenshots)
+      requests.push_back({screenshot.frame, screenshot.path});
+    const auto shape =
+        options->screenshotAspect ? platform::PngShape::kEnlarged : platform::PngShape::kVgaPixels;
     screenshots = platform::Screenshots::Open(requests, shape, reason);
     if (!screenshots) return refuse(reason);
     settings.sinks.push_back(screenshots.get());
@@ -175,26 +186,31 @@ int main(int argc, char** argv) {
   {
     // The console first: its signal handlers are in place before a window opens.
     std::unique_ptr<platform::PosixConsole> console =
-        options->consoleIsTerminal ? std::make_unique<platform::PosixConsole>(platform::PosixConsole::AsTerminal{})
-                                   : std::make_unique<platform::PosixConsole>();
+        options->consoleIsTerminal
+            ? std::make_unique<platform::PosixConsole>(platform::PosixConsole::AsTerminal{})
+            : std::make_unique<platform::PosixConsole>();
     const std::unique_ptr<platform::Display> display = MakeDisplay(*options, capture.get());
     // A recording made unseen, or in a window unpaced, runs as fast as it is drawn: a person at
     // a terminal sees how far it is (never over a picture drawn in the terminal).
     std::unique_ptr<platform::ProgressLine> progress;
-    const bool unseen = dynamic_cast<platform::Headless*>(display.get()) != nullptr ||
-                        (!options->paced && dynamic_cast<platform::SdlWindow*>(display.get()) != nullptr);
+    const bool unseen =
+        dynamic_cast<platform::Headless*>(display.get()) != nullptr ||
+        (!options->paced && dynamic_cast<platform::SdlWindow*>(display.get()) != nullptr);
     if (recording && unseen && platform::ProgressLine::IsTerminal(2)) {
-      progress = std::make_unique<platform::ProgressLine>(options->recordFile, app::kSceneFrames + 1);
+      progress =
+          std::make_unique<platform::ProgressLine>(options->recordFile, app::kSceneFrames + 1);
       settings.sinks.push_back(progress.get());
     }
     // The scripted keys reach the PC as if the display's keyboard had sent them.
     platform::KeyScript keys(*display, options->presses);
     // In the terminal, messages to standard error wait until the picture is gone.
     std::unique_ptr<platform::terminal::TerminalConsole> terminalConsole;
-    if (const auto* terminal = dynamic_cast<const platform::terminal::TerminalDisplay*>(display.get())) {
+    if (const auto* terminal =
+            dynamic_cast<const platform::terminal::TerminalDisplay*>(display.get())) {
       terminalConsole = std::make_unique<platform::terminal::TerminalConsole>(*console, *terminal);
     }
-    platform::ComposedHost host(keys, terminalConsole ? static_cast<platform::Console&>(*terminalConsole) : *console);
+    platform::ComposedHost host(
+        keys, terminalConsole ? static_cast<platform::Console&>(*terminalConsole) : *console);
     status = runtime::StartProgram(host, settings, intro::RunIntro);
   }  // the window closes
   // The log takes its name only after a successful run; a failed run leaves nothing new.

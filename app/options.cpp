@@ -12,11 +12,12 @@ namespace app {
 namespace {
 
 // The options that take a value, and those that take none.
-constexpr std::string_view kValueOptions[] = {"--video", "--colors", "--frames", "--checksums", "--fps", "--press",
-                                               "--record", "--screenshot", "--console", "--scale", "--aspect",
-                                               "--filter", "--capture-dir"};
-constexpr std::string_view kFlagOptions[] = {"--unpaced", "--verify", "--help", "--version", "--screenshot-aspect",
-                                             "--fullscreen", "--verbose"};
+constexpr std::string_view kValueOptions[] = {
+    "--video",      "--colors",  "--frames", "--checksums", "--fps",    "--press",      "--record",
+    "--screenshot", "--console", "--scale",  "--aspect",    "--filter", "--capture-dir"};
+constexpr std::string_view kFlagOptions[] = {
+    "--unpaced",           "--verify",     "--help",   "--version",
+    "--screenshot-aspect", "--fullscreen", "--verbose"};
 
 // A press or a screenshot later than the scene's last frame would never happen.
 constexpr std::int64_t kLastFrame = kSceneFrames;
@@ -32,7 +33,8 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
     row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1)});
+      row[j] = std::min(
+          {row[j] + 1, row[j - 1] + 1, diagonal + (Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1)});
       diagonal = above;
     }
   }
@@ -60,7 +62,8 @@ std::string Suggestion(std::string_view name) {
 bool EndsWith(std::string_view text, std::string_view ending) {
   if (text.size() < ending.size()) return false;
   const std::string_view tail = text.substr(text.size() - ending.size());
-  return std::equal(tail.begin(), tail.end(), ending.begin(), [](char a, char b) { return Lower(a) == Lower(b); });
+  return std::equal(tail.begin(), tail.end(), ending.begin(),
+                    [](char a, char b) { return Lower(a) == Lower(b); });
 }
 
 RecordFormat FormatOf(std::string_view file) {
@@ -80,8 +83,10 @@ std::optional<Screenshot> ParseScreenshot(std::string_view text) {
   if (file.size() <= 4 || !EndsWith(file, ".png") || file.back() == '/') return std::nullopt;
   if (when == "title") return screenshot;
   if (when.size() < 2 || when[0] != 'f' || when[1] == '0') return std::nullopt;
-  const auto [end, ec] = std::from_chars(when.data() + 1, when.data() + when.size(), screenshot.frame);
-  if (ec != std::errc() || end != when.data() + when.size() || screenshot.frame < 1 || screenshot.frame > kLastFrame) {
+  const auto [end, ec] =
+      std::from_chars(when.data() + 1, when.data() + when.size(), screenshot.frame);
+  if (ec != std::errc() || end != when.data() + when.size() || screenshot.frame < 1 ||
+      screenshot.frame > kLastFrame) {
     return std::nullopt;
   }
   return screenshot;
@@ -196,7 +201,8 @@ std::string KeyNameList() {
     const auto [letters, number] = NumberedName(names[i]);
     std::size_t end = i + 1;
     while (number >= 0 && end < names.size() &&
-           NumberedName(names[end]) == std::make_pair(letters, number + static_cast<int>(end - i))) {
+           NumberedName(names[end]) ==
+               std::make_pair(letters, number + static_cast<int>(end - i))) {
       ++end;
     }
     if (!list.empty()) list += ' ';
@@ -241,15 +247,19 @@ std::string SharedOutputFile(const Options& options) {
   std::vector<std::pair<std::string, std::string>> files;  // the option and the tidied path
   if (!options.checksumLog.empty()) files.emplace_back("--checksums", Tidied(options.checksumLog));
   if (!options.recordFile.empty()) files.emplace_back("--record", Tidied(options.recordFile));
-  for (const Screenshot& screenshot : options.screenshots) files.emplace_back("--screenshot", Tidied(screenshot.path));
+  for (const Screenshot& screenshot : options.screenshots)
+    files.emplace_back("--screenshot", Tidied(screenshot.path));
   const std::string frames = options.framesDirectory.empty() ? "" : Tidied(options.framesDirectory);
   for (std::size_t i = 0; i < files.size(); ++i) {
     const auto& [option, path] = files[i];
     for (std::size_t j = 0; j < i; ++j) {
-      if (files[j].second == path) return "'" + files[j].first + "' and '" + option + "' both write " + Quoted(path);
+      if (files[j].second == path)
+        return "'" + files[j].first + "' and '" + option + "' both write " + Quoted(path);
     }
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
     if (!frames.empty() && folder == frames && IsFrameFileName(path.substr(slash + 1))) {
       return "'--frames' and '" + option + "' both write " + Quoted(path);
     }
@@ -274,11 +284,13 @@ std::string HelpText() {
          "                    of the palette\n"
          "  --fps=N           frames per second, 1 to 1000 (default 70)\n"
          "  --unpaced         run the frames as fast as they are drawn\n" +
-         HelpEntry("--press=KEY@WHEN",
-                   "press and release KEY at WHEN; repeatable. KEY is a printable character or one of " +
-                       KeyNameList() +
-                       ". WHEN is title (while the title card is drawn), tN (N ticks into the title pause) "
-                       "or fK (during frame K, before its key poll)") +
+         HelpEntry(
+             "--press=KEY@WHEN",
+             "press and release KEY at WHEN; repeatable. KEY is a printable character or one of " +
+                 KeyNameList() +
+                 ". WHEN is title (while the title card is drawn), tN (N ticks into the title "
+                 "pause) "
+                 "or fK (during frame K, before its key poll)") +
          "  --record=FILE     record the run as it is shown, in the format of FILE's\n"
          "                    extension: .gif (each frame of the scene 2/100 s, the shortest\n"
          "                    delay browsers honour, so the scene plays at 50 frames a\n"
@@ -407,14 +419,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
     } else if (name == "--record") {
       options.recordFormat = FormatOf(value);
       if (options.recordFormat == RecordFormat::kNone) {
-        error = "cannot record as " + Quoted(value) + " (expected a file name ending in .gif, .mp4 or .mkv)";
+        error = "cannot record as " + Quoted(value) +
+                " (expected a file name ending in .gif, .mp4 or .mkv)";
         return std::nullopt;
       }
       options.recordFile = value;
     } else if (name == "--screenshot") {
       auto screenshot = ParseScreenshot(value);
       if (!screenshot) {
-        error = "invalid screenshot " + Quoted(value) + " (expected WHEN:FILE.png, WHEN title or f1 to f264)";
+        error = "invalid screenshot " + Quoted(value) +
+                " (expected WHEN:FILE.png, WHEN title or f1 to f264)";
         return std::nullopt;
       }
       options.screenshots.push_back(std::move(*screenshot));

@@ -28,17 +28,17 @@ struct Screenshot {
 
 struct Options {
   Video video = Video::kDefault;
-  Colours colours = Colours::kAuto;  // --colors=24bit|256
-  std::string framesDirectory;  // --frames=DIR, empty for none
-  std::string checksumLog;      // --checksums=FILE, empty for none
-  int framesPerSecond = 70;     // --fps=N
-  bool paced = true;            // --unpaced clears it
+  Colours colours = Colours::kAuto;            // --colors=24bit|256
+  std::string framesDirectory;                 // --frames=DIR, empty for none
+  std::string checksumLog;                     // --checksums=FILE, empty for none
+  int framesPerSecond = 70;                    // --fps=N
+  bool paced = true;                           // --unpaced clears it
   std::vector<platform::ScriptedKey> presses;  // --press=KEY@WHEN, in the order given
-  std::string recordFile;                     // --record=FILE, empty for none
+  std::string recordFile;                      // --record=FILE, empty for none
   RecordFormat recordFormat = RecordFormat::kNone;
-  std::vector<Screenshot> screenshots;        // --screenshot=WHEN:FILE.png, in the order given
-  bool screenshotAspect = false;              // --screenshot-aspect: 1600x1200 square pixels
-  bool consoleIsTerminal = false;             // --console=terminal
+  std::vector<Screenshot> screenshots;  // --screenshot=WHEN:FILE.png, in the order given
+  bool screenshotAspect = false;        // --screenshot-aspect: 1600x1200 square pixels
+  bool consoleIsTerminal = false;       // --console=terminal
   // The window: --fullscreen, --scale=N (0: fit the display), --aspect=off, --filter=nearest,
   // and --capture-dir=DIR for the files of Ctrl+F5 and Ctrl+F7 (empty: the current directory).
   bool fullscreen = false;

@@ -43,25 +43,29 @@ std::string_view ChecksumsOf(std::string_view line) {
   return space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
 }
 
-std::string Describe(std::span<const std::string_view> actual, std::span<const std::string_view> reference,
-                     std::size_t index) {
+std::string Describe(std::span<const std::string_view> actual,
+                     std::span<const std::string_view> reference, std::size_t index) {
   if (index >= actual.size()) {
-    const std::string after = actual.empty() ? "showed no picture" : "ended after " + std::string(NameOf(actual.back()));
+    const std::string after =
+        actual.empty() ? "showed no picture" : "ended after " + std::string(NameOf(actual.back()));
     return std::string(NameOf(reference[index])) + " is missing (the run " + after + ")";
   }
-  if (index >= reference.size()) return std::string(NameOf(actual[index])) + " is not in the reference";
+  if (index >= reference.size())
+    return std::string(NameOf(actual[index])) + " is not in the reference";
   const std::string_view got = actual[index];
   const std::string_view expected = reference[index];
   if (NameOf(got) != NameOf(expected)) {
-    return std::string(NameOf(got)) + " came where the reference has " + std::string(NameOf(expected));
+    return std::string(NameOf(got)) + " came where the reference has " +
+           std::string(NameOf(expected));
   }
-  return std::string(NameOf(got)) + " differs from the reference (" + std::string(ChecksumsOf(got)) +
-         ", expected " + std::string(ChecksumsOf(expected)) + ")";
+  return std::string(NameOf(got)) + " differs from the reference (" +
+         std::string(ChecksumsOf(got)) + ", expected " + std::string(ChecksumsOf(expected)) + ")";
 }
 
 }  // namespace
 
-Comparison Compare(std::span<const std::string_view> actual, std::span<const std::string_view> reference) {
+Comparison Compare(std::span<const std::string_view> actual,
+                   std::span<const std::string_view> reference) {
   Comparison comparison;
   comparison.pictures = std::max(actual.size(), reference.size());
   for (std::size_t i = 0; i < comparison.pictures; ++i) {
@@ -77,10 +81,12 @@ Comparison Compare(std::span<const std::string_view> actual, std::span<const std
 std::string ReportLine(const Comparison& comparison) {
   const std::string total = std::to_string(comparison.pictures);
   if (comparison.firstDifference.empty()) {
-    return std::to_string(comparison.identical) + " of " + total + " pictures identical to the reference";
+    return std::to_string(comparison.identical) + " of " + total +
+           " pictures identical to the reference";
   }
-  return comparison.firstDifference + "; " + std::to_string(comparison.pictures - comparison.identical) + " of " +
-         total + " pictures differ";
+  return comparison.firstDifference + "; " +
+         std::to_string(comparison.pictures - comparison.identical) + " of " + total +
+         " pictures differ";
 }
 
 int Verify(std::span<const std::string_view> reference, std::FILE* out) {

@@ -19,7 +19,8 @@ struct Comparison {
   std::string firstDifference;
 };
 
-Comparison Compare(std::span<const std::string_view> actual, std::span<const std::string_view> reference);
+Comparison Compare(std::span<const std::string_view> actual,
+                   std::span<const std::string_view> reference);
 
 // The one line that reports a comparison, without its line end.
 std::string ReportLine(const Comparison& comparison);

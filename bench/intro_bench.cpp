@@ -104,8 +104,8 @@ class SceneFrame : public benchmark::Fixture {
     host.reset();
   }
   void Sparks() {
-    effects::UpdateFountainsTraced(pc->screen, pc->random, state->sparks, state->sparkCount, state->gravity,
-                                   state->fast.sparkTraces);
+    effects::UpdateFountainsTraced(pc->screen, pc->random, state->sparks, state->sparkCount,
+                                   state->gravity, state->fast.sparkTraces);
   }
 
   std::unique_ptr<testing_support::FakeHost> host;
@@ -167,7 +167,11 @@ void RecordPngFrames(benchmark::State& state) {
 }
 // Recorders whose encoders run threads of their own (x264): the whole run's real time counts, and
 // the CPU time is that of the whole process.
-BENCHMARK(RecordPngFrames)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(RecordPngFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 template <platform::RecordingFormat kFormat>
 void Record(benchmark::State& state, const char* name) {
@@ -175,12 +179,30 @@ void Record(benchmark::State& state, const char* name) {
     return platform::Recording::Open((d / name).string(), kFormat, 70, reason);
   });
 }
-void RecordGif(benchmark::State& state) { Record<platform::RecordingFormat::kGif>(state, "run.gif"); }
-void RecordMp4(benchmark::State& state) { Record<platform::RecordingFormat::kMp4>(state, "run.mp4"); }
-void RecordMkv(benchmark::State& state) { Record<platform::RecordingFormat::kMkv>(state, "run.mkv"); }
-BENCHMARK(RecordGif)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(RecordMp4)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(RecordMkv)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+void RecordGif(benchmark::State& state) {
+  Record<platform::RecordingFormat::kGif>(state, "run.gif");
+}
+void RecordMp4(benchmark::State& state) {
+  Record<platform::RecordingFormat::kMp4>(state, "run.mp4");
+}
+void RecordMkv(benchmark::State& state) {
+  Record<platform::RecordingFormat::kMkv>(state, "run.mkv");
+}
+BENCHMARK(RecordGif)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(RecordMp4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(RecordMkv)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 

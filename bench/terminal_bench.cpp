@@ -31,7 +31,9 @@ void WholeRunInTheTerminal(benchmark::State& state) {
     total = 0;
     for (std::size_t frame = 0; frame < pictures.size(); ++frame) {
       const testing_terminal::Picture& p = pictures[frame];
-      const auto bytes = diff.Encode(picture.Compose(runtime::FramebufferView(p.framebuffer), runtime::PaletteView(p.palette)), budget);
+      const auto bytes = diff.Encode(
+          picture.Compose(runtime::FramebufferView(p.framebuffer), runtime::PaletteView(p.palette)),
+          budget);
       benchmark::DoNotOptimize(bytes.data());
       total += static_cast<double>(bytes.size());
       if (frame == 1) marked[0] = static_cast<double>(bytes.size());

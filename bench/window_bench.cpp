@@ -20,14 +20,17 @@ namespace {
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // When each frame of the scene was handed over: the rate of the scene and its longest gap.
 class FrameClock : public runtime::PictureSink {
  public:
-  void Take(std::int64_t frame, runtime::FramebufferView, runtime::PaletteView, std::int64_t) override {
+  void Take(std::int64_t frame, runtime::FramebufferView, runtime::PaletteView,
+            std::int64_t) override {
     if (frame < 1 || frame > kFrames) return;
     times[static_cast<std::size_t>(frame)] = std::chrono::steady_clock::now();
     last = std::max(last, frame);
@@ -43,7 +46,8 @@ class FrameClock : public runtime::PictureSink {
  private:
   static constexpr std::int64_t kFrames = 264;
   double Seconds(std::int64_t from, std::int64_t to) const {
-    return std::chrono::duration<double>(times[static_cast<std::size_t>(to)] - times[static_cast<std::size_t>(from)])
+    return std::chrono::duration<double>(times[static_cast<std::size_t>(to)] -
+                                         times[static_cast<std::size_t>(from)])
         .count();
   }
   std::array<std::chrono::steady_clock::time_point, kFrames + 1> times{};
@@ -68,11 +72,14 @@ int main(int argc, char** argv) {
   const double cpuBefore = CpuSeconds();
   const auto wallBefore = std::chrono::steady_clock::now();
   const int status = runtime::StartProgram(host, settings, intro::RunIntro);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
   const double cpu = CpuSeconds() - cpuBefore;
-  std::printf("window %dx%d, renderer %s: %.2f s of CPU over a %.2f s paced run = %.1f%% of a core; scene at %.2f "
-              "frames/s, longest gap %.1f ms\n",
-              width, height, window.RendererName().c_str(), cpu, wall, 100 * cpu / wall, clock.Rate(),
-              1000 * clock.LongestGap());
+  std::printf(
+      "window %dx%d, renderer %s: %.2f s of CPU over a %.2f s paced run = %.1f%% of a core; scene "
+      "at %.2f "
+      "frames/s, longest gap %.1f ms\n",
+      width, height, window.RendererName().c_str(), cpu, wall, 100 * cpu / wall, clock.Rate(),
+      1000 * clock.LongestGap());
   return status;
 }

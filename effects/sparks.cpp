@@ -111,8 +111,8 @@ void ClearSparks(Sparks& sparks, const Single& sparkCount) {
   for (Single slot = 0; slot <= last; slot = NextCount(slot)) Slot(sparks, slot).radius = -1;
 }
 
-void SpawnSpark(Sparks& sparks, const Single& sparkCount, const Single& x, const Single& y, const Single& vx,
-                const Single& vy, const Single& heat) {
+void SpawnSpark(Sparks& sparks, const Single& sparkCount, const Single& x, const Single& y,
+                const Single& vx, const Single& vy, const Single& heat) {
   const Single last = sparkCount;
   for (Single slot = 1; slot <= last; slot = NextCount(slot)) {
     Spark& spark = Slot(sparks, slot);
@@ -154,7 +154,8 @@ void MoveSparks(Sparks& sparks, const Single& sparkCount, const Single& gravity)
   }
 }
 
-void PlotSparks(runtime::Screen& screen, const Sparks& sparks, const Single& sparkCount, const Single& factor) {
+void PlotSparks(runtime::Screen& screen, const Sparks& sparks, const Single& sparkCount,
+                const Single& factor) {
   ForEachLiveSpark(sparks, sparkCount, [&](const Spark& s, std::size_t) {
     PlotDisc(s, factor, [&screen](const Extended& offset, const Extended& colour) {
       screen.StoreByte(offset, colour);

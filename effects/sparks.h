@@ -29,12 +29,13 @@ using Sparks = std::array<Spark, kSparkSlots>;
 // Marks slots 0..sparkCount free (radius -1).
 void ClearSparks(Sparks& sparks, const Single& sparkCount);
 // Puts a spark of radius 2 in the lowest free slot 1..sparkCount; nothing when all are live.
-void SpawnSpark(Sparks& sparks, const Single& sparkCount, const Single& x, const Single& y, const Single& vx,
-                const Single& vy, const Single& heat);
+void SpawnSpark(Sparks& sparks, const Single& sparkCount, const Single& x, const Single& y,
+                const Single& vx, const Single& vy, const Single& heat);
 // Advances every live spark by one frame: move, gravity, bounce, side test, cooling.
 void MoveSparks(Sparks& sparks, const Single& sparkCount, const Single& gravity);
 // Draws every live spark's disc with each colour multiplied by factor (0 erases).
-void PlotSparks(runtime::Screen& screen, const Sparks& sparks, const Single& sparkCount, const Single& factor);
+void PlotSparks(runtime::Screen& screen, const Sparks& sparks, const Single& sparkCount,
+                const Single& factor);
 // The frame's spark sequence: spawn left (80, 199) and right (240, 199), erase, move, draw.
 void UpdateFountains(runtime::Screen& screen, runtime::RandomSource& random, Sparks& sparks,
                      const Single& sparkCount, const Single& gravity);

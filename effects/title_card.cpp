@@ -20,7 +20,8 @@ auto& RingAt(Table& rings, const Single& i) {
 // Whether the point at (dx, dy) from a ring's centre belongs to it. Both powers are formed for
 // every point and both tests made; through logarithms they come out just below 2500 and 1600,
 // so the inner circle belongs to the ring and the outer one does not.
-bool InRing(const Single& dx, const Single& dy, const Extended& outerSquared, const Extended& innerSquared) {
+bool InRing(const Single& dx, const Single& dy, const Extended& outerSquared,
+            const Extended& innerSquared) {
   const Single distanceSquared = dx * dx + dy * dy;
   const bool insideOuter = distanceSquared < outerSquared;
   const bool outsideInner = distanceSquared > innerSquared;
@@ -52,9 +53,11 @@ void DrawTitleCardWith(runtime::Pc& pc, const DrawRingAt& drawRing) {
 
 // Ring i from the table, when the table is for these radii, the centre is a whole point and
 // every offset of the ring's square is within the segment; false, with nothing drawn, when not.
-bool DrawRingFromTable(runtime::Screen& screen, const Single& i, const Rings& rings, const Single& outerRadius,
-                       const Single& innerRadius, const RingTable& table) {
-  if (!table.valid || !(outerRadius == table.outerRadius) || !(innerRadius == table.innerRadius)) return false;
+bool DrawRingFromTable(runtime::Screen& screen, const Single& i, const Rings& rings,
+                       const Single& outerRadius, const Single& innerRadius,
+                       const RingTable& table) {
+  if (!table.valid || !(outerRadius == table.outerRadius) || !(innerRadius == table.innerRadius))
+    return false;
   const Ring& ring = RingAt(rings, i);
   const auto whole = [](const Single& v) {
     return runtime::FloorReal(v) == v && v >= -32768 && v <= 32767;
@@ -63,13 +66,15 @@ bool DrawRingFromTable(runtime::Screen& screen, const Single& i, const Rings& ri
   const int radius = runtime::RoundToInt32(outerRadius);
   const int cx = runtime::RoundToInt32(ring.x);
   const int cy = runtime::RoundToInt32(ring.y);
-  if ((cy - radius) * 320 + (cx - radius) < 0 || (cy + radius) * 320 + (cx + radius) > 65535) return false;
+  if ((cy - radius) * 320 + (cx - radius) < 0 || (cy + radius) * 320 + (cx + radius) > 65535)
+    return false;
   const auto colour = static_cast<std::uint8_t>(runtime::RoundToInt16(RingColour(i)));
   std::uint8_t* const segment = screen.segment.data();
   for (int dx = -radius; dx <= radius; ++dx) {
     const auto& column = table.inRing[static_cast<std::size_t>(dx < 0 ? -dx : dx)];
     for (int dy = -radius; dy <= radius; ++dy) {
-      if (column[static_cast<std::size_t>(dy < 0 ? -dy : dy)]) segment[(cy + dy) * 320 + cx + dx] = colour;
+      if (column[static_cast<std::size_t>(dy < 0 ? -dy : dy)])
+        segment[(cy + dy) * 320 + cx + dx] = colour;
     }
   }
   return true;
@@ -91,8 +96,11 @@ void InitRings(Rings& rings) {
   }
 }
 
-void DrawTitleCard(runtime::Pc& pc, const Rings& rings, const Single& outerRadius, const Single& innerRadius) {
-  DrawTitleCardWith(pc, [&](const Single& i) { DrawRing(pc.screen, pc.powers, i, rings, outerRadius, innerRadius); });
+void DrawTitleCard(runtime::Pc& pc, const Rings& rings, const Single& outerRadius,
+                   const Single& innerRadius) {
+  DrawTitleCardWith(pc, [&](const Single& i) {
+    DrawRing(pc.screen, pc.powers, i, rings, outerRadius, innerRadius);
+  });
 }
 
 void BuildRingTable(RingTable& table, runtime::PowerMemo& powers, const Single& outerRadius,
@@ -123,8 +131,8 @@ void DrawTitleCardFromTable(runtime::Pc& pc, const Rings& rings, const Single& o
   });
 }
 
-void DrawRing(runtime::Screen& screen, runtime::PowerMemo& powers, const Single& i, const Rings& rings,
-              const Single& outerRadius, const Single& innerRadius) {
+void DrawRing(runtime::Screen& screen, runtime::PowerMemo& powers, const Single& i,
+              const Rings& rings, const Single& outerRadius, const Single& innerRadius) {
   const Ring& ring = RingAt(rings, i);
   const Single cx = ring.x;
   const Single cy = ring.y;

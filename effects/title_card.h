@@ -26,11 +26,12 @@ inline constexpr std::string_view kNote = "Note: This intro is written in BASIC"
 // Fills the ring centres: x = 50 i + 10, y = 70 for odd i and 130 for even i.
 void InitRings(Rings& rings);
 // Flood-fills the screen white, draws rings 1 to 5 and writes the note at row 1, column 1.
-void DrawTitleCard(runtime::Pc& pc, const Rings& rings, const Single& outerRadius, const Single& innerRadius);
+void DrawTitleCard(runtime::Pc& pc, const Rings& rings, const Single& outerRadius,
+                   const Single& innerRadius);
 // Draws ring i (1..5): the points with innerRadius^2 <= d^2 < outerRadius^2 as computed by
 // PowerReal (asked of the run's memo), in the ring's colour.
-void DrawRing(runtime::Screen& screen, runtime::PowerMemo& powers, const Single& i, const Rings& rings,
-              const Single& outerRadius, const Single& innerRadius);
+void DrawRing(runtime::Screen& screen, runtime::PowerMemo& powers, const Single& i,
+              const Rings& rings, const Single& outerRadius, const Single& innerRadius);
 
 // Which points of a ring belong to it, by their distance from its centre: for whole |dx| and
 // |dy| up to the outer radius, the two tests of DrawRing as it makes them for whole-numbered

@@ -39,7 +39,8 @@ constexpr int kTorchFirstColumn = 145;
 constexpr int kTorchLastColumn = 175;
 
 // Paints columns left..right of rows top..bottom (column outer, row inner) in the torch colour.
-void PaintTorchBlock(runtime::Screen& screen, Single left, Single right, Single top, Single bottom) {
+void PaintTorchBlock(runtime::Screen& screen, Single left, Single right, Single top,
+                     Single bottom) {
   for (Single x = left; x <= right; x = NextCount(x)) {
     const Extended colour = TorchColour(x);
     for (Single y = top; y <= bottom; y = NextCount(y)) screen.StoreByte(y * 320 + x, colour);

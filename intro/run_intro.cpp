@@ -36,7 +36,8 @@ void RunIntro(runtime::Pc& pc, IntroState& state) {
     effects::DrawTitleCard(pc, state.rings, state.outerRadius, state.innerRadius);
   } else {
     effects::BuildRingTable(state.fast.ringTable, pc.powers, state.outerRadius, state.innerRadius);
-    effects::DrawTitleCardFromTable(pc, state.rings, state.outerRadius, state.innerRadius, state.fast.ringTable);
+    effects::DrawTitleCardFromTable(pc, state.rings, state.outerRadius, state.innerRadius,
+                                    state.fast.ringTable);
   }
   runtime::Pause(pc, 2);
   screen.ClearScreen();
@@ -54,8 +55,8 @@ void RunIntro(runtime::Pc& pc, IntroState& state) {
     if (reference) {
       effects::UpdateFountains(screen, pc.random, state.sparks, state.sparkCount, state.gravity);
     } else {
-      effects::UpdateFountainsTraced(screen, pc.random, state.sparks, state.sparkCount, state.gravity,
-                                     state.fast.sparkTraces);
+      effects::UpdateFountainsTraced(screen, pc.random, state.sparks, state.sparkCount,
+                                     state.gravity, state.fast.sparkTraces);
     }
     effects::SeedFlame(screen, pc.random);
     if (reference) {

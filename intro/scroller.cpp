@@ -18,10 +18,12 @@ using runtime::RoundToInt16;
 using runtime::RoundToInt32;
 
 constexpr std::string_view kMessage =
-    "Fast Intro made by Klovinger for Drubo/Halvering 2001 Codesport Jamboree >>> Hier kommt die Currywurst ";
+    "Fast Intro made by Klovinger for Drubo/Halvering 2001 Codesport Jamboree >>> Hier kommt die "
+    "Currywurst ";
 static_assert(kMessage.size() == 103);
 constexpr std::string_view kBarBlanks =
-    "                                                                                                        ";
+    "                                                                                              "
+    "          ";
 static_assert(kBarBlanks.size() == 104);
 constexpr char kFullBlock = '\xDB';  // code 219, the solid 8x8 block
 

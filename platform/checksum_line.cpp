@@ -38,20 +38,22 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
 #if defined(__EMSCRIPTEN__)
   return TableCrc32(bytes);
 #else
-  return static_cast<std::uint32_t>(::crc32(::crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+  return static_cast<std::uint32_t>(
+      ::crc32(::crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
 #endif
 }
 
-void FormatChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-                        ChecksumLineText& line) {
+void FormatChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer,
+                        runtime::PaletteView palette, ChecksumLineText& line) {
   const std::uint32_t pictureCrc = Crc32(framebuffer);
   const std::uint32_t paletteCrc = Crc32(palette);
   const int nameLength = WritePictureName(frame, line.data(), line.size());
-  std::snprintf(line.data() + nameLength, line.size() - static_cast<std::size_t>(nameLength), " %08x %08x",
-                pictureCrc, paletteCrc);
+  std::snprintf(line.data() + nameLength, line.size() - static_cast<std::size_t>(nameLength),
+                " %08x %08x", pictureCrc, paletteCrc);
 }
 
-std::string ChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
+std::string ChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer,
+                         runtime::PaletteView palette) {
   ChecksumLineText line;
   FormatChecksumLine(frame, framebuffer, palette, line);
   return line.data();

@@ -25,8 +25,9 @@ std::uint32_t TableCrc32(std::span<const std::uint8_t> bytes);
 // One line of the checksum log for a picture, without its line end: into a buffer of the
 // caller (nothing allocated, for the log's per-frame path), or as a string.
 using ChecksumLineText = std::array<char, 48>;
-void FormatChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-                        ChecksumLineText& line);
-std::string ChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette);
+void FormatChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer,
+                        runtime::PaletteView palette, ChecksumLineText& line);
+std::string ChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer,
+                         runtime::PaletteView palette);
 
 }  // namespace platform

@@ -34,7 +34,8 @@ class ComposedHost : public runtime::Host {
   // console between them; a stop ends a long wait (a frame at --fps=1) within one slice.
   void SleepUntil(std::int64_t microseconds) override {
     while (!console.StopRequested()) {
-      const std::int64_t slice = std::min(microseconds, display.NowMicroseconds() + kStopCheckMicroseconds);
+      const std::int64_t slice =
+          std::min(microseconds, display.NowMicroseconds() + kStopCheckMicroseconds);
       display.SleepUntil(slice);
       const std::int64_t now = display.NowMicroseconds();
       if (now < slice || now >= microseconds) return;  // woken early (a key, a close), or done

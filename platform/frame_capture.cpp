@@ -22,8 +22,10 @@ std::unique_ptr<PngFrames> PngFrames::Open(const std::string& path, std::string&
   DirectoryFailure failure;
   auto directory = OutputDirectory::Open(path, OutputDirectory::Creation::kCreate, failure);
   if (!directory) {
-    reason = failure.creating ? "cannot create frame directory '" + failure.path + "': " + std::strerror(failure.code)
-                              : "cannot use '" + path + "' as frame directory: " + std::strerror(failure.code);
+    reason =
+        failure.creating
+            ? "cannot create frame directory '" + failure.path + "': " + std::strerror(failure.code)
+            : "cannot use '" + path + "' as frame directory: " + std::strerror(failure.code);
     return nullptr;
   }
   if (const int code = directory->CheckWritable(); code != 0) {
@@ -40,18 +42,20 @@ std::string PngFrames::FileName(std::int64_t frame) {
   return std::string(name) + ".png";
 }
 
-void PngFrames::Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-                     std::int64_t) {
+void PngFrames::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
+                     runtime::PaletteView palette, std::int64_t) {
   char name[32];
   const int length = WritePictureName(frame, name, sizeof name - 4);
   std::memcpy(name + length, ".png", 5);
   const bool inSequence = frame == written;
   int code = directory->Start(file, name, !inSequence);
-  std::string error = code != 0 ? std::strerror(code) : EncodePng(file, framebuffer, palette, PngShape::kVgaPixels);
+  std::string error =
+      code != 0 ? std::strerror(code) : EncodePng(file, framebuffer, palette, PngShape::kVgaPixels);
   if (error.empty() && !file.Commit(Durability::kUnsynced)) error = std::strerror(file.Error());
   if (!error.empty()) {
     file = PendingFile();  // its temporary goes now
-    throw runtime::OutputFailure("cannot write frame '" + directory->Path() + "/" + name + "': " + error);
+    throw runtime::OutputFailure("cannot write frame '" + directory->Path() + "/" + name +
+                                 "': " + error);
   }
   if (inSequence) ++written;
 }
@@ -81,10 +85,12 @@ std::unique_ptr<ChecksumLog> ChecksumLog::Open(const std::string& path, std::str
   int code = 0;
   std::optional<PendingFile> file = directory->Create(name, code);
   if (!file) return failed(code);
-  return std::unique_ptr<ChecksumLog>(new ChecksumLog(path, std::move(directory), std::move(*file)));
+  return std::unique_ptr<ChecksumLog>(
+      new ChecksumLog(path, std::move(directory), std::move(*file)));
 }
 
-ChecksumLog::ChecksumLog(std::string logPath, std::unique_ptr<OutputDirectory> opened, PendingFile started)
+ChecksumLog::ChecksumLog(std::string logPath, std::unique_ptr<OutputDirectory> opened,
+                         PendingFile started)
     : path(std::move(logPath)), directory(std::move(opened)), file(std::move(started)) {
   // The thread takes no signal: a stop signal must reach the run's own thread, to interrupt a
   // write that blocks there.
@@ -111,7 +117,8 @@ void CopyPast(const std::uint8_t* from, std::uint8_t* to, std::size_t size) {
 #if defined(__SSE2__)
   if (reinterpret_cast<std::uintptr_t>(to) % 16 == 0 && size % 16 == 0) {
     for (std::size_t i = 0; i < size; i += 16) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
     }
     _mm_sfence();
     return;
@@ -163,7 +170,8 @@ void ChecksumLog::WriteLines() {
                          runtime::PaletteView(picture->palette), line);
       std::size_t length = std::strlen(line.data());
       line[length++] = '\n';
-      if (!file->Write(std::string_view(line.data(), length))) failure.store(file->Error(), std::memory_order_relaxed);
+      if (!file->Write(std::string_view(line.data(), length)))
+        failure.store(file->Error(), std::memory_order_relaxed);
     }
     written.Raise(++done);
     state = handed.value.load(std::memory_order_acquire);
@@ -178,8 +186,8 @@ int ChecksumLog::WaitForLines() {
   return failure.load(std::memory_order_relaxed);
 }
 
-void ChecksumLog::Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-                       std::int64_t) {
+void ChecksumLog::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
+                       runtime::PaletteView palette, std::int64_t) {
   if (const int code = WaitForLines(); code != 0) {
     reported = true;
     throw runtime::OutputFailure(Failure(code));

@@ -94,10 +94,10 @@ class ChecksumLog : public runtime::PictureSink {
     std::uint32_t AwaitChange(std::uint32_t seen);
   };
   static constexpr std::uint32_t kClosed = 1u << 31;
-  Counter handed;   // pictures handed over, with kClosed once closed
-  Counter written;  // lines done (written, or dropped after a failure)
-  std::atomic<int> failure{0};            // the errno of the first failed line
-  bool reported = false;                  // whether Take has thrown it
+  Counter handed;               // pictures handed over, with kClosed once closed
+  Counter written;              // lines done (written, or dropped after a failure)
+  std::atomic<int> failure{0};  // the errno of the first failed line
+  bool reported = false;        // whether Take has thrown it
   std::thread writer;
 };
 

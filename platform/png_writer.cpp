@@ -46,7 +46,8 @@ void FlushData(png_structp) {}  // Encode writes what is left at the end
 void OnWarning(png_structp, png_const_charp) {}
 
 // Returns 0 or an errno-style code; -1 for a libpng failure without one.
-int Encode(PendingFile& file, runtime::FramebufferView framebuffer, runtime::PaletteView palette, PngShape shape) {
+int Encode(PendingFile& file, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+           PngShape shape) {
   constexpr int kBlockWidth = 5;
   constexpr int kBlockHeight = 6;
   const bool enlarged = shape == PngShape::kEnlarged;
@@ -71,7 +72,8 @@ int Encode(PendingFile& file, runtime::FramebufferView framebuffer, runtime::Pal
   const int width = runtime::kScreenWidth * (enlarged ? kBlockWidth : 1);
   const int height = runtime::kScreenHeight * (enlarged ? kBlockHeight : 1);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   // Pixels per unit, so 6 across and 5 down make a pixel 5 wide and 6 tall.
   if (!enlarged) png_set_pHYs(png, info, kBlockHeight, kBlockWidth, PNG_RESOLUTION_UNKNOWN);
   for (int i = 0; i < 256; ++i) {
@@ -102,14 +104,15 @@ std::string Reason(int code) { return code > 0 ? std::strerror(code) : "the PNG 
 
 }  // namespace
 
-std::string EncodePng(PendingFile& file, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-                      PngShape shape) {
+std::string EncodePng(PendingFile& file, runtime::FramebufferView framebuffer,
+                      runtime::PaletteView palette, PngShape shape) {
   const int code = Encode(file, framebuffer, palette, shape);
   return code == 0 ? std::string() : Reason(code);
 }
 
-std::string WritePng(OutputDirectory& directory, std::string_view name, runtime::FramebufferView framebuffer,
-                     runtime::PaletteView palette, PngShape shape) {
+std::string WritePng(OutputDirectory& directory, std::string_view name,
+                     runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+                     PngShape shape) {
   int code = 0;
   std::optional<PendingFile> file = directory.Create(name, code);
   if (!file) return Reason(code);

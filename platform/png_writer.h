@@ -19,12 +19,13 @@ enum class PngShape {
 
 // Writes the picture as the file `name` of the directory, which appears only once it is
 // complete. Returns an empty string on success, else the reason.
-std::string WritePng(OutputDirectory& directory, std::string_view name, runtime::FramebufferView framebuffer,
-                     runtime::PaletteView palette, PngShape shape = PngShape::kVgaPixels);
+std::string WritePng(OutputDirectory& directory, std::string_view name,
+                     runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+                     PngShape shape = PngShape::kVgaPixels);
 
 // Writes the picture into a pending file, which the caller commits. Returns an empty string on
 // success, else the reason.
-std::string EncodePng(PendingFile& file, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-                      PngShape shape);
+std::string EncodePng(PendingFile& file, runtime::FramebufferView framebuffer,
+                      runtime::PaletteView palette, PngShape shape);
 
 }  // namespace platform

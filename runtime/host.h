@@ -43,7 +43,8 @@ class Host {
   // Shows the picture as it stands. Called at every key poll and while the title pause waits;
   // must not keep the views beyond the call. Scan codes that the host has at its return are
   // read before the run goes on.
-  virtual void Present(const Progress& progress, FramebufferView framebuffer, PaletteView palette) = 0;
+  virtual void Present(const Progress& progress, FramebufferView framebuffer,
+                       PaletteView palette) = 0;
 
   // The next byte the keyboard controller would put on port 60h: a set-1 scan code, key
   // release with bit 7 set, E0h/E1h prefixes as their own bytes. Empty when none waits.

@@ -154,8 +154,12 @@ constexpr KeyTable MainTable() {
   // F1..F10: each shift state has its own run of scan codes.
   for (int i = 0; i < 10; ++i) {
     const int scan = 0x3B + i;
-    table[scan] = {static_cast<std::uint8_t>(scan), Kind::kPlain, Word(scan, 0), Word(0x54 + i, 0),
-                   Word(0x5E + i, 0), Word(0x68 + i, 0)};
+    table[scan] = {static_cast<std::uint8_t>(scan),
+                   Kind::kPlain,
+                   Word(scan, 0),
+                   Word(0x54 + i, 0),
+                   Word(0x5E + i, 0),
+                   Word(0x68 + i, 0)};
   }
   return table;
 }
@@ -242,7 +246,8 @@ std::uint16_t Keyboard::Translate(std::uint8_t key, bool extended) const {
   if (leftAlt || rightAlt) return row.alt;
   if (leftCtrl || rightCtrl) return row.ctrl;
   bool shifted = leftShift || rightShift;
-  if ((row.kind == Kind::kLetter && capsLock) || (row.kind == Kind::kKeypad && numLock)) shifted = !shifted;
+  if ((row.kind == Kind::kLetter && capsLock) || (row.kind == Kind::kKeypad && numLock))
+    shifted = !shifted;
   return shifted ? row.shift : row.normal;
 }
 

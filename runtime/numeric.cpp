@@ -60,7 +60,8 @@ Extended PowerMemo::PowerReal(Extended x, Extended y, Where where) {
 std::int32_t QuotientInt32(std::int32_t a, std::int32_t b, Where where) {
   if (b == 0) RaiseRunError(kDivisionByZero, where);
   // The one quotient that does not fit (-2^31 / -1) raised the divide error on the 386.
-  if (a == std::numeric_limits<std::int32_t>::min() && b == -1) RaiseRunError(kDivisionByZero, where);
+  if (a == std::numeric_limits<std::int32_t>::min() && b == -1)
+    RaiseRunError(kDivisionByZero, where);
   return a / b;  // C++ division truncates toward zero
 }
 

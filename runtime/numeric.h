@@ -52,8 +52,8 @@ class Single {
   Single(Extended x) : value(numeric_detail::Narrow(x)) {}
   // Constants: integers (exact up to 2^24) and single literals such as 0.17f.
   template <std::integral Integer>
-    requires(!std::same_as<Integer, bool>)
-  constexpr Single(Integer n) : value(static_cast<float>(n)) {}
+  requires(!std::same_as<Integer, bool>) constexpr Single(Integer n)
+      : value(static_cast<float>(n)) {}
   constexpr Single(float literal) : value(literal) {}
 
   operator Extended() const { return numeric_detail::Widen(value); }

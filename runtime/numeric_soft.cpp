@@ -19,7 +19,8 @@ bool ExtendedPrecisionHolds() {
 
 ExtendedParts PartsOf(Extended x) {
   const SoftExtended bits = x.Bits();
-  return ExtendedParts{bits.Negative(), static_cast<std::uint16_t>(bits.BiasedExponent()), bits.significand};
+  return ExtendedParts{bits.Negative(), static_cast<std::uint16_t>(bits.BiasedExponent()),
+                       bits.significand};
 }
 
 std::ostream& operator<<(std::ostream& out, Extended x) { return out << ToDouble(x.Bits()); }

@@ -18,8 +18,7 @@ class Extended {
   constexpr Extended() = default;
   // Every integer of up to 32 bits, exactly.
   template <std::integral Integer>
-    requires(sizeof(Integer) <= 4)
-  Extended(Integer n) : bits(FromInteger(n)) {}
+  requires(sizeof(Integer) <= 4) Extended(Integer n) : bits(FromInteger(n)) {}
   // Singles and doubles widen exactly, as they do to the unit's long double.
   Extended(float x) : bits(FromSingle(x)) {}
   Extended(double x) : bits(FromDouble(x)) {}
@@ -33,7 +32,9 @@ class Extended {
   friend Extended operator/(Extended a, Extended b) { return Extended(Divide(a.bits, b.bits)); }
   friend Extended operator-(Extended a) { return Extended(Negate(a.bits)); }
   friend bool operator==(Extended a, Extended b) { return Compare(a.bits, b.bits) == 0; }
-  friend std::partial_ordering operator<=>(Extended a, Extended b) { return Compare(a.bits, b.bits); }
+  friend std::partial_ordering operator<=>(Extended a, Extended b) {
+    return Compare(a.bits, b.bits);
+  }
 
  private:
   template <typename Integer>
@@ -67,7 +68,9 @@ namespace numeric_detail {
 
 inline Extended Widen(float s) { return Extended(FromSingle(s)); }
 inline float Narrow(Extended x) { return ToSingle(x.Bits()); }
-inline Extended Nearest(Extended x) { return Extended(RoundToWhole(x.Bits(), Rounding::kNearestEven)); }
+inline Extended Nearest(Extended x) {
+  return Extended(RoundToWhole(x.Bits(), Rounding::kNearestEven));
+}
 inline std::int32_t ToInt32(Extended whole) { return runtime::ToInt32(whole.Bits()); }
 inline Extended Abs(Extended x) { return Extended(Absolute(x.Bits())); }
 inline bool IsFinite(Extended x) { return x.Bits().BiasedExponent() != 0x7FFF; }

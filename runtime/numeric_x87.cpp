@@ -45,8 +45,8 @@ ExtendedParts PartsOf(Extended x) {
   std::memcpy(bytes, &x, sizeof bytes);
   std::memcpy(&significand, bytes, 8);
   std::memcpy(&signExponent, bytes + 8, 2);
-  return ExtendedParts{(signExponent & 0x8000) != 0, static_cast<std::uint16_t>(signExponent & 0x7FFF),
-                       significand};
+  return ExtendedParts{(signExponent & 0x8000) != 0,
+                       static_cast<std::uint16_t>(signExponent & 0x7FFF), significand};
 }
 
 namespace numeric_detail {

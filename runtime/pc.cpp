@@ -13,7 +13,9 @@ constexpr std::int64_t kTickNumerator = 65'536LL * 1'000'000;
 constexpr std::int64_t kTickDenominator = 1'193'182;
 
 // The end of frame `frames` counted from the start of the first, in whole microseconds.
-std::int64_t FrameEnd(std::int64_t frames, int framesPerSecond) { return frames * 1'000'000 / framesPerSecond; }
+std::int64_t FrameEnd(std::int64_t frames, int framesPerSecond) {
+  return frames * 1'000'000 / framesPerSecond;
+}
 
 }  // namespace
 
@@ -48,7 +50,8 @@ void Pc::Present(Moment moment) {
     titleShownAt = host.NowMicroseconds();
   } else if (moment == Moment::kKeyPoll) {
     const std::int64_t duration = FrameDuration(framesPolled);
-    for (PictureSink* sink : settings.sinks) sink->Take(framesPolled, screen.Framebuffer(), screen.Palette(), duration);
+    for (PictureSink* sink : settings.sinks)
+      sink->Take(framesPolled, screen.Framebuffer(), screen.Palette(), duration);
   }
   Progress progress;
   progress.moment = moment;
@@ -61,7 +64,8 @@ void Pc::ReleaseTitleCard() {
   if (titleShownAt < 0) return;
   const std::int64_t duration = host.NowMicroseconds() - titleShownAt;
   titleShownAt = -1;
-  for (PictureSink* sink : settings.sinks) sink->Take(0, screen.Framebuffer(), screen.Palette(), duration);
+  for (PictureSink* sink : settings.sinks)
+    sink->Take(0, screen.Framebuffer(), screen.Palette(), duration);
 }
 
 std::int64_t Pc::FrameDuration(std::int64_t frame) const {

@@ -143,7 +143,8 @@ int StartProgram(Host& host, const Settings& settings, void (*runIntro)(Pc&)) {
   // A fresh PC: every variable 0, every string empty, the random source at its start state.
   Pc pc(host, settings);
   if (!SetFloatingPointMode()) {
-    host.WriteStandardError("intro: the x87 unit does not accept 64-bit precision with rounding to nearest\n");
+    host.WriteStandardError(
+        "intro: the x87 unit does not accept 64-bit precision with rounding to nearest\n");
     return FinishSinks(pc, 1);
   }
   if (!ExtendedPrecisionHolds()) {

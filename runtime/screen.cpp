@@ -69,7 +69,8 @@ void Screen::ClearScreen() {
   textScreen.column = 1;
 }
 
-void Screen::WritePaletteEntry(Extended index, Extended red, Extended green, Extended blue, Where where) {
+void Screen::WritePaletteEntry(Extended index, Extended red, Extended green, Extended blue,
+                               Where where) {
   // Port 3C8h gets the index, port 3C9h the three components; each port takes the low 8 bits,
   // the DAC keeps the low 6 of a component.
   const auto entry = static_cast<std::uint8_t>(RoundToInt16(index, where));

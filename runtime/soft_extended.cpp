@@ -101,7 +101,8 @@ Packed RoundAndPackAnyRange(Wide w, Format format, Rounding rounding) {
   // Bits to drop: everything beyond the precision, and for a value below the normal range as
   // many more as its exponent lies below, since a denormal keeps the smallest exponent.
   const std::int64_t belowRange = std::int64_t{format.minExponent} - w.exponent;
-  const int dropped = 128 - format.precision + static_cast<int>(belowRange > 0 ? (belowRange > 80 ? 80 : belowRange) : 0);
+  const int dropped = 128 - format.precision +
+                      static_cast<int>(belowRange > 0 ? (belowRange > 80 ? 80 : belowRange) : 0);
   const RoundedBits r = RoundBits(w.significand, dropped, rounding, w.negative);
   if (r.inexact) {
     Raise(kSoftInexact);
@@ -109,7 +110,8 @@ Packed RoundAndPackAnyRange(Wide w, Format format, Rounding rounding) {
     // range that rounds up to the smallest normal is not tiny.
     bool tiny = belowRange > 0;
     if (belowRange == 1) {
-      const RoundedBits unbounded = RoundBits(w.significand, 128 - format.precision, rounding, w.negative);
+      const RoundedBits unbounded =
+          RoundBits(w.significand, 128 - format.precision, rounding, w.negative);
       tiny = unbounded.kept >> format.precision == 0;
     }
     if (tiny) Raise(kSoftUnderflow);
@@ -128,9 +130,11 @@ Packed RoundAndPackAnyRange(Wide w, Format format, Rounding rounding) {
     Raise(kSoftOverflow | kSoftInexact);
     // Rounding to nearest overflows to infinity; a direction toward zero stops at the largest
     // finite value.
-    const bool toInfinity = rounding == Rounding::kNearestEven || (rounding == Rounding::kUp && !w.negative) ||
+    const bool toInfinity = rounding == Rounding::kNearestEven ||
+                            (rounding == Rounding::kUp && !w.negative) ||
                             (rounding == Rounding::kDown && w.negative);
-    if (toInfinity) return Packed{w.negative, 2 * bias + 1, format.precision == 64 ? 0x8000000000000000u : 0};
+    if (toInfinity)
+      return Packed{w.negative, 2 * bias + 1, format.precision == 64 ? 0x8000000000000000u : 0};
     return Packed{w.negative, 2 * bias, LargestSignificand(format)};
   }
   // A denormal whose leading bit reached the integer position has become the smallest normal.
@@ -140,8 +144,8 @@ Packed RoundAndPackAnyRange(Wide w, Format format, Rounding rounding) {
 
 }  // namespace soft_detail
 
-using soft_detail::Kind;
 using soft_detail::IsNanKind;
+using soft_detail::Kind;
 using soft_detail::Wide;
 
 unsigned SoftFlags() { return soft_detail::flags; }
@@ -183,13 +187,15 @@ SoftExtended soft_detail::AddNormalsAnyRange(SoftExtended a, SoftExtended b) {
   const int distance = a.BiasedExponent() - b.BiasedExponent();
   const U128 big = U128{a.significand} << 63;
   const U128 aligned = U128{b.significand} << 63;
-  const U128 small =
-      distance < 64 ? aligned >> distance : soft_detail::ShiftRightJam(aligned, distance > 127 ? 128 : distance);
+  const U128 small = distance < 64
+                         ? aligned >> distance
+                         : soft_detail::ShiftRightJam(aligned, distance > 127 ? 128 : distance);
   const U128 result = a.Negative() == b.Negative() ? big + small : big - small;
   if (result == 0) return SoftExtended{};  // equal magnitudes of opposite signs: +0
   // result x 2^(exponent of a - 126), normalised.
   const int shift = soft_detail::LeadingZeros(result);
-  return RoundToExtended(Wide{a.Negative(), a.BiasedExponent() - 16383 + 1 - shift, result << shift});
+  return RoundToExtended(
+      Wide{a.Negative(), a.BiasedExponent() - 16383 + 1 - shift, result << shift});
 }
 
 SoftExtended soft_detail::AddAnyKind(SoftExtended a, SoftExtended b) {
@@ -288,9 +294,11 @@ SoftExtended soft_detail::RoundToWholeAnyKind(SoftExtended a, Rounding rounding)
   if (w.exponent >= 63) return a;  // no bits below the units place
   // Drop every bit below the units place (all of them, for a value below 1/2^72).
   const int dropped = w.exponent < -72 ? 200 : 127 - w.exponent;
-  const soft_detail::RoundedBits r = soft_detail::RoundBits(w.significand, dropped, rounding, w.negative);
+  const soft_detail::RoundedBits r =
+      soft_detail::RoundBits(w.significand, dropped, rounding, w.negative);
   if (r.inexact) Raise(kSoftInexact);
-  return RoundToExtended(soft_detail::FromInteger(w.negative, r.kept, 0));  // exact: a zero keeps its sign
+  return RoundToExtended(
+      soft_detail::FromInteger(w.negative, r.kept, 0));  // exact: a zero keeps its sign
 }
 
 namespace {
@@ -342,10 +350,12 @@ SoftExtended soft_detail::WidenAnyKind(std::uint64_t bits, int fractionBits, int
   const int bias = maxField >> 1;
   if (field != 0) {  // normal: the hidden bit becomes the integer bit; exact, nothing to round
     const std::uint64_t significand = 0x8000000000000000u | (fraction << (63 - fractionBits));
-    return SoftExtended::FromBits(sign | static_cast<std::uint16_t>(field - bias + 16383), significand);
+    return SoftExtended::FromBits(sign | static_cast<std::uint16_t>(field - bias + 16383),
+                                  significand);
   }
   Raise(kSoftDenormalOperand);
-  return RoundToExtended(soft_detail::FromInteger(negative, fraction, 1 - bias - fractionBits));  // exact
+  return RoundToExtended(
+      soft_detail::FromInteger(negative, fraction, 1 - bias - fractionBits));  // exact
 }
 
 // a rounded to a single or double, as its bit pattern.

@@ -72,8 +72,9 @@ constexpr bool IsNormal(SoftExtended a) {
 
 // Both operands normal, tested as one condition: a single branch where the operations ask.
 constexpr bool BothNormal(SoftExtended a, SoftExtended b) {
-  const unsigned exponents = static_cast<unsigned>(static_cast<unsigned>(a.BiasedExponent() - 1) < 0x7FFEu) &
-                             static_cast<unsigned>(static_cast<unsigned>(b.BiasedExponent() - 1) < 0x7FFEu);
+  const unsigned exponents =
+      static_cast<unsigned>(static_cast<unsigned>(a.BiasedExponent() - 1) < 0x7FFEu) &
+      static_cast<unsigned>(static_cast<unsigned>(b.BiasedExponent() - 1) < 0x7FFEu);
   return (exponents & static_cast<unsigned>((a.significand & b.significand) >> 63)) != 0;
 }
 
@@ -81,7 +82,8 @@ constexpr bool BothNormal(SoftExtended a, SoftExtended b) {
 // flag when compared (a denormal raises the denormal flag).
 constexpr bool IsOrdinary(SoftExtended a) {
   const unsigned biased = static_cast<unsigned>(a.BiasedExponent());
-  const auto normal = static_cast<unsigned>(biased - 1 < 0x7FFEu) & static_cast<unsigned>(a.significand >> 63);
+  const auto normal =
+      static_cast<unsigned>(biased - 1 < 0x7FFEu) & static_cast<unsigned>(a.significand >> 63);
   return (normal | static_cast<unsigned>((biased | a.significand) == 0)) != 0;
 }
 
@@ -109,9 +111,9 @@ SoftExtended AddNormalsAnyRange(SoftExtended a, SoftExtended b);
   if (distance >= 64 || ea > 0x7FFCu) return AddNormalsAnyRange(a, b);
   const std::uint64_t aligned = b.significand >> distance;
   const std::uint64_t below = distance == 0 ? 0 : b.significand << (64 - distance);
-  std::uint64_t m;           // the result's significand, integer bit set
-  std::uint64_t rest;        // the bits below its last place, as a fraction of that place
-  bool sticky = false;       // anything nonzero below `rest`
+  std::uint64_t m;      // the result's significand, integer bit set
+  std::uint64_t rest;   // the bits below its last place, as a fraction of that place
+  bool sticky = false;  // anything nonzero below `rest`
   int exponent = static_cast<int>(ea);
   if (((a.signExponent ^ b.signExponent) & 0x8000) == 0) {
     std::uint64_t sum;
@@ -151,7 +153,8 @@ SoftExtended AddNormalsAnyRange(SoftExtended a, SoftExtended b);
       exponent += 1;
     }
   }
-  return SoftExtended::FromBits(static_cast<std::uint16_t>((a.signExponent & 0x8000) | exponent), m);
+  return SoftExtended::FromBits(static_cast<std::uint16_t>((a.signExponent & 0x8000) | exponent),
+                                m);
 }
 
 // The whole number next to a normal value of magnitude 1 to 2^63 in the given direction: the
@@ -233,7 +236,8 @@ template <int kExponentBits>
   const int dropped = 64 - format.precision;
   std::uint64_t kept = a.significand >> dropped;
   const std::uint64_t rest = a.significand & ((std::uint64_t{1} << dropped) - 1);
-  std::uint64_t biased = static_cast<std::uint64_t>(a.BiasedExponent() - 16383 + format.maxExponent);
+  std::uint64_t biased =
+      static_cast<std::uint64_t>(a.BiasedExponent() - 16383 + format.maxExponent);
   if (rest != 0) {
     Raise(kSoftInexact);
     const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
@@ -246,7 +250,8 @@ template <int kExponentBits>
     }
   }
   const std::uint64_t fraction = kept & ((std::uint64_t{1} << fractionBits) - 1);
-  return std::uint64_t{a.Negative()} << (fractionBits + kExponentBits) | biased << fractionBits | fraction;
+  return std::uint64_t{a.Negative()} << (fractionBits + kExponentBits) | biased << fractionBits |
+         fraction;
 }
 
 constexpr bool InNormalRange(SoftExtended a, Format format) {
@@ -264,7 +269,8 @@ inline SoftExtended Add(SoftExtended a, SoftExtended b) {
     if (b.IsZero()) return a;  // exact, no flag
   } else if (a.IsZero()) {
     if (soft_detail::IsNormal(b)) return b;
-    if (b.IsZero()) return a.Negative() && b.Negative() ? a : SoftExtended{};  // -0 only from -0 + -0
+    if (b.IsZero())
+      return a.Negative() && b.Negative() ? a : SoftExtended{};  // -0 only from -0 + -0
   }
   return soft_detail::AddAnyKind(a, b);
 }
@@ -311,8 +317,10 @@ inline SoftExtended Multiply(SoftExtended a, SoftExtended b) {
         static_cast<std::uint16_t>(((a.signExponent ^ b.signExponent) & 0x8000) | biased), m);
   }
   // A zero times a normal value: a zero with the sign of the product, exact.
-  if ((a.IsZero() && (soft_detail::IsNormal(b) || b.IsZero())) || (b.IsZero() && soft_detail::IsNormal(a))) {
-    return SoftExtended::FromBits(static_cast<std::uint16_t>((a.signExponent ^ b.signExponent) & 0x8000), 0);
+  if ((a.IsZero() && (soft_detail::IsNormal(b) || b.IsZero())) ||
+      (b.IsZero() && soft_detail::IsNormal(a))) {
+    return SoftExtended::FromBits(
+        static_cast<std::uint16_t>((a.signExponent ^ b.signExponent) & 0x8000), 0);
   }
   return soft_detail::MultiplyAnyKind(a, b);
 }
@@ -330,11 +338,13 @@ SoftExtended Scale(SoftExtended a, std::int32_t n);
 // Ordered comparison; a NaN compares unordered with everything. Raises invalid only for a
 // signalling NaN or an unsupported pattern, as the unit's unordered compare does.
 inline std::partial_ordering Compare(SoftExtended a, SoftExtended b) {
-  if (static_cast<unsigned>(soft_detail::IsOrdinary(a)) & static_cast<unsigned>(soft_detail::IsOrdinary(b))) {
+  if (static_cast<unsigned>(soft_detail::IsOrdinary(a)) &
+      static_cast<unsigned>(soft_detail::IsOrdinary(b))) {
     // Exponent field and significand, read as one number, order the magnitudes; with the sign
     // applied they order the values (both zeros read as 0).
     const auto key = [](SoftExtended x) {
-      const auto magnitude = static_cast<__int128>(soft_detail::U128{x.signExponent & 0x7FFFu} << 64 | x.significand);
+      const auto magnitude =
+          static_cast<__int128>(soft_detail::U128{x.signExponent & 0x7FFFu} << 64 | x.significand);
       return x.Negative() ? -magnitude : magnitude;
     };
     const __int128 ka = key(a);
@@ -351,8 +361,9 @@ inline SoftExtended RoundToWhole(SoftExtended a, Rounding rounding) {
     const soft_detail::Whole whole = soft_detail::WholeOfNormal(a, rounding);
     if (whole.inexact) soft_detail::Raise(kSoftInexact);
     const int shift = std::countl_zero(whole.magnitude);  // exact: at least 1, at most 2^63
-    return SoftExtended::FromBits(static_cast<std::uint16_t>((a.signExponent & 0x8000) | (16383 + 63 - shift)),
-                                  whole.magnitude << shift);
+    return SoftExtended::FromBits(
+        static_cast<std::uint16_t>((a.signExponent & 0x8000) | (16383 + 63 - shift)),
+        whole.magnitude << shift);
   }
   return soft_detail::RoundToWholeAnyKind(a, rounding);
 }
@@ -364,10 +375,12 @@ inline SoftExtended FromSingle(float x) {
   if (field - 1 < 0xFEu) {
     // Normal: the fraction moves to the top below the integer bit (the exponent's lowest bit
     // lands on it, and the integer bit is set over it); the exponent is rebiased.
-    return SoftExtended::FromBits(static_cast<std::uint16_t>((bits >> 16 & 0x8000) | (field - 127 + 16383)),
-                                  0x8000000000000000u | std::uint64_t{bits} << 40);
+    return SoftExtended::FromBits(
+        static_cast<std::uint16_t>((bits >> 16 & 0x8000) | (field - 127 + 16383)),
+        0x8000000000000000u | std::uint64_t{bits} << 40);
   }
-  if ((bits & 0x7FFFFFFF) == 0) return SoftExtended::FromBits(static_cast<std::uint16_t>(bits >> 16), 0);  // +-0
+  if ((bits & 0x7FFFFFFF) == 0)
+    return SoftExtended::FromBits(static_cast<std::uint16_t>(bits >> 16), 0);  // +-0
   return soft_detail::WidenAnyKind(bits, 23, 8);
 }
 
@@ -375,8 +388,9 @@ inline SoftExtended FromDouble(double x) {
   const auto bits = std::bit_cast<std::uint64_t>(x);
   const std::uint64_t field = bits >> 52 & 0x7FF;
   if (field != 0 && field != 0x7FF) {
-    return SoftExtended::FromBits(static_cast<std::uint16_t>((bits >> 48 & 0x8000) | (field - 1023 + 16383)),
-                                  0x8000000000000000u | (bits & 0xFFFFFFFFFFFFFu) << 11);
+    return SoftExtended::FromBits(
+        static_cast<std::uint16_t>((bits >> 48 & 0x8000) | (field - 1023 + 16383)),
+        0x8000000000000000u | (bits & 0xFFFFFFFFFFFFFu) << 11);
   }
   return soft_detail::WidenAnyKind(bits, 52, 11);
 }
@@ -384,10 +398,11 @@ inline SoftExtended FromDouble(double x) {
 // Every Int16 widens through this too. Exact: the integer's leading one moves to the integer bit.
 constexpr SoftExtended FromInt32(std::int32_t x) {
   if (x == 0) return SoftExtended{};
-  const std::uint64_t magnitude = x < 0 ? 0u - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
+  const std::uint64_t magnitude =
+      x < 0 ? 0u - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
   const int shift = std::countl_zero(magnitude);
-  return SoftExtended::FromBits(static_cast<std::uint16_t>((x < 0 ? 0x8000 : 0) | (16383 + 63 - shift)),
-                                magnitude << shift);
+  return SoftExtended::FromBits(
+      static_cast<std::uint16_t>((x < 0 ? 0x8000 : 0) | (16383 + 63 - shift)), magnitude << shift);
 }
 
 inline float ToSingle(SoftExtended a) {

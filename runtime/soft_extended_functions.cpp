@@ -24,8 +24,9 @@ constexpr Wide kLn2{false, -1, Make128(0xB17217F7D1CF79ABu, 0xC9E3B39803F2F6AFu)
 constexpr Wide kTwoOverLn2{false, 1, Make128(0xB8AA3B295C17F0BBu, 0xBE87FED0691D3E88u)};
 // 2 / pi x 2^320, truncated, least significant word first: enough bits that the reduced
 // argument of any x up to 2^31 keeps 128 correct bits after the cancellation.
-constexpr std::array<std::uint64_t, 5> kTwoOverPi = {0x424DD2E0B7246E3Au, 0xFE5163ABDEBBC561u, 0xDB6295993C439041u,
-                                                     0xFC2757D1F534DDC0u, 0xA2F9836E4E441529u};
+constexpr std::array<std::uint64_t, 5> kTwoOverPi = {0x424DD2E0B7246E3Au, 0xFE5163ABDEBBC561u,
+                                                     0xDB6295993C439041u, 0xFC2757D1F534DDC0u,
+                                                     0xA2F9836E4E441529u};
 
 // Series coefficients, computed by the compiler in the working form.
 template <std::size_t N, typename Term>
@@ -43,14 +44,19 @@ constexpr Wide Factorial(int n) {
 
 constexpr Wide Alternating(int k, Wide w) { return (k % 2 == 0) ? w : soft_detail::Negated(w); }
 
-// sin(r) = r x sum (-1)^k u^k / (2k + 1)! and cos(r) = sum (-1)^k u^k / (2k)! with u = r^2 <= (pi/4)^2:
-// the 18th terms lie below 2^-135.
-constexpr auto kSine = Coefficients<18>([](int k) { return Alternating(k, soft_detail::Div(kOne, Factorial(2 * k + 1))); });
-constexpr auto kCosine = Coefficients<18>([](int k) { return Alternating(k, soft_detail::Div(kOne, Factorial(2 * k))); });
+// sin(r) = r x sum (-1)^k u^k / (2k + 1)! and cos(r) = sum (-1)^k u^k / (2k)! with u = r^2 <=
+// (pi/4)^2: the 18th terms lie below 2^-135.
+constexpr auto kSine = Coefficients<18>(
+    [](int k) { return Alternating(k, soft_detail::Div(kOne, Factorial(2 * k + 1))); });
+constexpr auto kCosine = Coefficients<18>(
+    [](int k) { return Alternating(k, soft_detail::Div(kOne, Factorial(2 * k))); });
 // atanh(s) = s x sum u^k / (2k + 1) with u = s^2 <= 0.0295: the 26th term lies below 2^-130.
-constexpr auto kAtanh = Coefficients<27>([](int k) { return soft_detail::Div(kOne, FromInteger(false, static_cast<U128>(2 * k + 1), 0)); });
+constexpr auto kAtanh = Coefficients<27>([](int k) {
+  return soft_detail::Div(kOne, FromInteger(false, static_cast<U128>(2 * k + 1), 0));
+});
 // e^z - 1 = z x sum z^k / (k + 1)! for |z| <= ln 2: the 33rd term lies below 2^-129.
-constexpr auto kExpMinus1 = Coefficients<34>([](int k) { return soft_detail::Div(kOne, Factorial(k + 1)); });
+constexpr auto kExpMinus1 =
+    Coefficients<34>([](int k) { return soft_detail::Div(kOne, Factorial(k + 1)); });
 
 template <std::size_t N>
 Wide Horner(const std::array<Wide, N>& c, Wide u) {
@@ -81,7 +87,8 @@ Reduced ReduceByHalfPi(std::uint64_t m, int exponent) {
   // The binary point lies `fraction` bits up: x x 2/pi = product x 2^-fraction, and the two
   // bits above it count the quadrant.
   const int fraction = 383 - exponent;
-  int quadrant = static_cast<int>((fraction < 384 ? bit(fraction) : 0) | (fraction + 1 < 384 ? bit(fraction + 1) << 1 : 0));
+  int quadrant = static_cast<int>((fraction < 384 ? bit(fraction) : 0) |
+                                  (fraction + 1 < 384 ? bit(fraction + 1) << 1 : 0));
   // Past the halfway point, the remainder is taken from the next quadrant, as (fraction - 1).
   const bool upper = bit(fraction - 1) != 0;
   if (upper) {
@@ -95,8 +102,10 @@ Reduced ReduceByHalfPi(std::uint64_t m, int exponent) {
   // Keep the bits below the point.
   for (int i = 0; i < 6; ++i) {
     const int below = fraction - 64 * i;
-    if (below <= 0) product[i] = 0;
-    else if (below < 64) product[i] &= (std::uint64_t{1} << below) - 1;
+    if (below <= 0)
+      product[i] = 0;
+    else if (below < 64)
+      product[i] &= (std::uint64_t{1} << below) - 1;
   }
   int word = 5;
   while (word >= 0 && product[word] == 0) --word;
@@ -123,7 +132,8 @@ Reduced ReduceByHalfPi(std::uint64_t m, int exponent) {
 }  // namespace
 
 SoftExtended SineOf(SoftExtended x) {
-  if (x.IsNan() || (x.BiasedExponent() != 0 && (x.significand >> 63) == 0)) return Add(x, x);  // NaN rules
+  if (x.IsNan() || (x.BiasedExponent() != 0 && (x.significand >> 63) == 0))
+    return Add(x, x);  // NaN rules
   if (x.IsInfinity() || x.BiasedExponent() > 16383 + 31 ||
       (x.BiasedExponent() == 16383 + 31 && x.significand != 0x8000000000000000u)) {
     soft_detail::Raise(kSoftInvalid);
@@ -138,7 +148,8 @@ SoftExtended SineOf(SoftExtended x) {
   if (w.exponent >= -1) reduced = ReduceByHalfPi(soft_detail::High(w.significand), w.exponent);
   const Wide r = reduced.remainder;
   const Wide u = soft_detail::Mul(r, r);
-  Wide result = (reduced.quadrant & 1) == 0 ? soft_detail::Mul(r, Horner(kSine, u)) : Horner(kCosine, u);
+  Wide result =
+      (reduced.quadrant & 1) == 0 ? soft_detail::Mul(r, Horner(kSine, u)) : Horner(kCosine, u);
   if ((reduced.quadrant >= 2) != negative) result = soft_detail::Negated(result);
   return soft_detail::RoundToExtended(result);
 }
@@ -155,7 +166,7 @@ SoftExtended YLog2X(SoftExtended y, SoftExtended x) {
   if (x.IsZero() || x.IsInfinity() || y.IsInfinity()) {
     // log2 0 = -inf and log2 inf = +inf, times y; a zero factor against an infinite one is
     // invalid.
-    const SoftExtended log = x.IsZero() ? SoftExtended::FromBits(0xFFFF, 0x8000000000000000u)
+    const SoftExtended log = x.IsZero()       ? SoftExtended::FromBits(0xFFFF, 0x8000000000000000u)
                              : x.IsInfinity() ? SoftExtended::FromBits(0x7FFF, 0x8000000000000000u)
                                               : YLog2X(FromInt32(1), x);
     if (x.IsZero() && !y.IsZero() && !y.IsInfinity()) soft_detail::Raise(kSoftDivideByZero);
@@ -171,14 +182,20 @@ SoftExtended YLog2X(SoftExtended y, SoftExtended x) {
   const std::int32_t e = wx.exponent + (high ? 1 : 0);
   // log2 m = 2 / ln 2 x atanh(s) with s = (m - 1) / (m + 1), both exact before the division.
   const Wide s = soft_detail::Div(soft_detail::Sub(m, kOne), soft_detail::Add(m, kOne));
-  const Wide logM = s.IsZero() ? s : soft_detail::Mul(soft_detail::Mul(s, Horner(kAtanh, soft_detail::Mul(s, s))), kTwoOverLn2);
-  const Wide log = soft_detail::Add(FromInteger(e < 0, static_cast<U128>(e < 0 ? -std::int64_t{e} : e), 0), logM);
+  const Wide logM =
+      s.IsZero() ? s
+                 : soft_detail::Mul(soft_detail::Mul(s, Horner(kAtanh, soft_detail::Mul(s, s))),
+                                    kTwoOverLn2);
+  const Wide log = soft_detail::Add(
+      FromInteger(e < 0, static_cast<U128>(e < 0 ? -std::int64_t{e} : e), 0), logM);
   return soft_detail::RoundToExtended(soft_detail::Mul(soft_detail::Unpack(y), log));
 }
 
 SoftExtended Exp2Minus1(SoftExtended x) {
-  if (x.IsNan() || (x.BiasedExponent() != 0 && (x.significand >> 63) == 0)) return Add(x, x);  // NaN rules
-  if (x.IsInfinity() || x.BiasedExponent() > 16383 || (x.BiasedExponent() == 16383 && x.significand != 0x8000000000000000u)) {
+  if (x.IsNan() || (x.BiasedExponent() != 0 && (x.significand >> 63) == 0))
+    return Add(x, x);  // NaN rules
+  if (x.IsInfinity() || x.BiasedExponent() > 16383 ||
+      (x.BiasedExponent() == 16383 && x.significand != 0x8000000000000000u)) {
     soft_detail::Raise(kSoftInvalid);
     return kSoftIndefinite;
   }

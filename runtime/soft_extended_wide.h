@@ -10,7 +10,6 @@
 #include <bit>
 #include <cstdint>
 
-
 namespace runtime::soft_detail {
 
 using U128 = unsigned __int128;
@@ -77,7 +76,8 @@ constexpr Wide Mul(Wide a, Wide b) {
 // aligned with a jam, which is exact for extended operands whose exponents differ by less than
 // 64, and beyond that leaves a sticky bit far below the rounding position.
 constexpr Wide Add(Wide a, Wide b) {
-  if (a.IsZero() && b.IsZero()) return Wide{a.negative && b.negative, 0, 0};  // -0 only from -0 + -0
+  if (a.IsZero() && b.IsZero())
+    return Wide{a.negative && b.negative, 0, 0};  // -0 only from -0 + -0
   if (a.IsZero()) return b;
   if (b.IsZero()) return a;
   if (b.exponent > a.exponent || (b.exponent == a.exponent && b.significand > a.significand)) {
@@ -87,7 +87,8 @@ constexpr Wide Add(Wide a, Wide b) {
   }
   const std::int64_t distance = std::int64_t{a.exponent} - b.exponent;
   const U128 big = ShiftRightJam(a.significand, 1);
-  const U128 small = ShiftRightJam(b.significand, distance >= 127 ? 128 : static_cast<int>(distance) + 1);
+  const U128 small =
+      ShiftRightJam(b.significand, distance >= 127 ? 128 : static_cast<int>(distance) + 1);
   if (a.negative == b.negative) return FromInteger(a.negative, big + small, a.exponent - 126);
   // Equal magnitudes of opposite signs cancel to +0 when rounding to nearest.
   if (big == small) return Wide{false, 0, 0};
@@ -102,9 +103,9 @@ constexpr Wide Div(Wide a, Wide b) {
   if (a.IsZero()) return Wide{negative, 0, 0};
   std::int32_t exponent = a.exponent - b.exponent;
   U128 remainder = a.significand;
-  bool carry = false;  // the remainder's 129th bit
+  bool carry = false;               // the remainder's 129th bit
   if (remainder < b.significand) {  // the quotient lies in (1/2, 1): start one bit lower
-    carry = true;  // the top bit of the shifted significand, which is always set
+    carry = true;                   // the top bit of the shifted significand, which is always set
     remainder <<= 1;
     exponent -= 1;
   }
@@ -124,8 +125,10 @@ constexpr Wide Div(Wide a, Wide b) {
 // A finite extended operand in working form (a pseudo-denormal reads as the value it has).
 constexpr Wide Unpack(SoftExtended a) {
   const int biased = a.BiasedExponent();
-  if (biased != 0 && (a.significand >> 63) != 0) return Wide{a.Negative(), biased - 16383, U128{a.significand} << 64};
-  return FromInteger(a.Negative(), U128{a.significand} << 64, (biased == 0 ? 1 : biased) - 16383 - 127);
+  if (biased != 0 && (a.significand >> 63) != 0)
+    return Wide{a.Negative(), biased - 16383, U128{a.significand} << 64};
+  return FromInteger(a.Negative(), U128{a.significand} << 64,
+                     (biased == 0 ? 1 : biased) - 16383 - 127);
 }
 
 // The exponent range and precision of a format that RoundAndPack rounds to.
@@ -174,7 +177,8 @@ constexpr bool RoundsUp(Rounding rounding, bool negative, bool keptIsOdd, U128 r
 // in the normal range; the general routine below it also denormalises, overflows and zeros.
 Packed RoundAndPackAnyRange(Wide w, Format format, Rounding rounding);
 
-[[gnu::always_inline]] inline Packed RoundAndPack(Wide w, Format format, Rounding rounding = Rounding::kNearestEven) {
+[[gnu::always_inline]] inline Packed RoundAndPack(Wide w, Format format,
+                                                  Rounding rounding = Rounding::kNearestEven) {
   // Below the largest exponent, even a round-up that carries into the next power of two
   // stays finite.
   if (w.IsZero() || w.exponent < format.minExponent || w.exponent >= format.maxExponent) {
@@ -186,7 +190,8 @@ Packed RoundAndPackAnyRange(Wide w, Format format, Rounding rounding);
   const U128 rest = w.significand & ((U128{1} << dropped) - 1);
   if (rest == 0) return Packed{w.negative, w.exponent + bias, static_cast<std::uint64_t>(kept)};
   Raise(kSoftInexact);
-  const U128 rounded = kept + (RoundsUp(rounding, w.negative, (kept & 1) != 0, rest, dropped) ? 1 : 0);
+  const U128 rounded =
+      kept + (RoundsUp(rounding, w.negative, (kept & 1) != 0, rest, dropped) ? 1 : 0);
   if ((rounded >> format.precision) != 0) {  // 1.11..1 rounded up to 10.00..0
     return Packed{w.negative, w.exponent + 1 + bias, static_cast<std::uint64_t>(rounded >> 1)};
   }
@@ -194,9 +199,11 @@ Packed RoundAndPackAnyRange(Wide w, Format format, Rounding rounding);
 }
 
 inline SoftExtended ToSoftExtended(const Packed& p) {
-  return SoftExtended::FromBits(static_cast<std::uint16_t>((p.negative ? 0x8000 : 0) | p.biasedExponent),
-                                p.significand);
+  return SoftExtended::FromBits(
+      static_cast<std::uint16_t>((p.negative ? 0x8000 : 0) | p.biasedExponent), p.significand);
 }
-[[gnu::always_inline]] inline SoftExtended RoundToExtended(Wide w) { return ToSoftExtended(RoundAndPack(w, kExtendedFormat)); }
+[[gnu::always_inline]] inline SoftExtended RoundToExtended(Wide w) {
+  return ToSoftExtended(RoundAndPack(w, kExtendedFormat));
+}
 
 }  // namespace runtime::soft_detail

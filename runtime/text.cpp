@@ -62,8 +62,10 @@ void SetTextCursor(Pc& pc, std::int16_t row, std::int16_t column, Where where) {
   text.column = static_cast<std::uint8_t>(column);
 }
 
-void SetTextColour(Pc& pc, std::int16_t colour, std::optional<std::int16_t> background, Where where) {
-  if (background.has_value() || colour < 0 || colour > 255) RaiseRunError(kIllegalFunctionCall, where);
+void SetTextColour(Pc& pc, std::int16_t colour, std::optional<std::int16_t> background,
+                   Where where) {
+  if (background.has_value() || colour < 0 || colour > 255)
+    RaiseRunError(kIllegalFunctionCall, where);
   pc.screen.textScreen.colour = static_cast<std::uint8_t>(colour);
 }
 
@@ -77,7 +79,8 @@ void WriteTextLine(Pc& pc, std::string_view text) {
   TextScreen& cursor = screen.textScreen;
   // A text that does not fit in the rest of the row starts on the next one; from column 1 a
   // long text is not moved.
-  if (static_cast<std::size_t>(cursor.column - 1) + text.size() > cursor.width && cursor.column > 1) EndTextLine(screen);
+  if (static_cast<std::size_t>(cursor.column - 1) + text.size() > cursor.width && cursor.column > 1)
+    EndTextLine(screen);
   for (const char character : text) {
     // Column 41 is a wrap that waits for a further character.
     if (cursor.column > cursor.width) EndTextLine(screen);

@@ -18,7 +18,8 @@ extern const std::array<std::uint8_t, 2048> kFont8x8;
 // Places the cursor. Row 1..24 or 25, column 1..40; anything else is "Illegal function call".
 void SetTextCursor(Pc& pc, std::int16_t row, std::int16_t column, Where where = Where::current());
 // Sets the text colour 0..255; a background colour is not accepted ("Illegal function call").
-void SetTextColour(Pc& pc, std::int16_t colour, std::optional<std::int16_t> background = std::nullopt,
+void SetTextColour(Pc& pc, std::int16_t colour,
+                   std::optional<std::int16_t> background = std::nullopt,
                    Where where = Where::current());
 // Draws the text at the cursor and ends the line.
 void WriteTextLine(Pc& pc, std::string_view text);

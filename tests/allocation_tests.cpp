@@ -52,9 +52,15 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return nullptr;
   }
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return AllocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return AllocateAligned(size, alignment);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
@@ -70,7 +76,8 @@ namespace {
 // frame 264; the last sink of the run.
 class CountFrames2To264 : public runtime::PictureSink {
  public:
-  void Take(std::int64_t frame, runtime::FramebufferView, runtime::PaletteView, std::int64_t) override {
+  void Take(std::int64_t frame, runtime::FramebufferView, runtime::PaletteView,
+            std::int64_t) override {
     if (frame == 1) {
       allocations = 0;
       counting = true;
@@ -89,7 +96,8 @@ struct Case {
   bool referencePath = false;
   bool window = false;
   // Adds the run's sink; empty for none.
-  std::function<std::unique_ptr<runtime::PictureSink>(const testing_support::TemporaryDirectory&)> sink;
+  std::function<std::unique_ptr<runtime::PictureSink>(const testing_support::TemporaryDirectory&)>
+      sink;
 };
 
 std::unique_ptr<runtime::PictureSink> Recorder(const testing_support::TemporaryDirectory& directory,
@@ -109,25 +117,33 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
       {"the reference path, headless", true, false, {}},
       {"the window", false, true, {}},
       {"the checksum log", false, false,
-       [](const testing_support::TemporaryDirectory& directory) -> std::unique_ptr<runtime::PictureSink> {
+       [](const testing_support::TemporaryDirectory& directory)
+           -> std::unique_ptr<runtime::PictureSink> {
          std::string reason;
          auto log = platform::ChecksumLog::Open((directory / "frames.crc").string(), reason);
          EXPECT_NE(log, nullptr) << reason;
          return log;
        }},
       {"PNG frames", false, false,
-       [](const testing_support::TemporaryDirectory& directory) -> std::unique_ptr<runtime::PictureSink> {
+       [](const testing_support::TemporaryDirectory& directory)
+           -> std::unique_ptr<runtime::PictureSink> {
          std::string reason;
          auto frames = platform::PngFrames::Open((directory / "frames").string(), reason);
          EXPECT_NE(frames, nullptr) << reason;
          return frames;
        }},
       {"a GIF recording", false, false,
-       [](const testing_support::TemporaryDirectory& d) { return Recorder(d, "run.gif", platform::RecordingFormat::kGif); }},
+       [](const testing_support::TemporaryDirectory& d) {
+         return Recorder(d, "run.gif", platform::RecordingFormat::kGif);
+       }},
       {"an MP4 recording", false, false,
-       [](const testing_support::TemporaryDirectory& d) { return Recorder(d, "run.mp4", platform::RecordingFormat::kMp4); }},
+       [](const testing_support::TemporaryDirectory& d) {
+         return Recorder(d, "run.mp4", platform::RecordingFormat::kMp4);
+       }},
       {"an MKV recording", false, false,
-       [](const testing_support::TemporaryDirectory& d) { return Recorder(d, "run.mkv", platform::RecordingFormat::kMkv); }},
+       [](const testing_support::TemporaryDirectory& d) {
+         return Recorder(d, "run.mkv", platform::RecordingFormat::kMkv);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

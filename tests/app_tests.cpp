@@ -56,10 +56,16 @@ TEST(Program, UsageErrorsExitWithStatusTwoBeforeAnythingIsShown) {
     int lines;
   };
   const Case cases[] = {
-      {{"--bogus"}, "intro: unknown option '--bogus'\nTry 'intro --help' for more information.\n", 2},
+      {{"--bogus"},
+       "intro: unknown option '--bogus'\nTry 'intro --help' for more information.\n",
+       2},
       {{"--fps=0"}, "intro: invalid frame rate '0'", 2},
-      {{"--video=none", "--frames=" + (directory / "file/sub").string()}, "intro: cannot create frame directory", 1},
-      {{"--video=none", "--checksums=" + (directory / "missing/log.txt").string()}, "intro: cannot write checksum log", 1},
+      {{"--video=none", "--frames=" + (directory / "file/sub").string()},
+       "intro: cannot create frame directory",
+       1},
+      {{"--video=none", "--checksums=" + (directory / "missing/log.txt").string()},
+       "intro: cannot write checksum log",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.back());
@@ -118,8 +124,11 @@ TEST(Redirection, TextGoesToRedirectedStandardOutputInsteadOfTheScreen) {
   ASSERT_EQ(out.size(), kNote.size() + 264 * 80 * 3);
   EXPECT_EQ(out.substr(0, kNote.size()), kNote);
   // Per frame 80 lines of one character: upper and lower line of column 1, then of column 2...
-  auto line = [&](int frame, int index) { return out.substr(kNote.size() + ((frame - 1) * 80 + index) * 3, 3); };
-  for (int i = 0; i < 80; ++i) ASSERT_EQ(line(1, i), " \r\n") << "frame 1 shows only blanks, line " << i;
+  auto line = [&](int frame, int index) {
+    return out.substr(kNote.size() + ((frame - 1) * 80 + index) * 3, 3);
+  };
+  for (int i = 0; i < 80; ++i)
+    ASSERT_EQ(line(1, i), " \r\n") << "frame 1 shows only blanks, line " << i;
   EXPECT_EQ(line(2, 79), "F\r\n") << "the message enters at the lower line of column 40";
   EXPECT_EQ(line(2, 78), " \r\n");
   EXPECT_NE(out.find("\xDB\r\n"), std::string::npos) << "the blocks are code page 437 byte 219";
@@ -157,10 +166,14 @@ TEST(Redirection, RedirectedInputEndsTheSceneAfterOneFrame) {
 TEST(Failures, NoDisplayForTheWindowIsIllegalFunctionCall) {
   const auto result = RunIntroProgram({"--video=window"}, NoVideoDriver());
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.standardError.find("intro: cannot open the window: "), std::string::npos) << result.standardError;
-  EXPECT_EQ(result.standardOutput.rfind("\r\nIllegal function call in module INTRO    at address ", 0), 0u)
+  EXPECT_NE(result.standardError.find("intro: cannot open the window: "), std::string::npos)
+      << result.standardError;
+  EXPECT_EQ(
+      result.standardOutput.rfind("\r\nIllegal function call in module INTRO    at address ", 0),
+      0u)
       << result.standardOutput;
-  EXPECT_EQ(result.standardOutput.find("Hit any key"), std::string::npos) << "no prompt with output redirected";
+  EXPECT_EQ(result.standardOutput.find("Hit any key"), std::string::npos)
+      << "no prompt with output redirected";
 }
 
 TEST(Failures, DefaultVideoFallsBackToHeadlessWithOneLine) {
@@ -181,10 +194,11 @@ TEST(Failures, AChecksumLogOnADeviceIsRefusedOnceAndTheDeviceStays) {
   for (const char* device : {"/dev/full", "/dev/null", "/dev/stdout"}) {
     SCOPED_TRACE(device);
     const fs::file_type type = fs::symlink_status(device).type();
-    const auto result = RunIntroProgram({"--video=none", "--unpaced", std::string("--checksums=") + device});
+    const auto result =
+        RunIntroProgram({"--video=none", "--unpaced", std::string("--checksums=") + device});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.standardError,
-              std::string("intro: cannot write checksum log '") + device + "': it exists and is not a regular file\n");
+    EXPECT_EQ(result.standardError, std::string("intro: cannot write checksum log '") + device +
+                                        "': it exists and is not a regular file\n");
     EXPECT_EQ(fs::symlink_status(device).type(), type);
   }
 }

@@ -1,6 +1,7 @@
 // The bash completion script: it parses, registers itself for intro, and completes option names
 // and the values of --video, --press, --frames and --checksums, for the words bash hands it.
 #include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,8 @@ TEST(Completion, ScriptParsesAndRegistersAFunctionForIntro) {
   const auto syntax = RunShell("bash -n " + ShellQuoted(kScript));
   EXPECT_EQ(syntax.status, 0) << syntax.output;
   EXPECT_EQ(syntax.output, "");
-  const auto spec = RunShell("bash -c " + ShellQuoted("source " + ShellQuoted(kScript) + " && complete -p intro"));
+  const auto spec = RunShell(
+      "bash -c " + ShellQuoted("source " + ShellQuoted(kScript) + " && complete -p intro"));
   EXPECT_EQ(spec.status, 0) << spec.output;
   EXPECT_EQ(spec.output, "complete -F _intro intro\n");
 }
@@ -73,7 +75,8 @@ TEST(Completion, CompletesOptionsAndTheirValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line + " | " + c.current);
-    std::string script = "source " + ShellQuoted(kScript) + "\ncd " + ShellQuoted(directory.path.string()) + "\n";
+    std::string script =
+        "source " + ShellQuoted(kScript) + "\ncd " + ShellQuoted(directory.path.string()) + "\n";
     if (!c.splitAtEquals) script += "COMP_WORDBREAKS=$' \\t\\n'\n";
     script += "COMP_LINE=" + ShellQuoted(c.line) + "; COMP_POINT=${#COMP_LINE}\n";
     script += "_intro intro " + ShellQuoted(c.current) + " ''\n";

@@ -21,10 +21,12 @@ TEST(ConsoleOption, ARedirectedRunShowsThePicturesOfATerminal) {
   piped.pipeOutput = true;
   piped.pipeInput = true;
   piped.pipedInput = "keys";
-  const auto forced = RunIntroProgram({"--video=none", "--console=terminal", "--checksums=" + log}, piped);
+  const auto forced =
+      RunIntroProgram({"--video=none", "--console=terminal", "--checksums=" + log}, piped);
   ASSERT_EQ(forced.status, 0) << forced.standardError;
   EXPECT_EQ(forced.standardOutput, "") << "the text is drawn, not written";
-  EXPECT_EQ(ReadLines(log), ReadLines(std::string(INTRO_SOURCE_DIR) + "/tests/expected/frames.crc"));
+  EXPECT_EQ(ReadLines(log),
+            ReadLines(std::string(INTRO_SOURCE_DIR) + "/tests/expected/frames.crc"));
 
   // Without it the same pipes take the text, and the scene ends after one frame.
   const auto plain = RunIntroProgram({"--video=none", "--checksums=" + log}, piped);

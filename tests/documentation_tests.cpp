@@ -84,7 +84,8 @@ TEST(Documentation, HelpManualAndCompletionListTheSameOptions) {
   const std::string options = Section(manual, "OPTIONS");
   ASSERT_FALSE(options.empty()) << kManual << " has no OPTIONS section";
   // An entry: ".TP" then ".B \-\-name" or ".BI \-\-name= value".
-  const OptionSet entries = Matches(options, std::regex(R"(\n\.TP\n\.BI? \\-\\-([a-z][a-z0-9-]*)(=)?)"));
+  const OptionSet entries =
+      Matches(options, std::regex(R"(\n\.TP\n\.BI? \\-\\-([a-z][a-z0-9-]*)(=)?)"));
   const OptionSet mentioned = Matches(manual, std::regex(R"(\\-\\-([a-z][a-z0-9-]*)(=)?)"));
 
   const std::string completion = ReadSource(kCompletion);
@@ -98,26 +99,30 @@ TEST(Documentation, HelpManualAndCompletionListTheSameOptions) {
     SCOPED_TRACE("--" + name);
     const auto entry = entries.find(name);
     if (entry == entries.end()) {
-      ADD_FAILURE() << "--" << name << " is in intro --help but has no entry under OPTIONS in " << kManual
-                    << ": add '.TP' and '.B \\-\\-" << name << "' (or '.BI \\-\\-" << name << "= value')";
+      ADD_FAILURE() << "--" << name << " is in intro --help but has no entry under OPTIONS in "
+                    << kManual << ": add '.TP' and '.B \\-\\-" << name << "' (or '.BI \\-\\-"
+                    << name << "= value')";
     } else {
-      EXPECT_EQ(entry->second, takesValue) << kManual << " and --help disagree on whether --" << name
-                                           << " takes a value ('=')";
+      EXPECT_EQ(entry->second, takesValue)
+          << kManual << " and --help disagree on whether --" << name << " takes a value ('=')";
     }
     const auto offer = offered.find(name);
     if (offer == offered.end()) {
-      ADD_FAILURE() << "--" << name << " is in intro --help but not in the options list of " << kCompletion
-                    << ": add '--" << name << (takesValue ? "=" : "") << "' to 'local options=(...)'";
+      ADD_FAILURE() << "--" << name << " is in intro --help but not in the options list of "
+                    << kCompletion << ": add '--" << name << (takesValue ? "=" : "")
+                    << "' to 'local options=(...)'";
     } else {
-      EXPECT_EQ(offer->second, takesValue) << kCompletion << " and --help disagree on whether --" << name
-                                           << " takes a value ('=')";
+      EXPECT_EQ(offer->second, takesValue)
+          << kCompletion << " and --help disagree on whether --" << name << " takes a value ('=')";
     }
   }
   for (const auto& [name, unused] : mentioned) {
-    EXPECT_TRUE(help.count(name)) << kManual << " names --" << name << ", which intro --help does not list";
+    EXPECT_TRUE(help.count(name)) << kManual << " names --" << name
+                                  << ", which intro --help does not list";
   }
   for (const auto& [name, unused] : named) {
-    EXPECT_TRUE(help.count(name)) << kCompletion << " names --" << name << ", which intro --help does not list";
+    EXPECT_TRUE(help.count(name)) << kCompletion << " names --" << name
+                                  << ", which intro --help does not list";
   }
 }
 
@@ -126,25 +131,29 @@ TEST(Documentation, ReadmeUsageListsTheOptionsOfTheHelp) {
   ASSERT_GE(help.size(), 9u) << "the help's option column was not found";
   const std::string readme = ReadSource(kReadme);
   const std::size_t start = readme.find("\n```\nbuild/intro ");
-  ASSERT_NE(start, std::string::npos) << kReadme << " has no usage block ('```' then 'build/intro ...')";
+  ASSERT_NE(start, std::string::npos)
+      << kReadme << " has no usage block ('```' then 'build/intro ...')";
   const std::string usage = readme.substr(start, readme.find("\n```", start + 4) - start);
   const OptionSet listed = Matches(usage, std::regex(R"(--([a-z][a-z0-9-]*)(=)?)"));
   for (const auto& [name, takesValue] : help) {
     SCOPED_TRACE("--" + name);
     const auto entry = listed.find(name);
     if (entry == listed.end()) {
-      ADD_FAILURE() << "--" << name << " is in intro --help but not in the usage block of " << kReadme;
+      ADD_FAILURE() << "--" << name << " is in intro --help but not in the usage block of "
+                    << kReadme;
     } else {
-      EXPECT_EQ(entry->second, takesValue) << kReadme << " and --help disagree on whether --" << name
-                                           << " takes a value ('=')";
+      EXPECT_EQ(entry->second, takesValue)
+          << kReadme << " and --help disagree on whether --" << name << " takes a value ('=')";
     }
   }
   for (const auto& [name, unused] : listed) {
-    EXPECT_TRUE(help.count(name)) << kReadme << "'s usage names --" << name << ", which intro --help does not list";
+    EXPECT_TRUE(help.count(name)) << kReadme << "'s usage names --" << name
+                                  << ", which intro --help does not list";
   }
   std::smatch match;
   ASSERT_TRUE(std::regex_search(usage, match, std::regex(R"(--video=([a-z|]+))"))) << usage;
-  EXPECT_EQ(Words(WordsOf(std::regex_replace(match[1].str(), std::regex(R"(\|)"), " "))), Words(VideoBackends()))
+  EXPECT_EQ(Words(WordsOf(std::regex_replace(match[1].str(), std::regex(R"(\|)"), " "))),
+            Words(VideoBackends()))
       << "the backends of " << kReadme << "'s usage and of the program";
 }
 
@@ -156,16 +165,18 @@ TEST(Documentation, CompletionOffersTheVideoBackendsTheProgramTakes) {
   const std::set<std::string> offered = WordsOf(match[1].str());
   for (const std::string& backend : offered) {
     std::string error;
-    EXPECT_TRUE(app::ParseOptions({"--video=" + backend}, error)) << kCompletion << " offers '" << backend << "': "
-                                                                   << error;
+    EXPECT_TRUE(app::ParseOptions({"--video=" + backend}, error))
+        << kCompletion << " offers '" << backend << "': " << error;
   }
-  EXPECT_EQ(Words(offered), Words(VideoBackends())) << "the backends of " << kCompletion << " and of the program";
+  EXPECT_EQ(Words(offered), Words(VideoBackends()))
+      << "the backends of " << kCompletion << " and of the program";
 }
 
 TEST(Documentation, HelpManualAndCompletionNameTheSameKeys) {
   const auto help = testing_support::RunIntroProgram({"--help"}).standardOutput;
   std::smatch match;
-  ASSERT_TRUE(std::regex_search(help, match, std::regex(R"(one of ([^.]*(\.\.[^.]*)?)\.)"))) << help;
+  ASSERT_TRUE(std::regex_search(help, match, std::regex(R"(one of ([^.]*(\.\.[^.]*)?)\.)")))
+      << help;
   std::set<std::string> helpKeys;
   std::istringstream helpWords(match[1].str());
   for (std::string word; helpWords >> word;) {
@@ -181,9 +192,11 @@ TEST(Documentation, HelpManualAndCompletionNameTheSameKeys) {
   ASSERT_TRUE(std::regex_search(completion, match, std::regex(R"(for key in ([^;]*);)")))
       << kCompletion << " has no 'for key in ...;' list";
   std::set<std::string> completionKeys;
-  std::istringstream completionWords(std::regex_replace(match[1].str(), std::regex(R"(\\\n)"), " "));
+  std::istringstream completionWords(
+      std::regex_replace(match[1].str(), std::regex(R"(\\\n)"), " "));
   for (std::string word; completionWords >> word;) completionKeys.insert(word);
-  EXPECT_EQ(Words(completionKeys), Words(helpKeys)) << "the keys of " << kCompletion << " and of --help";
+  EXPECT_EQ(Words(completionKeys), Words(helpKeys))
+      << "the keys of " << kCompletion << " and of --help";
 
   const std::string manual = ReadSource(kManual);
   const std::size_t press = manual.find(".BI \\-\\-press=");
@@ -191,10 +204,13 @@ TEST(Documentation, HelpManualAndCompletionNameTheSameKeys) {
   const std::string entry = manual.substr(press, manual.find("\n.TP", press) - press);
   for (const std::string& key : helpKeys) {
     SCOPED_TRACE(key);
-    EXPECT_TRUE(platform::ParseScriptedKey(key + "@title")) << "--help names a key the program does not take";
-    const bool between = key.size() > 1 && key[0] == 'F' && key != "F1" && key != "F12";  // "F1 to F12"
+    EXPECT_TRUE(platform::ParseScriptedKey(key + "@title"))
+        << "--help names a key the program does not take";
+    const bool between =
+        key.size() > 1 && key[0] == 'F' && key != "F1" && key != "F12";  // "F1 to F12"
     if (!between) {
-      EXPECT_TRUE(std::regex_search(entry, std::regex("[ \"]" + key + "\\b"))) << kManual << " lacks " << key;
+      EXPECT_TRUE(std::regex_search(entry, std::regex("[ \"]" + key + "\\b")))
+          << kManual << " lacks " << key;
     }
   }
 }

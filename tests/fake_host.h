@@ -16,7 +16,8 @@ class FakeHost : public runtime::Host {
  public:
   bool EnterGraphicsMode() override { return graphicsAvailable; }
   void RestoreStartMode() override { ++restores; }
-  void Present(const runtime::Progress& progress, runtime::FramebufferView, runtime::PaletteView) override {
+  void Present(const runtime::Progress& progress, runtime::FramebufferView,
+               runtime::PaletteView) override {
     moments.push_back(progress.moment);
     progresses.push_back(progress);
   }
@@ -33,7 +34,8 @@ class FakeHost : public runtime::Host {
   std::int64_t NowMicroseconds() override { return now; }
   void SleepUntil(std::int64_t microseconds) override {
     // Like a real backend, a sleep ends early when a key arrives.
-    if (!timedScanCodes.empty() && timedScanCodes.front().first < microseconds) microseconds = timedScanCodes.front().first;
+    if (!timedScanCodes.empty() && timedScanCodes.front().first < microseconds)
+      microseconds = timedScanCodes.front().first;
     if (microseconds > now) now = microseconds;
   }
   bool StopRequested() override { return stop; }

@@ -27,8 +27,10 @@ struct Picture {
 
 Picture TestPicture() {
   Picture picture;
-  for (std::size_t i = 0; i < picture.framebuffer.size(); ++i) picture.framebuffer[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
-  for (std::size_t i = 0; i < picture.palette.size(); ++i) picture.palette[i] = static_cast<std::uint8_t>(i % 64);
+  for (std::size_t i = 0; i < picture.framebuffer.size(); ++i)
+    picture.framebuffer[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
+  for (std::size_t i = 0; i < picture.palette.size(); ++i)
+    picture.palette[i] = static_cast<std::uint8_t>(i % 64);
   return picture;
 }
 
@@ -37,7 +39,8 @@ TEST(PngWriter, WritesAnIndexedPictureWithTheWidenedPalette) {
   const TemporaryDirectory directory("capture-png");
   const std::string path = (directory / "frame.png").string();
   platform::DirectoryFailure failure;
-  auto output = platform::OutputDirectory::Open(directory.path.string(), platform::OutputDirectory::Creation::kMustExist, failure);
+  auto output = platform::OutputDirectory::Open(
+      directory.path.string(), platform::OutputDirectory::Creation::kMustExist, failure);
   ASSERT_TRUE(output);
   ASSERT_EQ(platform::WritePng(*output, "frame.png", picture.framebuffer, picture.palette), "");
 
@@ -54,19 +57,23 @@ TEST(PngWriter, WritesAnIndexedPictureWithTheWidenedPalette) {
     EXPECT_EQ(back.palette[i * 3 + 1], platform::WidenComponent(picture.palette[i * 3 + 1]));
     EXPECT_EQ(back.palette[i * 3 + 2], platform::WidenComponent(picture.palette[i * 3 + 2]));
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(directory.path), fs::directory_iterator()), 1) << "no temporary left";
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory.path), fs::directory_iterator()), 1)
+      << "no temporary left";
 }
 
 TEST(PngWriter, SaysThePixelShapeOrEnlargesToIt) {
   const Picture picture = TestPicture();
   const TemporaryDirectory directory("capture-shape");
   platform::DirectoryFailure failure;
-  auto output = platform::OutputDirectory::Open(directory.path.string(), platform::OutputDirectory::Creation::kMustExist, failure);
+  auto output = platform::OutputDirectory::Open(
+      directory.path.string(), platform::OutputDirectory::Creation::kMustExist, failure);
   ASSERT_TRUE(output);
   const std::string vga = (directory / "vga.png").string();
   const std::string enlarged = (directory / "enlarged.png").string();
   ASSERT_EQ(platform::WritePng(*output, "vga.png", picture.framebuffer, picture.palette), "");
-  ASSERT_EQ(platform::WritePng(*output, "enlarged.png", picture.framebuffer, picture.palette, platform::PngShape::kEnlarged), "");
+  ASSERT_EQ(platform::WritePng(*output, "enlarged.png", picture.framebuffer, picture.palette,
+                               platform::PngShape::kEnlarged),
+            "");
 
   // 6 pixels per unit across and 5 down: each pixel 5 wide and 6 tall, no physical size.
   const tests::IndexedPng small = tests::ReadIndexedPng(vga);
@@ -84,14 +91,17 @@ TEST(PngWriter, SaysThePixelShapeOrEnlargesToIt) {
   EXPECT_EQ(big.palette, small.palette);
   int wrong = 0;
   for (int y = 0; y < 1200; ++y) {
-    for (int x = 0; x < 1600; ++x) wrong += big.indices[static_cast<std::size_t>(y * 1600 + x)] != picture.framebuffer[static_cast<std::size_t>((y / 6) * 320 + x / 5)];
+    for (int x = 0; x < 1600; ++x)
+      wrong += big.indices[static_cast<std::size_t>(y * 1600 + x)] !=
+               picture.framebuffer[static_cast<std::size_t>((y / 6) * 320 + x / 5)];
   }
   EXPECT_EQ(wrong, 0) << "every VGA pixel is a 5x6 block";
 }
 
 TEST(PngWriter, WidensSixBitComponentsOverTheFullRange) {
   const std::pair<int, int> cases[] = {{0, 0}, {1, 4}, {16, 65}, {21, 85}, {42, 170}, {63, 255}};
-  for (const auto& [six, eight] : cases) EXPECT_EQ(platform::WidenComponent(static_cast<std::uint8_t>(six)), eight) << six;
+  for (const auto& [six, eight] : cases)
+    EXPECT_EQ(platform::WidenComponent(static_cast<std::uint8_t>(six)), eight) << six;
 }
 
 TEST(PngWriter, ALinkPlantedAtAnOldTemporaryNameIsNeverWrittenThrough) {
@@ -101,10 +111,13 @@ TEST(PngWriter, ALinkPlantedAtAnOldTemporaryNameIsNeverWrittenThrough) {
   const TemporaryDirectory directory("capture-planted");
   fs::create_symlink("/dev/full", directory / "frame-0001.png.part");
   platform::DirectoryFailure failure;
-  auto output = platform::OutputDirectory::Open(directory.path.string(), platform::OutputDirectory::Creation::kMustExist, failure);
+  auto output = platform::OutputDirectory::Open(
+      directory.path.string(), platform::OutputDirectory::Creation::kMustExist, failure);
   ASSERT_TRUE(output);
-  EXPECT_EQ(platform::WritePng(*output, "frame-0001.png", picture.framebuffer, picture.palette), "");
-  EXPECT_EQ(tests::ReadIndexedPng((directory / "frame-0001.png").string()).indices.size(), picture.framebuffer.size());
+  EXPECT_EQ(platform::WritePng(*output, "frame-0001.png", picture.framebuffer, picture.palette),
+            "");
+  EXPECT_EQ(tests::ReadIndexedPng((directory / "frame-0001.png").string()).indices.size(),
+            picture.framebuffer.size());
   EXPECT_TRUE(fs::is_symlink(directory / "frame-0001.png.part"));
 }
 
@@ -124,11 +137,16 @@ TEST(FrameDirectory, IsCreatedWithItsParentsAndChecked) {
     std::string reason;
   };
   const Case cases[] = {
-      {"plain/sub", "cannot create frame directory '" + (directory / "plain/sub").string() + "': Not a directory"},
-      {"plain", "cannot use '" + (directory / "plain").string() + "' as frame directory: Not a directory"},
-      {"dangling", "cannot use '" + (directory / "dangling").string() + "' as frame directory: No such file or directory"},
-      {"loop", "cannot use '" + (directory / "loop").string() + "' as frame directory: Too many levels of symbolic links"},
-      {"dangling/sub", "cannot create frame directory '" + (directory / "dangling/sub").string() + "': No such file or directory"},
+      {"plain/sub", "cannot create frame directory '" + (directory / "plain/sub").string() +
+                        "': Not a directory"},
+      {"plain",
+       "cannot use '" + (directory / "plain").string() + "' as frame directory: Not a directory"},
+      {"dangling", "cannot use '" + (directory / "dangling").string() +
+                       "' as frame directory: No such file or directory"},
+      {"loop", "cannot use '" + (directory / "loop").string() +
+                   "' as frame directory: Too many levels of symbolic links"},
+      {"dangling/sub", "cannot create frame directory '" + (directory / "dangling/sub").string() +
+                           "': No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -149,16 +167,19 @@ TEST(ChecksumLog, OneLinePerPictureNamedLikeItsFile) {
   EXPECT_EQ(platform::PngFrames::FileName(1), "frame-0001.png");
   EXPECT_EQ(platform::PngFrames::FileName(264), "frame-0264.png");
   // CRC-32 of 64,000 zero bytes and of 768 zero bytes.
-  EXPECT_EQ(platform::ChecksumLine(0, picture.framebuffer, picture.palette), "title 7dc291ab f5a0f415");
+  EXPECT_EQ(platform::ChecksumLine(0, picture.framebuffer, picture.palette),
+            "title 7dc291ab f5a0f415");
   picture.framebuffer[123] = 1;
-  EXPECT_NE(platform::ChecksumLine(7, picture.framebuffer, picture.palette), "frame-0007 7dc291ab f5a0f415");
+  EXPECT_NE(platform::ChecksumLine(7, picture.framebuffer, picture.palette),
+            "frame-0007 7dc291ab f5a0f415");
 }
 
 // The web build's table CRC against zlib's: the check value, every length up to a few words
 // (the table's byte order and the final inversion), and whole pictures.
 TEST(ChecksumLog, TableCrcIsZlibsCrc) {
   const std::string check = "123456789";
-  const auto checkBytes = std::span(reinterpret_cast<const std::uint8_t*>(check.data()), check.size());
+  const auto checkBytes =
+      std::span(reinterpret_cast<const std::uint8_t*>(check.data()), check.size());
   EXPECT_EQ(platform::TableCrc32(checkBytes), 0xCBF43926u);
   EXPECT_EQ(platform::TableCrc32({}), 0u);
   const Picture picture = TestPicture();

@@ -20,12 +20,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::EntryNames;
 using testing_support::PendingFileHasLines;
+using testing_support::ReadContents;
 using testing_support::RunIntroProgram;
 using testing_support::RunOptions;
 using testing_support::RunResult;
-using testing_support::EntryNames;
-using testing_support::ReadContents;
 using testing_support::TemporaryDirectory;
 
 constexpr int kPictures = 265;  // the title card and 264 frames
@@ -34,7 +34,8 @@ constexpr int kPictures = 265;  // the title card and 264 frames
 std::string LogOfARun(const RunOptions& options) {
   const TemporaryDirectory scratch("hostile-reference");
   const fs::path& directory = scratch.path;
-  RunIntroProgram({"--video=none", "--unpaced", "--checksums=" + (directory / "log.txt").string()}, options);
+  RunIntroProgram({"--video=none", "--unpaced", "--checksums=" + (directory / "log.txt").string()},
+                  options);
   std::string text = ReadContents(directory / "log.txt");
   return text;
 }
@@ -57,9 +58,9 @@ TEST(HostileFiles, LinksAndFifosPlantedInTheFrameDirectoryAreNeverOpened) {
     Kind kind;
   };
   const Case cases[] = {
-      {".intro-write-test", Kind::kLinkToVictim}, {".intro-write-test", Kind::kFifo},
+      {".intro-write-test", Kind::kLinkToVictim},   {".intro-write-test", Kind::kFifo},
       {"frame-0007.png.part", Kind::kLinkToVictim}, {"frame-0007.png.part", Kind::kFifo},
-      {"frame-0007.png", Kind::kLinkToVictim},    {"frame-0007.png", Kind::kFifo},
+      {"frame-0007.png", Kind::kLinkToVictim},      {"frame-0007.png", Kind::kFifo},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.kind == Kind::kFifo ? " as a FIFO" : " as a link"));
@@ -75,16 +76,19 @@ TEST(HostileFiles, LinksAndFifosPlantedInTheFrameDirectoryAreNeverOpened) {
     }
     RunOptions options;
     options.timeoutMilliseconds = 20'000;
-    const RunResult result = RunIntroProgram({"--video=none", "--unpaced", "--frames=" + frames.string()}, options);
+    const RunResult result =
+        RunIntroProgram({"--video=none", "--unpaced", "--frames=" + frames.string()}, options);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0) << result.standardError;
     EXPECT_EQ(ReadContents(victim), "precious");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(frames / "frame-0007.png")));
     if (std::string(c.name) != "frame-0007.png") {
-      EXPECT_EQ(fs::symlink_status(planted).type(), c.kind == Kind::kFifo ? fs::file_type::fifo : fs::file_type::symlink)
+      EXPECT_EQ(fs::symlink_status(planted).type(),
+                c.kind == Kind::kFifo ? fs::file_type::fifo : fs::file_type::symlink)
           << "what was planted is left alone";
     }
-    EXPECT_EQ(EntryNames(frames).size(), kPictures + (std::string(c.name) == "frame-0007.png" ? 0u : 1u));
+    EXPECT_EQ(EntryNames(frames).size(),
+              kPictures + (std::string(c.name) == "frame-0007.png" ? 0u : 1u));
   }
 }
 
@@ -115,16 +119,19 @@ TEST(HostileFiles, TheChecksumLogIsNeverWrittenThroughALinkOrIntoAFifo) {
     }
     RunOptions options;
     options.timeoutMilliseconds = 20'000;
-    const RunResult result = RunIntroProgram({"--video=none", "--unpaced", "--checksums=" + log.string()}, options);
+    const RunResult result =
+        RunIntroProgram({"--video=none", "--unpaced", "--checksums=" + log.string()}, options);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.standardError, "intro: cannot write checksum log '" + log.string() + "': " + c.reason + "\n");
+    EXPECT_EQ(result.standardError,
+              "intro: cannot write checksum log '" + log.string() + "': " + c.reason + "\n");
     if (c.kind == Kind::kLinkToVictim) {
       EXPECT_EQ(ReadContents(victim), "precious");
     } else {
       EXPECT_FALSE(fs::exists(victim)) << "a dangling link does not create its target";
     }
-    EXPECT_EQ(EntryNames(root).size(), c.kind == Kind::kLinkToVictim ? 2u : 1u) << "no temporary left";
+    EXPECT_EQ(EntryNames(root).size(), c.kind == Kind::kLinkToVictim ? 2u : 1u)
+        << "no temporary left";
   }
 }
 
@@ -162,7 +169,8 @@ TEST(HostileFiles, AnOldLogStaysAsItWasUnlessTheRunSucceeds) {
     RunOptions options = c.options;
     // Killed at the first key poll, once the pending log holds the title card's and the first
     // frame's lines.
-    if (options.signal != 0) options.signalWhen = PendingFileHasLines((root / "log.txt").string(), 2);
+    if (options.signal != 0)
+      options.signalWhen = PendingFileHasLines((root / "log.txt").string(), 2);
     const RunResult result = RunIntroProgram(arguments, options);
     EXPECT_EQ(result.status, c.status) << result.standardError;
     EXPECT_EQ(result.signal, c.signal);
@@ -186,10 +194,14 @@ TEST(HostileFiles, AFailedRunRemovesTheFrameDirectoriesItMade) {
   };
   const Case cases[] = {
       {"a later check fails",
-       {"--video=none", "--frames=" + (root / "new/a/b").string(), "--checksums=" + (root / "missing/log").string()},
+       {"--video=none", "--frames=" + (root / "new/a/b").string(),
+        "--checksums=" + (root / "missing/log").string()},
        {},
        2},
-      {"the run fails", {"--video=window", "--frames=" + (root / "new/a/b").string()}, noDisplay, 1},
+      {"the run fails",
+       {"--video=window", "--frames=" + (root / "new/a/b").string()},
+       noDisplay,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,14 +223,20 @@ TEST(HostileFiles, OutputPathsGetTheRightReasonOnce) {
   };
   const std::string r = root.string() + "/";
   const Case cases[] = {
-      {"--frames=" + r + "dangling", "cannot use '" + r + "dangling' as frame directory: No such file or directory"},
-      {"--frames=" + r + "loop", "cannot use '" + r + "loop' as frame directory: Too many levels of symbolic links"},
+      {"--frames=" + r + "dangling",
+       "cannot use '" + r + "dangling' as frame directory: No such file or directory"},
+      {"--frames=" + r + "loop",
+       "cannot use '" + r + "loop' as frame directory: Too many levels of symbolic links"},
       {"--checksums=" + r + "dir", "cannot write checksum log '" + r + "dir': Is a directory"},
       {"--checksums=" + r + "dir/", "cannot write checksum log '" + r + "dir/': Is a directory"},
-      {"--checksums=" + r + "dangling", "cannot write checksum log '" + r + "dangling': No such file or directory"},
-      {"--checksums=" + r + "loop", "cannot write checksum log '" + r + "loop': Too many levels of symbolic links"},
-      {"--checksums=" + r + "dangling/log", "cannot write checksum log '" + r + "dangling/log': No such file or directory"},
-      {"--checksums=" + r + "loop/log", "cannot write checksum log '" + r + "loop/log': Too many levels of symbolic links"},
+      {"--checksums=" + r + "dangling",
+       "cannot write checksum log '" + r + "dangling': No such file or directory"},
+      {"--checksums=" + r + "loop",
+       "cannot write checksum log '" + r + "loop': Too many levels of symbolic links"},
+      {"--checksums=" + r + "dangling/log",
+       "cannot write checksum log '" + r + "dangling/log': No such file or directory"},
+      {"--checksums=" + r + "loop/log",
+       "cannot write checksum log '" + r + "loop/log': Too many levels of symbolic links"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -234,8 +252,8 @@ TEST(HostileFiles, OutputPathsGetTheRightReasonOnce) {
 
 // A run with a small tmpfs at ROOT/disk, seeded from ROOT/seed; its contents afterwards are
 // in ROOT/disk.after.
-RunResult RunOnSmallDisk(const fs::path& root, int kilobytes, const std::vector<std::string>& arguments,
-                         RunOptions options = {}) {
+RunResult RunOnSmallDisk(const fs::path& root, int kilobytes,
+                         const std::vector<std::string>& arguments, RunOptions options = {}) {
   fs::create_directories(root / "disk");
   fs::create_directories(root / "seed");
   options.smallDisk = (root / "disk").string();
@@ -252,11 +270,13 @@ TEST(FullDisk, TheChecksumLogEndsTheRunAtOnceAndLeavesTheOldLog) {
   std::ofstream(root / "seed" / "log.txt") << "the old log\n";
   fs::create_directories(root / "frames");
   const std::string log = (root / "disk/log.txt").string();
-  const RunResult result = RunOnSmallDisk(
-      root, 8, {"--video=none", "--unpaced", "--checksums=" + log, "--frames=" + (root / "frames").string()});
+  const RunResult result = RunOnSmallDisk(root, 8,
+                                          {"--video=none", "--unpaced", "--checksums=" + log,
+                                           "--frames=" + (root / "frames").string()});
   if (result.smallDiskUnavailable) GTEST_SKIP() << result.standardError;
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.standardError, "intro: cannot write checksum log '" + log + "': No space left on device\n")
+  EXPECT_EQ(result.standardError,
+            "intro: cannot write checksum log '" + log + "': No space left on device\n")
       << "said once";
   EXPECT_EQ(EntryNames(root / "disk.after"), std::vector<std::string>{"log.txt"});
   EXPECT_EQ(ReadContents(root / "disk.after/log.txt"), "the old log\n");
@@ -273,15 +293,18 @@ TEST(FullDisk, FramesEndTheRunWithThePathAndLeaveNothingHalfWritten) {
   const TemporaryDirectory scratch("hostile-full-frames");
   const fs::path& root = scratch.path;
   const std::string disk = (root / "disk").string();
-  const RunResult result = RunOnSmallDisk(root, 96, {"--video=none", "--unpaced", "--frames=" + disk});
+  const RunResult result =
+      RunOnSmallDisk(root, 96, {"--video=none", "--unpaced", "--frames=" + disk});
   if (result.smallDiskUnavailable) GTEST_SKIP() << result.standardError;
   EXPECT_EQ(result.status, 2);
-  const std::regex message("intro: cannot write frame '" + disk + "/frame-([0-9]{4})\\.png': No space left on device\n");
+  const std::regex message("intro: cannot write frame '" + disk +
+                           "/frame-([0-9]{4})\\.png': No space left on device\n");
   std::smatch match;
   ASSERT_TRUE(std::regex_match(result.standardError, match, message)) << result.standardError;
   const int failed = std::stoi(match[1]);
   const auto names = EntryNames(root / "disk.after");
-  ASSERT_EQ(static_cast<int>(names.size()), failed) << "the title and the frames before the one that failed";
+  ASSERT_EQ(static_cast<int>(names.size()), failed)
+      << "the title and the frames before the one that failed";
   EXPECT_EQ(names.back(), "title.png");
   for (int frame = 1; frame < failed; ++frame) {
     char name[32];
@@ -293,11 +316,12 @@ TEST(FullDisk, FramesEndTheRunWithThePathAndLeaveNothingHalfWritten) {
 TEST(FullDisk, FramesInADirectoryTheRunMadeGoWithIt) {
   const TemporaryDirectory scratch("hostile-full-new");
   const fs::path& root = scratch.path;
-  const RunResult result =
-      RunOnSmallDisk(root, 96, {"--video=none", "--unpaced", "--frames=" + (root / "disk/new/frames").string()});
+  const RunResult result = RunOnSmallDisk(
+      root, 96, {"--video=none", "--unpaced", "--frames=" + (root / "disk/new/frames").string()});
   if (result.smallDiskUnavailable) GTEST_SKIP() << result.standardError;
   EXPECT_EQ(result.status, 2);
-  EXPECT_NE(result.standardError.find("No space left on device"), std::string::npos) << result.standardError;
+  EXPECT_NE(result.standardError.find("No space left on device"), std::string::npos)
+      << result.standardError;
   EXPECT_EQ(EntryNames(root / "disk.after"), std::vector<std::string>{});
 }
 
@@ -331,7 +355,8 @@ TEST(LostOutput, AnOutputThatCannotBeWrittenEndsWithStatusTwo) {
     SCOPED_TRACE(c.name);
     RunOptions options = c.options;
     options.timeoutMilliseconds = 20'000;
-    const RunResult result = c.smallDisk ? RunOnSmallDisk(root, 8, c.arguments, options) : RunIntroProgram(c.arguments, options);
+    const RunResult result = c.smallDisk ? RunOnSmallDisk(root, 8, c.arguments, options)
+                                         : RunIntroProgram(c.arguments, options);
     if (result.smallDiskUnavailable) continue;
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.standardError, "intro: cannot write standard output: " + c.reason + "\n");

@@ -2,6 +2,7 @@
 // and the installed binary verifies its pictures and shows its help from there; the desktop
 // entry validates and the manual page renders without a warning.
 #include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,8 +31,8 @@ class Installed : public testing::Test {
   static void SetUpTestSuite() {
     destination = new testing_support::TemporaryDirectory("install");
     const auto result = RunShell("DESTDIR=" + ShellQuoted(destination->path.string()) + " " +
-                                 ShellQuoted(CMAKE_COMMAND_PATH) + " --install " + ShellQuoted(INTRO_BUILD_DIR) +
-                                 " --prefix /usr");
+                                 ShellQuoted(CMAKE_COMMAND_PATH) + " --install " +
+                                 ShellQuoted(INTRO_BUILD_DIR) + " --prefix /usr");
     installLog = new std::string(result.output);
     installStatus = result.status;
   }
@@ -53,10 +54,10 @@ std::string* Installed::installLog = nullptr;
 int Installed::installStatus = -1;
 
 TEST_F(Installed, EveryFileIsInItsPlace) {
-  for (const char* relative : {"bin/intro", "share/man/man1/intro.1", "share/applications/intro.desktop",
-                               "share/icons/hicolor/scalable/apps/intro.svg",
-                               "share/bash-completion/completions/intro", "share/doc/intro/README.md",
-                               "share/doc/intro/QUIRKS.md", "share/doc/intro/copyright"}) {
+  for (const char* relative :
+       {"bin/intro", "share/man/man1/intro.1", "share/applications/intro.desktop",
+        "share/icons/hicolor/scalable/apps/intro.svg", "share/bash-completion/completions/intro",
+        "share/doc/intro/README.md", "share/doc/intro/QUIRKS.md", "share/doc/intro/copyright"}) {
     SCOPED_TRACE(relative);
     const fs::path path = Usr(relative);
     ASSERT_TRUE(fs::is_regular_file(path));
@@ -64,11 +65,13 @@ TEST_F(Installed, EveryFileIsInItsPlace) {
   }
   EXPECT_NE(fs::status(Usr("bin/intro")).permissions() & fs::perms::others_exec, fs::perms::none);
   // Nothing outside the prefix.
-  for (const auto& entry : fs::directory_iterator(destination->path)) EXPECT_EQ(entry.path().filename(), "usr");
+  for (const auto& entry : fs::directory_iterator(destination->path))
+    EXPECT_EQ(entry.path().filename(), "usr");
 }
 
 TEST_F(Installed, BinaryVerifiesAndHelpsFromOutsideTheTrees) {
-  const std::string program = testing_support::EmulatorPrefix() + ShellQuoted(Usr("bin/intro").string());
+  const std::string program =
+      testing_support::EmulatorPrefix() + ShellQuoted(Usr("bin/intro").string());
   const auto verify = RunShell("cd / && " + program + " --verify", false);
   EXPECT_EQ(verify.status, 0);
   EXPECT_EQ(verify.output, "265 of 265 pictures identical to the reference\n");
@@ -85,12 +88,14 @@ TEST_F(Installed, BinaryVerifiesAndHelpsFromOutsideTheTrees) {
   ASSERT_EQ(version.output.rfind("intro ", 0), 0u) << version.output;
   const std::string number = version.output.substr(6, version.output.size() - 7);
   EXPECT_NE(ReadText(Usr("share/man/man1/intro.1")).find("\n.TH INTRO 1 "), std::string::npos);
-  EXPECT_NE(ReadText(Usr("share/man/man1/intro.1")).find("\"intro " + number + "\""), std::string::npos)
+  EXPECT_NE(ReadText(Usr("share/man/man1/intro.1")).find("\"intro " + number + "\""),
+            std::string::npos)
       << "version " << number;
 }
 
 TEST_F(Installed, DesktopEntryValidatesAndNamesInstalledFiles) {
-  if (!testing_support::HaveProgram("desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate is missing";
+  if (!testing_support::HaveProgram("desktop-file-validate"))
+    GTEST_SKIP() << "desktop-file-validate is missing";
   const fs::path entry = Usr("share/applications/intro.desktop");
   const auto result = RunShell("desktop-file-validate " + ShellQuoted(entry.string()));
   EXPECT_EQ(result.status, 0) << result.output;
@@ -104,7 +109,9 @@ TEST_F(Installed, DesktopEntryValidatesAndNamesInstalledFiles) {
     const std::size_t start = at + key.size() + 2;
     return text.substr(start, text.find('\n', start) - start);
   };
-  EXPECT_TRUE(fs::is_regular_file(Usr("share/icons/hicolor/scalable/apps/" + value("Icon") + ".svg"))) << value("Icon");
+  EXPECT_TRUE(
+      fs::is_regular_file(Usr("share/icons/hicolor/scalable/apps/" + value("Icon") + ".svg")))
+      << value("Icon");
   EXPECT_TRUE(fs::is_regular_file(Usr("bin/" + value("TryExec")))) << value("TryExec");
   EXPECT_NE(value("Exec").find(value("TryExec")), std::string::npos) << value("Exec");
 }
@@ -115,15 +122,18 @@ TEST_F(Installed, ManualRendersWithoutWarningsAndHasEverySection) {
   // man's own choice of warnings (undefined macros), then every warning troff has: bad escapes,
   // lines that cannot be broken, ...
   for (const std::string warnings : {"--warnings", "--warnings=all"}) {
-    const auto result = RunShell("MANWIDTH=80 LC_ALL=C.UTF-8 man " + warnings + " -l " + page + " 2>&1 >/dev/null");
+    const auto result =
+        RunShell("MANWIDTH=80 LC_ALL=C.UTF-8 man " + warnings + " -l " + page + " 2>&1 >/dev/null");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "") << "man " << warnings;
   }
   const auto rendered = RunShell("MANWIDTH=80 LC_ALL=C.UTF-8 man -l " + page, false);
   ASSERT_EQ(rendered.status, 0);
-  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "STANDARD INPUT AND OUTPUT",
-                              "EXIT STATUS", "FILES", "EXAMPLES", "HISTORY"}) {
-    EXPECT_NE(rendered.output.find("\n" + std::string(section) + "\n"), std::string::npos) << section;
+  for (const char* section :
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "STANDARD INPUT AND OUTPUT",
+        "EXIT STATUS", "FILES", "EXAMPLES", "HISTORY"}) {
+    EXPECT_NE(rendered.output.find("\n" + std::string(section) + "\n"), std::string::npos)
+        << section;
   }
 }
 
@@ -139,9 +149,11 @@ TEST(Packaging, PackingStopsUnlessTheStagedProgramVerifies) {
     std::string output;
   };
   const Case cases[] = {
-      {"verifies", "[ \"$1\" = --verify ] || exit 3\necho '265 of 265 pictures identical to the reference'\n", true,
-       "265 of 265 pictures identical to the reference"},
-      {"differs", "echo 'frame-0042 differs from the reference; 1 of 265 pictures differ'\nexit 1\n", false,
+      {"verifies",
+       "[ \"$1\" = --verify ] || exit 3\necho '265 of 265 pictures identical to the reference'\n",
+       true, "265 of 265 pictures identical to the reference"},
+      {"differs",
+       "echo 'frame-0042 differs from the reference; 1 of 265 pictures differ'\nexit 1\n", false,
        "does not draw the reference pictures: frame-0042 differs"},
       {"missing", "", false, "no bin/intro under"},
   };
@@ -154,9 +166,10 @@ TEST(Packaging, PackingStopsUnlessTheStagedProgramVerifies) {
       std::ofstream(program) << "#!/bin/sh\n" << c.program;
       fs::permissions(program, fs::perms::owner_all);
     }
-    const auto result = RunShell(ShellQuoted(CMAKE_COMMAND_PATH) + " -DCPACK_TEMPORARY_INSTALL_DIRECTORY=" +
-                                 ShellQuoted(stage.string()) + " -P " +
-                                 ShellQuoted(INTRO_SOURCE_DIR "/dist/VerifyStaged.cmake"));
+    const auto result =
+        RunShell(ShellQuoted(CMAKE_COMMAND_PATH) +
+                 " -DCPACK_TEMPORARY_INSTALL_DIRECTORY=" + ShellQuoted(stage.string()) + " -P " +
+                 ShellQuoted(INTRO_SOURCE_DIR "/dist/VerifyStaged.cmake"));
     EXPECT_EQ(result.status == 0, c.packs) << result.output;
     EXPECT_NE(result.output.find(c.output), std::string::npos) << result.output;
   }

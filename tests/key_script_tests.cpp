@@ -76,12 +76,11 @@ TEST(ScriptedKeys, ArriveThroughTheKeyboardHookAtTheirMoment) {
     std::string firstPoll;
   };
   const Case cases[] = {
-      {"a@title", 36, "a"},    // buffered before the waiting flag: the pause runs out
-      {"x@t0", 0, "x"},        // at once
-      {"x@t5", 5, "x"},
-      {"LShift@t3", 3, ""},    // ends the pause, leaves nothing
-      {"CtrlBreak@t4", 4, ""}, // its Ctrl ends the pause; the Break is taken
-      {"x@t40", 36, ""},       // after the pause: never delivered
+      {"a@title", 36, "a"},  // buffered before the waiting flag: the pause runs out
+      {"x@t0", 0, "x"},      // at once
+      {"x@t5", 5, "x"},        {"LShift@t3", 3, ""},  // ends the pause, leaves nothing
+      {"CtrlBreak@t4", 4, ""},                        // its Ctrl ends the pause; the Break is taken
+      {"x@t40", 36, ""},                              // after the pause: never delivered
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.press);
@@ -137,14 +136,14 @@ TEST(ParseScriptedKey, AcceptedForms) {
 }
 
 TEST(ParseScriptedKey, RejectedForms) {
-  for (const char* text : {"", "a", "a@", "@t1", "ab@t1", "esc@f1", "F13@f1", "F0@f1", "\t@f1", "\xE9@f1",
-                           "a@title2", "a@Title", "a@t", "a@t-1", "a@t+1", "a@f0", "a@f-0", "a@x5", "a@f1x",
-                           "a@t99999999999999999999"}) {
+  for (const char* text : {"",         "a",       "a@",    "@t1",   "ab@t1",
+                           "esc@f1",   "F13@f1",  "F0@f1", "\t@f1", "\xE9@f1",
+                           "a@title2", "a@Title", "a@t",   "a@t-1", "a@t+1",
+                           "a@f0",     "a@f-0",   "a@x5",  "a@f1x", "a@t99999999999999999999"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(platform::ParseScriptedKey(text).has_value());
   }
 }
-
 
 TEST(ScriptedKeys, OnlyTheFirstPauseHasTitleAndTickKeys) {
   Machine m({"a@title", "b@t0", "c@t40"});

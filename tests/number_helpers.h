@@ -11,7 +11,9 @@
 
 namespace runtime {
 // A Single prints as its value (not as the integer it would convert to).
-inline void PrintTo(const Single& s, std::ostream* os) { *os << testing::PrintToString(Extended(s)); }
+inline void PrintTo(const Single& s, std::ostream* os) {
+  *os << testing::PrintToString(Extended(s));
+}
 }  // namespace runtime
 
 namespace testing_support {

@@ -70,10 +70,11 @@ TEST(RoundToInt, TiesGoToTheEvenNeighbour) {
     Extended x;
     int expected;
   };
-  const Case cases[] = {{Ratio(5, 2), 2},          {Ratio(7, 2), 4},        {Ratio(-5, 2), -2},
-                        {Ratio(1, 2), 0},          {Ratio(-1, 2), 0},       {Ratio(3, 2), 2},
-                        {Ratio(24999, 10000), 2},  {Ratio(327674, 10), 32767}, {Ratio(-65537, 2), -32768},
-                        {Extended(63) / 2, 32},    {Ratio(2205, 16), 138},  {Ratio(245, 4), 61}};
+  const Case cases[] = {
+      {Ratio(5, 2), 2},         {Ratio(7, 2), 4},           {Ratio(-5, 2), -2},
+      {Ratio(1, 2), 0},         {Ratio(-1, 2), 0},          {Ratio(3, 2), 2},
+      {Ratio(24999, 10000), 2}, {Ratio(327674, 10), 32767}, {Ratio(-65537, 2), -32768},
+      {Extended(63) / 2, 32},   {Ratio(2205, 16), 138},     {Ratio(245, 4), 61}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.x));
     EXPECT_EQ(runtime::RoundToInt16(c.x), c.expected);
@@ -86,7 +87,8 @@ TEST(RoundToInt, OutOfRangeIsOverflow) {
   EXPECT_EQ(ErrorOf([] { runtime::RoundToInt16(Ratio(65535, 2)); }), runtime::kOverflow);
   EXPECT_EQ(ErrorOf([] { runtime::RoundToInt16(-32769); }), runtime::kOverflow);
   EXPECT_EQ(ErrorOf([] { runtime::RoundToInt16(NotANumber()); }), runtime::kOverflow);
-  EXPECT_EQ(ErrorOf([] { runtime::RoundToInt32(Extended(2147483647) + Ratio(1, 2)); }), runtime::kOverflow);
+  EXPECT_EQ(ErrorOf([] { runtime::RoundToInt32(Extended(2147483647) + Ratio(1, 2)); }),
+            runtime::kOverflow);
   EXPECT_EQ(ErrorOf([] { runtime::RoundToInt32(Infinity()); }), runtime::kOverflow);
   EXPECT_EQ(runtime::RoundToInt32(int32Min - Ratio(2, 5)), -2147483647 - 1);
   EXPECT_EQ(runtime::RoundToInt32(Extended(2147483646) + Ratio(1, 2)), 2147483646);
@@ -125,10 +127,14 @@ TEST(WholeNumbers, FloorTruncateAndMagnitude) {
     Extended floor, truncated, magnitude;
   };
   const Case cases[] = {
-      {Ratio(-1, 2), -1, 0, Ratio(1, 2)},   {Ratio(2999, 1000), 2, 2, Ratio(2999, 1000)},
-      {Ratio(-2999, 1000), -3, -2, Ratio(2999, 1000)}, {7, 7, 7, 7},
-      {-7, -7, -7, 7},                      {Ratio(-7, 10), -1, 0, Ratio(7, 10)},
-      {Ratio(7, 10), 0, 0, Ratio(7, 10)},   {TwoToThe(70) + TwoToThe(7), TwoToThe(70) + 128, TwoToThe(70) + 128, TwoToThe(70) + 128},
+      {Ratio(-1, 2), -1, 0, Ratio(1, 2)},
+      {Ratio(2999, 1000), 2, 2, Ratio(2999, 1000)},
+      {Ratio(-2999, 1000), -3, -2, Ratio(2999, 1000)},
+      {7, 7, 7, 7},
+      {-7, -7, -7, 7},
+      {Ratio(-7, 10), -1, 0, Ratio(7, 10)},
+      {Ratio(7, 10), 0, 0, Ratio(7, 10)},
+      {TwoToThe(70) + TwoToThe(7), TwoToThe(70) + 128, TwoToThe(70) + 128, TwoToThe(70) + 128},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.x));
@@ -213,8 +219,10 @@ TEST(IntegerDivision, SignsFollowTheDividend) {
   struct Case {
     int a, b, quotient, remainder;
   };
-  const Case cases[] = {{-38, 113, 0, -38}, {-113, 113, -1, 0}, {7, -2, -3, 1}, {-7, 2, -3, -1},
-                        {-7, 4, -1, -3},    {255, 4, 63, 3},    {113, 113, 1, 0}, {-2147483647 - 1, 1, -2147483647 - 1, 0}};
+  const Case cases[] = {{-38, 113, 0, -38}, {-113, 113, -1, 0},
+                        {7, -2, -3, 1},     {-7, 2, -3, -1},
+                        {-7, 4, -1, -3},    {255, 4, 63, 3},
+                        {113, 113, 1, 0},   {-2147483647 - 1, 1, -2147483647 - 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " / " << c.b);
     EXPECT_EQ(runtime::QuotientInt32(c.a, c.b), c.quotient);
@@ -229,8 +237,9 @@ TEST(IntegerDivision, SignsFollowTheDividend) {
 TEST(Random, FirstEightDrawsAndStates) {
   runtime::RandomSource random;
   EXPECT_EQ(random.randomState, 327680u);
-  const std::int32_t states[] = {11837123, 8949370, 9722709, 4858052, 5065847, 12997982, 235177, 12762824};
-  const Single results[] = {0.7055475f, 0.5334240f, 0.5795186f, 0.2895625f,
+  const std::int32_t states[] = {11837123, 8949370,  9722709, 4858052,
+                                 5065847,  12997982, 235177,  12762824};
+  const Single results[] = {0.7055475f, 0.5334240f, 0.5795186f,  0.2895625f,
                             0.3019480f, 0.7747401f, 0.01401764f, 0.7607236f};
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i + 1);

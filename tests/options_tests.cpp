@@ -5,7 +5,8 @@
 
 namespace {
 
-std::optional<app::Options> Parse(std::vector<std::string> arguments, std::string* errorOut = nullptr) {
+std::optional<app::Options> Parse(std::vector<std::string> arguments,
+                                  std::string* errorOut = nullptr) {
   std::string error;
   auto options = app::ParseOptions(arguments, error);
   if (errorOut) *errorOut = error;
@@ -19,7 +20,8 @@ TEST(Options, DefaultsAndBothForms) {
   EXPECT_EQ(none->framesPerSecond, 70);
   EXPECT_TRUE(none->paced);
 
-  const auto options = Parse({"--video=none", "--frames", "out dir", "--fps=1000", "--unpaced", "--checksums=c.txt"});
+  const auto options = Parse(
+      {"--video=none", "--frames", "out dir", "--fps=1000", "--unpaced", "--checksums=c.txt"});
   ASSERT_TRUE(options);
   EXPECT_EQ(options->video, app::Video::kNone);
   EXPECT_EQ(options->framesDirectory, "out dir");
@@ -80,8 +82,10 @@ TEST(Options, RejectedValuesAreShownWithoutRawControlBytes) {
       {"--fps=1\r\n", "invalid frame rate '1\\x0d\\x0a'"},
       {"--press=\x7f@f1", "invalid key press '\\x7f@f1'"},
       {std::string("--bo\0gus", 8), "unknown option '--bo\\x00gus'"},
-      {"stray\x9b" "31m", "unexpected argument 'stray\\x9b31m'"},         // a lone 8-bit CSI
-      {"--video=\xc2\x9b", "unknown video backend '\\xc2\\x9b'"},      // CSI encoded in UTF-8
+      {"stray\x9b"
+       "31m",
+       "unexpected argument 'stray\\x9b31m'"},                              // a lone 8-bit CSI
+      {"--video=\xc2\x9b", "unknown video backend '\\xc2\\x9b'"},           // CSI encoded in UTF-8
       {"--video=\xe0\x80\x80", "unknown video backend '\\xe0\\x80\\x80'"},  // overlong
       {"--video=caf\xc3\xa9 \xe2\x82\xac", "unknown video backend 'caf\xc3\xa9 \xe2\x82\xac'"},
   };
@@ -95,7 +99,9 @@ TEST(Options, RejectedValuesAreShownWithoutRawControlBytes) {
 
 TEST(Options, RecordingFormatComesFromTheExtension) {
   const std::pair<const char*, app::RecordFormat> good[] = {
-      {"run.gif", app::RecordFormat::kGif}, {"out/RUN.MP4", app::RecordFormat::kMp4}, {"a.b.mkv", app::RecordFormat::kMkv}};
+      {"run.gif", app::RecordFormat::kGif},
+      {"out/RUN.MP4", app::RecordFormat::kMp4},
+      {"a.b.mkv", app::RecordFormat::kMkv}};
   for (const auto& [file, format] : good) {
     SCOPED_TRACE(file);
     const auto options = Parse({std::string("--record=") + file});
@@ -107,12 +113,14 @@ TEST(Options, RecordingFormatComesFromTheExtension) {
     SCOPED_TRACE(file);
     std::string error;
     EXPECT_FALSE(Parse({std::string("--record=") + file}, &error));
-    EXPECT_NE(error.find("expected a file name ending in .gif, .mp4 or .mkv"), std::string::npos) << error;
+    EXPECT_NE(error.find("expected a file name ending in .gif, .mp4 or .mkv"), std::string::npos)
+        << error;
   }
 }
 
 TEST(Options, ScreenshotsAreTakenAtTheTitleOrAFrameOfTheScene) {
-  const auto options = Parse({"--screenshot=title:t.png", "--screenshot", "f264:dir/last.PNG", "--screenshot-aspect"});
+  const auto options = Parse(
+      {"--screenshot=title:t.png", "--screenshot", "f264:dir/last.PNG", "--screenshot-aspect"});
   ASSERT_TRUE(options);
   ASSERT_EQ(options->screenshots.size(), 2u);
   EXPECT_EQ(options->screenshots[0].frame, 0);
@@ -121,8 +129,8 @@ TEST(Options, ScreenshotsAreTakenAtTheTitleOrAFrameOfTheScene) {
   EXPECT_EQ(options->screenshots[1].path, "dir/last.PNG");
   EXPECT_TRUE(options->screenshotAspect);
   EXPECT_FALSE(Parse({})->screenshotAspect);
-  for (const char* bad : {"f0:a.png", "f265:a.png", "f01:a.png", "t3:a.png", "title:a.jpg", "title.png", "title:.png", "f:a.png",
-                          "f1x:a.png"}) {
+  for (const char* bad : {"f0:a.png", "f265:a.png", "f01:a.png", "t3:a.png", "title:a.jpg",
+                          "title.png", "title:.png", "f:a.png", "f1x:a.png"}) {
     SCOPED_TRACE(bad);
     std::string error;
     EXPECT_FALSE(Parse({std::string("--screenshot=") + bad}, &error));
@@ -137,11 +145,16 @@ TEST(Options, TwoOutputsNeverNameOneFile) {
     std::string message;  // empty when the outputs are distinct
   };
   const Case cases[] = {
-      {{"--checksums=run.gif", "--record=run.gif"}, "'--checksums' and '--record' both write 'run.gif'"},
-      {{"--record=./out//a.mkv", "--checksums=out/a.mkv"}, "'--checksums' and '--record' both write 'out/a.mkv'"},
-      {{"--screenshot=f5:a.png", "--screenshot=f6:a.png"}, "'--screenshot' and '--screenshot' both write 'a.png'"},
-      {{"--frames=fr/", "--checksums=fr/title.png"}, "'--frames' and '--checksums' both write 'fr/title.png'"},
-      {{"--frames=.", "--screenshot=f7:frame-0264.png"}, "'--frames' and '--screenshot' both write 'frame-0264.png'"},
+      {{"--checksums=run.gif", "--record=run.gif"},
+       "'--checksums' and '--record' both write 'run.gif'"},
+      {{"--record=./out//a.mkv", "--checksums=out/a.mkv"},
+       "'--checksums' and '--record' both write 'out/a.mkv'"},
+      {{"--screenshot=f5:a.png", "--screenshot=f6:a.png"},
+       "'--screenshot' and '--screenshot' both write 'a.png'"},
+      {{"--frames=fr/", "--checksums=fr/title.png"},
+       "'--frames' and '--checksums' both write 'fr/title.png'"},
+      {{"--frames=.", "--screenshot=f7:frame-0264.png"},
+       "'--frames' and '--screenshot' both write 'frame-0264.png'"},
       {{"--frames=/tmp/x", "--screenshot=title:/tmp//x/frame-0001.png"},
        "'--frames' and '--screenshot' both write '/tmp/x/frame-0001.png'"},
       {{"--frames=fr", "--screenshot=f5:fr/frame-0265.png", "--checksums=fr/frames.crc"}, ""},
@@ -170,7 +183,8 @@ TEST(Options, CloseMisspellingsGetASuggestion) {
   const std::pair<const char*, const char*> cases[] = {
       {"--frame=out", "unknown option '--frame'; did you mean '--frames'?"},
       {"--FPS=5", "unknown option '--FPS'; did you mean '--fps'?"},
-      {"--screenshot-aspects", "unknown option '--screenshot-aspects'; did you mean '--screenshot-aspect'?"},
+      {"--screenshot-aspects",
+       "unknown option '--screenshot-aspects'; did you mean '--screenshot-aspect'?"},
       {"--recrod=a.gif", "unknown option '--recrod'; did you mean '--record'?"},
       {"--xyzzy", "unknown option '--xyzzy'"},
       {"--v", "unknown option '--v'"},
@@ -191,8 +205,8 @@ TEST(Options, TheWindowsShape) {
   EXPECT_FALSE(defaults->fullscreen);
   EXPECT_FALSE(defaults->verbose);
   EXPECT_EQ(defaults->captureDirectory, "");
-  const auto options =
-      Parse({"--scale=2", "--aspect=off", "--filter=nearest", "--fullscreen", "--capture-dir", "shots", "--verbose"});
+  const auto options = Parse({"--scale=2", "--aspect=off", "--filter=nearest", "--fullscreen",
+                              "--capture-dir", "shots", "--verbose"});
   ASSERT_TRUE(options);
   EXPECT_EQ(options->scale, 2);
   EXPECT_FALSE(options->aspect);
@@ -202,9 +216,12 @@ TEST(Options, TheWindowsShape) {
   EXPECT_EQ(options->captureDirectory, "shots");
   EXPECT_FALSE(Parse({"--aspect=off", "--aspect=on"})->aspect == false);
   const std::pair<const char*, const char*> bad[] = {
-      {"--scale=0", "invalid window scale '0'"},     {"--scale=17", "invalid window scale '17'"},
-      {"--scale=2x", "invalid window scale '2x'"},   {"--aspect=4:3", "invalid aspect '4:3'"},
-      {"--filter=linear", "unknown filter 'linear'"}, {"--capture-dir=", "option '--capture-dir' needs a directory"},
+      {"--scale=0", "invalid window scale '0'"},
+      {"--scale=17", "invalid window scale '17'"},
+      {"--scale=2x", "invalid window scale '2x'"},
+      {"--aspect=4:3", "invalid aspect '4:3'"},
+      {"--filter=linear", "unknown filter 'linear'"},
+      {"--capture-dir=", "option '--capture-dir' needs a directory"},
       {"--fullscreen=yes", "option '--fullscreen' takes no value"},
   };
   for (const auto& [argument, message] : bad) {
@@ -226,8 +243,9 @@ TEST(Options, ShortHelpAndTheForcedConsole) {
 
 TEST(Options, HelpListsEveryOption) {
   const std::string help = app::HelpText();
-  for (const char* name : {"--video", "--colors", "--frames", "--checksums", "--fps", "--unpaced", "--press", "--verify", "--help", "--version",
-                           "--record", "--screenshot", "--screenshot-aspect", "--console", "--help, -h"}) {
+  for (const char* name : {"--video", "--colors", "--frames", "--checksums", "--fps", "--unpaced",
+                           "--press", "--verify", "--help", "--version", "--record", "--screenshot",
+                           "--screenshot-aspect", "--console", "--help, -h"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }

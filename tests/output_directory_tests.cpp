@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/record/output_directory.h"
@@ -43,10 +43,12 @@ TEST(OutputDirectory, WhatOthersPlacedUnderTheNameIsReplacedNeverFollowed) {
   };
   const Case cases[] = {
       {"link to a file", [&](const fs::path& at) { fs::create_symlink(victim, at); }},
-      {"dangling link", [&](const fs::path& at) { fs::create_symlink(root / "created-through-link", at); }},
+      {"dangling link",
+       [&](const fs::path& at) { fs::create_symlink(root / "created-through-link", at); }},
       {"link loop", [&](const fs::path& at) { fs::create_symlink(at.filename(), at); }},
       {"FIFO", [&](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
-      {"old file", [&](const fs::path& at) { std::ofstream(at) << "old contents, longer than the new"; }},
+      {"old file",
+       [&](const fs::path& at) { std::ofstream(at) << "old contents, longer than the new"; }},
   };
   auto output = OpenExisting(directory);
   ASSERT_TRUE(output);
@@ -61,7 +63,8 @@ TEST(OutputDirectory, WhatOthersPlacedUnderTheNameIsReplacedNeverFollowed) {
     EXPECT_TRUE(file->Commit(Durability::kSynced)) << std::strerror(file->Error());
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
     EXPECT_EQ(ReadContents(at), "new");
-    EXPECT_EQ(EntryNames(directory), std::vector<std::string>{"picture.png"}) << "no temporary left";
+    EXPECT_EQ(EntryNames(directory), std::vector<std::string>{"picture.png"})
+        << "no temporary left";
     fs::remove(at);
   }
   EXPECT_EQ(ReadContents(victim), "precious");
@@ -84,7 +87,8 @@ TEST(OutputDirectory, AFileAppearsOnlyWhenCompleteUnderAnUnpredictableTemporaryN
     ASSERT_TRUE(first->Write("half a l"));
     const auto names = EntryNames(directory);
     ASSERT_EQ(names.size(), 3u);
-    EXPECT_EQ(ReadContents(directory / "log.txt"), "the old log") << "the old file stays while the new is written";
+    EXPECT_EQ(ReadContents(directory / "log.txt"), "the old log")
+        << "the old file stays while the new is written";
     for (const std::string& name : names) {
       if (name == "log.txt") continue;
       EXPECT_EQ(name.rfind(".log.txt.", 0), 0u) << name;
@@ -157,7 +161,8 @@ TEST(OutputDirectory, WhatAFailedRunMadeIsRemovedAndNothingElse) {
   int error = 0;
   {
     // Made here, with two parents: everything goes.
-    auto output = OutputDirectory::Open((root / "new/a/b").string(), OutputDirectory::Creation::kCreate, failure);
+    auto output = OutputDirectory::Open((root / "new/a/b").string(),
+                                        OutputDirectory::Creation::kCreate, failure);
     ASSERT_TRUE(output);
     EXPECT_EQ(output->CheckWritable(), 0);
     auto file = output->Create("frame-0001.png", error);
@@ -172,11 +177,13 @@ TEST(OutputDirectory, WhatAFailedRunMadeIsRemovedAndNothingElse) {
     auto file = output->Create("frame-0001.png", error);
     ASSERT_TRUE(file && file->Write("png") && file->Commit(Durability::kUnsynced));
     output->RemoveWhatWasMade();
-    EXPECT_EQ(EntryNames(root / "kept"), (std::vector<std::string>{"frame-0001.png", "theirs.png"}));
+    EXPECT_EQ(EntryNames(root / "kept"),
+              (std::vector<std::string>{"frame-0001.png", "theirs.png"}));
   }
   {
     // Made here, but someone else put a file in it meanwhile: that file and its directory stay.
-    auto output = OutputDirectory::Open((root / "shared").string(), OutputDirectory::Creation::kCreate, failure);
+    auto output = OutputDirectory::Open((root / "shared").string(),
+                                        OutputDirectory::Creation::kCreate, failure);
     ASSERT_TRUE(output);
     auto file = output->Create("frame-0001.png", error);
     ASSERT_TRUE(file && file->Commit(Durability::kUnsynced));
@@ -193,7 +200,8 @@ TEST(OutputDirectory, SplitPath) {
       {"/log.txt", {"/", "log.txt"}},
       {"a/", {"a", ""}},
   };
-  for (const auto& [path, parts] : cases) EXPECT_EQ(OutputDirectory::SplitPath(path), parts) << path;
+  for (const auto& [path, parts] : cases)
+    EXPECT_EQ(OutputDirectory::SplitPath(path), parts) << path;
 }
 
 }  // namespace

@@ -20,7 +20,11 @@ TEST(FramePacing, FramesEndOnTheirDeadlines) {
     int frames;
     std::int64_t expectedMicroseconds;
   };
-  const Case cases[] = {{70, 70, 1'000'000}, {70, 1, 14'285}, {35, 7, 200'000}, {1000, 264, 264'000}, {1, 2, 2'000'000}};
+  const Case cases[] = {{70, 70, 1'000'000},
+                        {70, 1, 14'285},
+                        {35, 7, 200'000},
+                        {1000, 264, 264'000},
+                        {1, 2, 2'000'000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.framesPerSecond << " fps, " << c.frames << " frames");
     testing_support::FakeHost host;
@@ -53,8 +57,13 @@ TEST(TickClock, EighteenPointTwoTicksPerSecond) {
   testing_support::FakeHost host;
   host.now = 123'456;  // the count starts when the PC is made
   runtime::Pc pc(host, runtime::Settings{});
-  const std::pair<std::int64_t, std::int64_t> cases[] = {
-      {0, 0}, {54'925, 0}, {54'926, 1}, {1'000'000, 18}, {1'977'000, 35}, {1'978'000, 36}, {3'600'000'000LL, 65'543}};
+  const std::pair<std::int64_t, std::int64_t> cases[] = {{0, 0},
+                                                         {54'925, 0},
+                                                         {54'926, 1},
+                                                         {1'000'000, 18},
+                                                         {1'977'000, 35},
+                                                         {1'978'000, 36},
+                                                         {3'600'000'000LL, 65'543}};
   for (const auto& [elapsed, ticks] : cases) {
     SCOPED_TRACE(elapsed);
     host.now = 123'456 + elapsed;

@@ -2,6 +2,7 @@
 // modifier alone, Ctrl+Break and a key during a frame end (or do not end) the scene, counted
 // in the checksum log; and the rejection of a malformed --press.
 #include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -51,7 +52,8 @@ TEST_F(PressRun, KeysEndTheSceneAfterTheirFrameAndShowTheSamePictures) {
     EXPECT_EQ(status, 0);
     ASSERT_EQ(lines.size(), c.frames + 1);
     // A key changes when the run ends, never what a frame shows.
-    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], unpressed[i]) << "line " << i + 1;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(lines[i], unpressed[i]) << "line " << i + 1;
   }
 }
 
@@ -66,7 +68,8 @@ TEST(PressOption, MalformedPressExitsTwoNamingIt) {
     SCOPED_TRACE(press);
     const auto result = RunIntroProgram({"--video=none", "--press=" + press});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.standardError.rfind("intro: invalid key press '" + press + "'", 0), 0u) << result.standardError;
+    EXPECT_EQ(result.standardError.rfind("intro: invalid key press '" + press + "'", 0), 0u)
+        << result.standardError;
     EXPECT_EQ(result.standardOutput, "");
   }
 }

@@ -18,7 +18,9 @@ using testing_support::FakeHost;
 
 constexpr std::int64_t kSecond = 1'000'000;
 
-int RunProgram(FakeHost& host, void (*intro)(runtime::Pc&)) { return runtime::StartProgram(host, runtime::Settings{}, intro); }
+int RunProgram(FakeHost& host, void (*intro)(runtime::Pc&)) {
+  return runtime::StartProgram(host, runtime::Settings{}, intro);
+}
 
 // Intros that fail in different places.
 void OverflowInTheScene(runtime::Pc& pc) {
@@ -38,10 +40,11 @@ void NormalEnd(runtime::Pc& pc) {
   pc.screen.SetScreenMode(13);
   runtime::EndProgram(pc);
 }
-void LostOutput(runtime::Pc&) { throw runtime::OutputFailure("cannot write frame 'x/frame-0001.png': No space left on device"); }
+void LostOutput(runtime::Pc&) {
+  throw runtime::OutputFailure("cannot write frame 'x/frame-0001.png': No space left on device");
+}
 
-const std::regex kReport(
-    "\r\nOverflow in module INTRO    at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+const std::regex kReport("\r\nOverflow in module INTRO    at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
 
 // Where the report goes and whether the key prompt waits: Enter arrives 3 s after the error.
 TEST(RunErrorReport, PromptAndStreamFollowTheConsole) {
@@ -74,7 +77,8 @@ TEST(RunErrorReport, PromptAndStreamFollowTheConsole) {
     const std::string& other = c.reportOnStandardOutput ? host.standardError : host.standardOutput;
     EXPECT_TRUE(std::regex_match(report, kReport)) << report;
     EXPECT_EQ(other, "");
-    EXPECT_EQ(std::count(host.moments.begin(), host.moments.end(), runtime::Moment::kPrompt) > 0, c.prompts);
+    EXPECT_EQ(std::count(host.moments.begin(), host.moments.end(), runtime::Moment::kPrompt) > 0,
+              c.prompts);
     if (c.waitsForTheKey) {
       EXPECT_GE(host.now, 3 * kSecond);
       EXPECT_LT(host.now, 4 * kSecond);
@@ -91,8 +95,10 @@ TEST(RunErrorReport, MessagesAndForms) {
     std::string pattern;
   };
   const Case cases[] = {
-      {NoGraphicsMode, "\r\nIllegal function call in module INTRO    at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"},
-      {UnknownError, "\r\nUnprintable error in module INTRO    at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"},
+      {NoGraphicsMode,
+       "\r\nIllegal function call in module INTRO    at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"},
+      {UnknownError,
+       "\r\nUnprintable error in module INTRO    at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"},
       {StartupError, "\r\nOut of memory\r\n"},
   };
   for (const Case& c : cases) {
@@ -101,7 +107,8 @@ TEST(RunErrorReport, MessagesAndForms) {
     host.graphicsAvailable = false;
     host.outputIsConsole = false;
     EXPECT_EQ(RunProgram(host, c.intro), 1);
-    EXPECT_TRUE(std::regex_match(host.standardOutput, std::regex(c.pattern))) << host.standardOutput;
+    EXPECT_TRUE(std::regex_match(host.standardOutput, std::regex(c.pattern)))
+        << host.standardOutput;
   }
 }
 
@@ -130,7 +137,8 @@ TEST(ProgramExit, NormalEndIsQuietAndRestoresTheDisplay) {
 TEST(ProgramExit, LostOutputEndsWithStatusTwoAndAMessage) {
   FakeHost host;
   EXPECT_EQ(RunProgram(host, LostOutput), 2);
-  EXPECT_EQ(host.standardError, "intro: cannot write frame 'x/frame-0001.png': No space left on device\n");
+  EXPECT_EQ(host.standardError,
+            "intro: cannot write frame 'x/frame-0001.png': No space left on device\n");
   EXPECT_EQ(host.restores, 1);
 }
 
@@ -141,7 +149,9 @@ namespace {
 #ifdef INTRO_NUMBER_UNIT_X87
 std::uint16_t controlWordSeenByTheIntro = 0;
 
-void RecordControlWord(runtime::Pc&) { controlWordSeenByTheIntro = runtime::FloatingPointControlWord(); }
+void RecordControlWord(runtime::Pc&) {
+  controlWordSeenByTheIntro = runtime::FloatingPointControlWord();
+}
 #endif
 
 TEST(ProgramExit, StartUpSetsTheFloatingPointModeWhateverItWas) {
@@ -165,10 +175,12 @@ namespace {
 // The time of each picture, and the Finish on every way a run ends.
 class RecordingSink : public runtime::PictureSink {
  public:
-  void Take(std::int64_t frame, runtime::FramebufferView, runtime::PaletteView, std::int64_t duration) override {
+  void Take(std::int64_t frame, runtime::FramebufferView, runtime::PaletteView,
+            std::int64_t duration) override {
     EXPECT_EQ(finishes, 0) << "a picture after Finish";
     taken.push_back({frame, duration});
-    if (frame == failAtFrame) throw runtime::OutputFailure("cannot keep frame " + std::to_string(frame));
+    if (frame == failAtFrame)
+      throw runtime::OutputFailure("cannot keep frame " + std::to_string(frame));
   }
   void Finish() override {
     ++finishes;
@@ -189,7 +201,9 @@ class StoppingHost : public FakeHost {
 };
 
 // The time at which the BIOS tick count first reaches `ticks`, for a run that began at 0.
-constexpr std::int64_t TickTime(std::int64_t ticks) { return (ticks * 65'536'000'000 + 1'193'181) / 1'193'182; }
+constexpr std::int64_t TickTime(std::int64_t ticks) {
+  return (ticks * 65'536'000'000 + 1'193'181) / 1'193'182;
+}
 
 void TitleAndThreeFrames(runtime::Pc& pc) {
   pc.screen.SetScreenMode(13);
@@ -204,8 +218,8 @@ void TitleAndAnError(runtime::Pc& pc) {
   runtime::RaiseRunError(runtime::kOverflow);
 }
 
-int RunWithSinks(FakeHost& host, std::vector<runtime::PictureSink*> sinks, void (*intro)(runtime::Pc&),
-                 int framesPerSecond = 70) {
+int RunWithSinks(FakeHost& host, std::vector<runtime::PictureSink*> sinks,
+                 void (*intro)(runtime::Pc&), int framesPerSecond = 70) {
   runtime::Settings settings;
   settings.framesPerSecond = framesPerSecond;
   settings.sinks = std::move(sinks);
@@ -235,7 +249,8 @@ TEST(PictureTimes, TheTitleCardForItsPauseAndEachFrameForOnePeriod) {
     ASSERT_EQ(sink.taken.size(), 4u);
     EXPECT_EQ(sink.taken[0], std::make_pair(std::int64_t{0}, c.titleDuration));
     for (std::size_t frame = 1; frame <= 3; ++frame) {
-      EXPECT_EQ(sink.taken[frame], std::make_pair(static_cast<std::int64_t>(frame), c.frameDurations[frame - 1]));
+      EXPECT_EQ(sink.taken[frame],
+                std::make_pair(static_cast<std::int64_t>(frame), c.frameDurations[frame - 1]));
     }
     EXPECT_EQ(sink.finishes, 1);
   }
@@ -304,7 +319,8 @@ TEST(PictureSinks, AFinishThatFailsIsReportedAndEndsWithStatusTwo) {
     void (*intro)(runtime::Pc&);
     int status;
   };
-  const Case cases[] = {{"after a normal end", TitleAndThreeFrames, 2}, {"after a run-time error", TitleAndAnError, 1}};
+  const Case cases[] = {{"after a normal end", TitleAndThreeFrames, 2},
+                        {"after a run-time error", TitleAndAnError, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeHost host;
@@ -312,7 +328,8 @@ TEST(PictureSinks, AFinishThatFailsIsReportedAndEndsWithStatusTwo) {
     RecordingSink failing, other;
     failing.failFinish = true;
     EXPECT_EQ(RunWithSinks(host, {&failing, &other}, c.intro), c.status);
-    EXPECT_NE(host.standardError.find("intro: cannot finish the log\n"), std::string::npos) << host.standardError;
+    EXPECT_NE(host.standardError.find("intro: cannot finish the log\n"), std::string::npos)
+        << host.standardError;
     EXPECT_EQ(other.finishes, 1) << "the other sinks are still finished";
   }
 }

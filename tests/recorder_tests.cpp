@@ -39,7 +39,8 @@ std::vector<Picture> Sequence() {
   std::vector<Picture> pictures(6);
   Picture& title = pictures[0];
   for (int y = 0; y < runtime::kScreenHeight; ++y) {
-    for (int x = 0; x < runtime::kScreenWidth; ++x) title.framebuffer[y * 320 + x] = static_cast<std::uint8_t>((x / 16) * 12 + y / 20);
+    for (int x = 0; x < runtime::kScreenWidth; ++x)
+      title.framebuffer[y * 320 + x] = static_cast<std::uint8_t>((x / 16) * 12 + y / 20);
   }
   for (int i = 0; i < 768; ++i) title.palette[i] = static_cast<std::uint8_t>((i * 5) % 64);
   title.duration = kTitleDuration;
@@ -53,9 +54,11 @@ std::vector<Picture> Sequence() {
   pictures[2] = pictures[1];
   pictures[2].duration = kFrameDuration;
   for (std::size_t n = 3; n < pictures.size(); ++n) pictures[n] = pictures[2];
-  for (int i = 0; i < 30; ++i) pictures[3].palette[i * 3] = static_cast<std::uint8_t>(pictures[3].palette[i * 3] / 2);
+  for (int i = 0; i < 30; ++i)
+    pictures[3].palette[i * 3] = static_cast<std::uint8_t>(pictures[3].palette[i * 3] / 2);
   pictures[4] = pictures[3];
-  for (int i = 0; i < 256; ++i) pictures[4].framebuffer[150 * 320 + 32 + i] = static_cast<std::uint8_t>(255 - i);
+  for (int i = 0; i < 256; ++i)
+    pictures[4].framebuffer[150 * 320 + 32 + i] = static_cast<std::uint8_t>(255 - i);
   pictures[5] = pictures[4];
   for (auto& component : pictures[5].palette) component = static_cast<std::uint8_t>(component / 4);
   return pictures;
@@ -63,7 +66,9 @@ std::vector<Picture> Sequence() {
 
 struct TemporaryFile {
   explicit TemporaryFile(const std::string& name)
-      : path((fs::temp_directory_path() / ("intro-record-" + std::to_string(::getpid()) + "-" + name)).string()) {
+      : path((fs::temp_directory_path() /
+              ("intro-record-" + std::to_string(::getpid()) + "-" + name))
+                 .string()) {
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
   }
   ~TemporaryFile() {
@@ -76,14 +81,16 @@ struct TemporaryFile {
 
 void Record(runtime::PictureSink& sink, const std::vector<Picture>& pictures) {
   for (std::size_t n = 0; n < pictures.size(); ++n) {
-    sink.Take(static_cast<std::int64_t>(n), pictures[n].framebuffer, pictures[n].palette, pictures[n].duration);
+    sink.Take(static_cast<std::int64_t>(n), pictures[n].framebuffer, pictures[n].palette,
+              pictures[n].duration);
   }
   sink.Finish();
 }
 
 std::array<std::uint8_t, 3> Colour(const Picture& picture, int offset) {
   const int index = picture.framebuffer[offset];
-  return {platform::WidenComponent(picture.palette[index * 3]), platform::WidenComponent(picture.palette[index * 3 + 1]),
+  return {platform::WidenComponent(picture.palette[index * 3]),
+          platform::WidenComponent(picture.palette[index * 3 + 1]),
           platform::WidenComponent(picture.palette[index * 3 + 2])};
 }
 
@@ -104,7 +111,8 @@ TEST(GifRecorder, GivesBackEveryPictureAndItsPaletteExactly) {
   for (std::size_t n = 0; n < pictures.size(); ++n) {
     SCOPED_TRACE(n);
     const tests::GifPicture& back = gif.pictures[n];
-    EXPECT_TRUE(std::equal(back.indices.begin(), back.indices.end(), pictures[n].framebuffer.begin()));
+    EXPECT_TRUE(
+        std::equal(back.indices.begin(), back.indices.end(), pictures[n].framebuffer.begin()));
     std::array<std::uint8_t, 768> widened;
     for (int i = 0; i < 768; ++i) widened[i] = platform::WidenComponent(pictures[n].palette[i]);
     EXPECT_EQ(back.palette, widened);
@@ -121,7 +129,8 @@ TEST(GifRecorder, GivesBackEveryPictureAndItsPaletteExactly) {
 
 TEST(GifRecorder, TheTitleCardLastsAsLongAsItWasShown) {
   // A key can end the title pause at once or after a few ticks.
-  const std::pair<std::int64_t, int> cases[] = {{kTitleDuration, 198}, {54925, 5}, {0, 2}, {1000000000, 65535}};
+  const std::pair<std::int64_t, int> cases[] = {
+      {kTitleDuration, 198}, {54925, 5}, {0, 2}, {1000000000, 65535}};
   for (const auto& [duration, delay] : cases) {
     SCOPED_TRACE(duration);
     std::vector<Picture> pictures = Sequence();
@@ -147,18 +156,19 @@ TEST(MkvRecorder, GivesBackEveryPictureExactlyAtItsTime) {
   }
   std::vector<std::int64_t> times;
   std::vector<int> wrongPixels;
-  const tests::VideoInfo info = tests::DecodeVideo(file.path, [&](const AVFrame& frame, std::int64_t microseconds) {
-    const std::size_t n = times.size();
-    times.push_back(microseconds);
-    int wrong = 0;
-    for (int offset = 0; n < pictures.size() && offset < 64000; ++offset) {
-      const int x = offset % 320, y = offset / 320;
-      const auto colour = Colour(pictures[n], offset);
-      const std::uint8_t* bgr = frame.data[0] + y * frame.linesize[0] + x * 4;
-      wrong += bgr[2] != colour[0] || bgr[1] != colour[1] || bgr[0] != colour[2];
-    }
-    wrongPixels.push_back(wrong);
-  });
+  const tests::VideoInfo info =
+      tests::DecodeVideo(file.path, [&](const AVFrame& frame, std::int64_t microseconds) {
+        const std::size_t n = times.size();
+        times.push_back(microseconds);
+        int wrong = 0;
+        for (int offset = 0; n < pictures.size() && offset < 64000; ++offset) {
+          const int x = offset % 320, y = offset / 320;
+          const auto colour = Colour(pictures[n], offset);
+          const std::uint8_t* bgr = frame.data[0] + y * frame.linesize[0] + x * 4;
+          wrong += bgr[2] != colour[0] || bgr[1] != colour[1] || bgr[0] != colour[2];
+        }
+        wrongPixels.push_back(wrong);
+      });
   ASSERT_EQ(info.error, "");
   EXPECT_EQ(info.container.find("matroska"), 0u) << info.container;
   EXPECT_EQ(info.codec, "ffv1");
@@ -188,26 +198,29 @@ TEST(Mp4Recorder, IsH264AtTheRunsRateWithEveryBlockNearItsColour) {
   // Which picture each frame of the video shows.
   std::vector<std::size_t> shown;
   for (std::size_t n = 0; n < pictures.size(); ++n) {
-    shown.insert(shown.end(), static_cast<std::size_t>(platform::Mp4Recorder::FrameCount(pictures[n].duration, 70)), n);
+    shown.insert(
+        shown.end(),
+        static_cast<std::size_t>(platform::Mp4Recorder::FrameCount(pictures[n].duration, 70)), n);
   }
   ASSERT_EQ(shown.size(), 40u);
   tests::RgbFrame rgb;
   std::int64_t frames = 0;
   int worst = 0;
   std::int64_t total = 0;
-  const tests::VideoInfo info = tests::DecodeVideo(file.path, [&](const AVFrame& frame, std::int64_t) {
-    const std::uint8_t* pixels = rgb.Convert(frame);
-    const Picture& picture = pictures[shown[std::min<std::size_t>(frames++, shown.size() - 1)]];
-    for (int offset = 0; offset < 64000; ++offset) {
-      const int x = (offset % 320) * 5 + 2, y = (offset / 320) * 6 + 3;
-      const auto colour = Colour(picture, offset);
-      for (int c = 0; c < 3; ++c) {
-        const int difference = std::abs(pixels[(y * 1600 + x) * 3 + c] - colour[c]);
-        worst = std::max(worst, difference);
-        total += difference;
-      }
-    }
-  });
+  const tests::VideoInfo info =
+      tests::DecodeVideo(file.path, [&](const AVFrame& frame, std::int64_t) {
+        const std::uint8_t* pixels = rgb.Convert(frame);
+        const Picture& picture = pictures[shown[std::min<std::size_t>(frames++, shown.size() - 1)]];
+        for (int offset = 0; offset < 64000; ++offset) {
+          const int x = (offset % 320) * 5 + 2, y = (offset / 320) * 6 + 3;
+          const auto colour = Colour(picture, offset);
+          for (int c = 0; c < 3; ++c) {
+            const int difference = std::abs(pixels[(y * 1600 + x) * 3 + c] - colour[c]);
+            worst = std::max(worst, difference);
+            total += difference;
+          }
+        }
+      });
   ASSERT_EQ(info.error, "");
   tests::ExpectPlayableMp4(file.path, info, 70);
   EXPECT_EQ(frames, 40);
@@ -217,11 +230,15 @@ TEST(Mp4Recorder, IsH264AtTheRunsRateWithEveryBlockNearItsColour) {
 
 TEST(Recorders, AFullDiskFailsWithThePathAndTheReason) {
   const std::vector<Picture> pictures = Sequence();
-  const std::pair<const char*, std::function<std::unique_ptr<runtime::PictureSink>(int)>> cases[] = {
-      {"gif", [](int fd) { return std::make_unique<platform::GifRecorder>(fd, "out/run.gif"); }},
-      {"mp4", [](int fd) { return std::make_unique<platform::Mp4Recorder>(fd, "out/run.gif", 70); }},
-      {"mkv", [](int fd) { return std::make_unique<platform::MkvRecorder>(fd, "out/run.gif"); }},
-  };
+  const std::pair<const char*, std::function<std::unique_ptr<runtime::PictureSink>(int)>> cases[] =
+      {
+          {"gif",
+           [](int fd) { return std::make_unique<platform::GifRecorder>(fd, "out/run.gif"); }},
+          {"mp4",
+           [](int fd) { return std::make_unique<platform::Mp4Recorder>(fd, "out/run.gif", 70); }},
+          {"mkv",
+           [](int fd) { return std::make_unique<platform::MkvRecorder>(fd, "out/run.gif"); }},
+      };
   for (const auto& [name, make] : cases) {
     SCOPED_TRACE(name);
     const int fd = ::open("/dev/full", O_RDWR);

@@ -57,7 +57,8 @@ std::vector<tests::IndexedPng> ReadFrames(const fs::path& directory) {
 
 std::array<std::uint8_t, 3> Colour(const tests::IndexedPng& picture, int offset) {
   const std::size_t index = picture.indices[static_cast<std::size_t>(offset)];
-  return {picture.palette[index * 3], picture.palette[index * 3 + 1], picture.palette[index * 3 + 2]};
+  return {picture.palette[index * 3], picture.palette[index * 3 + 1],
+          picture.palette[index * 3 + 2]};
 }
 
 class WholeRunRecording : public testing::Test {
@@ -65,8 +66,8 @@ class WholeRunRecording : public testing::Test {
   // The frames of one whole headless run, written once for every test here.
   static void SetUpTestSuite() {
     directory = new TemporaryDirectory("recording-frames");
-    const RunResult run = RunIntroProgram({"--video=none", "--frames=" + (*directory / "frames").string()},
-                                          Discarded());
+    const RunResult run = RunIntroProgram(
+        {"--video=none", "--frames=" + (*directory / "frames").string()}, Discarded());
     ASSERT_EQ(run.status, 0) << run.standardError;
     frames = new std::vector<tests::IndexedPng>(ReadFrames(*directory / "frames"));
   }
@@ -103,7 +104,8 @@ TEST_F(WholeRunRecording, TheGifGivesBackEveryPictureOfTheFramesExactly) {
   int wrong = 0;
   for (std::size_t n = 0; n < frames->size(); ++n) {
     SCOPED_TRACE(FrameName(static_cast<int>(n)));
-    const bool same = gif.pictures[n].indices == (*frames)[n].indices && gif.pictures[n].palette == (*frames)[n].palette;
+    const bool same = gif.pictures[n].indices == (*frames)[n].indices &&
+                      gif.pictures[n].palette == (*frames)[n].palette;
     wrong += !same;
     EXPECT_EQ(gif.pictures[n].delay, n == 0 ? (kTitleMicroseconds + 5000) / 10000 : 2);
   }
@@ -116,18 +118,20 @@ TEST_F(WholeRunRecording, TheMkvGivesBackEveryPictureOfTheFramesExactlyAtItsTime
   ASSERT_EQ(run.status, 0) << run.standardError;
   std::vector<std::int64_t> times;
   int wrong = 0;
-  const tests::VideoInfo info = tests::DecodeVideo(path, [&](const AVFrame& frame, std::int64_t microseconds) {
-    const std::size_t n = times.size();
-    times.push_back(microseconds);
-    if (n >= frames->size()) return;
-    int differing = 0;
-    for (int offset = 0; offset < 64000; ++offset) {
-      const auto colour = Colour((*frames)[n], offset);
-      const std::uint8_t* bgr = frame.data[0] + (offset / 320) * frame.linesize[0] + (offset % 320) * 4;
-      differing += bgr[2] != colour[0] || bgr[1] != colour[1] || bgr[0] != colour[2];
-    }
-    wrong += differing != 0;
-  });
+  const tests::VideoInfo info =
+      tests::DecodeVideo(path, [&](const AVFrame& frame, std::int64_t microseconds) {
+        const std::size_t n = times.size();
+        times.push_back(microseconds);
+        if (n >= frames->size()) return;
+        int differing = 0;
+        for (int offset = 0; offset < 64000; ++offset) {
+          const auto colour = Colour((*frames)[n], offset);
+          const std::uint8_t* bgr =
+              frame.data[0] + (offset / 320) * frame.linesize[0] + (offset % 320) * 4;
+          differing += bgr[2] != colour[0] || bgr[1] != colour[1] || bgr[0] != colour[2];
+        }
+        wrong += differing != 0;
+      });
   ASSERT_EQ(info.error, "");
   EXPECT_EQ(info.codec, "ffv1");
   EXPECT_EQ(info.width, 320);
@@ -137,7 +141,8 @@ TEST_F(WholeRunRecording, TheMkvGivesBackEveryPictureOfTheFramesExactlyAtItsTime
   EXPECT_EQ(wrong, 0) << "pictures that differ from --frames";
   // Matroska keeps milliseconds: the scene starts when the title card's time is over.
   EXPECT_LE(std::abs(times[1] - kTitleMicroseconds), 500) << times[1];
-  EXPECT_LE(std::abs((times.back() - times[1]) - 263 * 1000000 / 70), 1000) << "the scene at 70 frames a second";
+  EXPECT_LE(std::abs((times.back() - times[1]) - 263 * 1000000 / 70), 1000)
+      << "the scene at 70 frames a second";
 }
 
 TEST_F(WholeRunRecording, TheMp4IsAtTheRunsRateWithEveryBlockNearItsColour) {
@@ -153,12 +158,14 @@ TEST_F(WholeRunRecording, TheMp4IsAtTheRunsRateWithEveryBlockNearItsColour) {
   std::int64_t worstFrame = -1;
   const tests::VideoInfo info = tests::DecodeVideo(path, [&](const AVFrame& frame, std::int64_t) {
     const std::int64_t n = count++;
-    const std::size_t picture = static_cast<std::size_t>(std::max<std::int64_t>(0, n - titleFrames + 1));
+    const std::size_t picture =
+        static_cast<std::size_t>(std::max<std::int64_t>(0, n - titleFrames + 1));
     if (picture >= frames->size() || frame.width != 1600 || frame.height != 1200) return;
     const std::uint8_t* pixels = rgb.Convert(frame);
     for (int offset = 0; offset < 64000; ++offset) {
       const auto colour = Colour((*frames)[picture], offset);
-      const std::size_t centre = (static_cast<std::size_t>(offset / 320 * 6 + 3) * 1600 + offset % 320 * 5 + 2) * 3;
+      const std::size_t centre =
+          (static_cast<std::size_t>(offset / 320 * 6 + 3) * 1600 + offset % 320 * 5 + 2) * 3;
       for (std::size_t c = 0; c < 3; ++c) {
         const int difference = std::abs(pixels[centre + c] - colour[c]);
         if (difference > worst) {
@@ -186,7 +193,8 @@ TEST_F(WholeRunRecording, ATitleCardEndedByAKeyLastsAsLongAsItWasShown) {
   EXPECT_GE(gif.pictures[0].delay, 27);
   EXPECT_LE(gif.pictures[0].delay, 33);
   std::vector<std::int64_t> times;
-  tests::DecodeVideo(mkvPath, [&](const AVFrame&, std::int64_t microseconds) { times.push_back(microseconds); });
+  tests::DecodeVideo(
+      mkvPath, [&](const AVFrame&, std::int64_t microseconds) { times.push_back(microseconds); });
   ASSERT_EQ(times.size(), 2u);
   EXPECT_NEAR(static_cast<double>(times[1]), gif.pictures[0].delay * 10000.0, 5000.0);
 }
@@ -194,9 +202,10 @@ TEST_F(WholeRunRecording, ATitleCardEndedByAKeyLastsAsLongAsItWasShown) {
 TEST_F(WholeRunRecording, ScreenshotsAreThePicturesOfTheirMoment) {
   const fs::path out = *directory / "shots";
   fs::create_directories(out);
-  const RunResult run = RunIntroProgram(
-      {"--video=none", "--screenshot=title:" + (out / "t.png").string(), "--screenshot=f120:" + (out / "f.png").string()},
-      Discarded());
+  const RunResult run =
+      RunIntroProgram({"--video=none", "--screenshot=title:" + (out / "t.png").string(),
+                       "--screenshot=f120:" + (out / "f.png").string()},
+                      Discarded());
   ASSERT_EQ(run.status, 0) << run.standardError;
   const RunResult big = RunIntroProgram(
       {"--video=none", "--screenshot-aspect", "--screenshot=f120:" + (out / "big.png").string()},
@@ -209,7 +218,8 @@ TEST_F(WholeRunRecording, ScreenshotsAreThePicturesOfTheirMoment) {
   EXPECT_TRUE(title.indices == (*frames)[0].indices && title.palette == (*frames)[0].palette);
   EXPECT_TRUE(frame.indices == (*frames)[120].indices && frame.palette == (*frames)[120].palette);
   EXPECT_TRUE(frame.hasPhys && frame.physX == 6 && frame.physY == 5) << "pixels 5 wide and 6 tall";
-  EXPECT_TRUE((*frames)[120].hasPhys && (*frames)[120].physX == 6 && (*frames)[120].physY == 5) << "--frames too";
+  EXPECT_TRUE((*frames)[120].hasPhys && (*frames)[120].physX == 6 && (*frames)[120].physY == 5)
+      << "--frames too";
 
   const tests::IndexedPng enlarged = tests::ReadIndexedPng((out / "big.png").string());
   ASSERT_EQ(enlarged.width, 1600);
@@ -218,7 +228,8 @@ TEST_F(WholeRunRecording, ScreenshotsAreThePicturesOfTheirMoment) {
   int wrong = 0;
   for (int y = 0; y < 1200; ++y) {
     for (int x = 0; x < 1600; ++x) {
-      wrong += enlarged.indices[static_cast<std::size_t>(y * 1600 + x)] != (*frames)[120].indices[static_cast<std::size_t>(y / 6 * 320 + x / 5)];
+      wrong += enlarged.indices[static_cast<std::size_t>(y * 1600 + x)] !=
+               (*frames)[120].indices[static_cast<std::size_t>(y / 6 * 320 + x / 5)];
     }
   }
   EXPECT_EQ(wrong, 0);
@@ -233,24 +244,33 @@ TEST(RecordingFailure, ABadPlaceIsRefusedBeforeAnythingIsShown) {
   };
   const Case cases[] = {
       {{"--record=" + (scratch / "missing/run.mp4").string()},
-       "intro: cannot record '" + (scratch / "missing/run.mp4").string() + "': No such file or directory\n"},
+       "intro: cannot record '" + (scratch / "missing/run.mp4").string() +
+           "': No such file or directory\n"},
       {{"--screenshot=f3:" + (scratch / "missing/s.png").string()},
-       "intro: cannot write screenshot '" + (scratch / "missing/s.png").string() + "': No such file or directory\n"},
+       "intro: cannot write screenshot '" + (scratch / "missing/s.png").string() +
+           "': No such file or directory\n"},
       {{"--record=run.avi"}, "intro: cannot record as 'run.avi'"},
       // What someone else left under the name is neither followed nor replaced; only a
       // regular file is.
       {{"--screenshot=f5:" + (scratch / "folder.png").string()},
-       "intro: cannot write screenshot '" + (scratch / "folder.png").string() + "': Is a directory\n"},
+       "intro: cannot write screenshot '" + (scratch / "folder.png").string() +
+           "': Is a directory\n"},
       {{"--record=" + (scratch / "fifo.gif").string()},
-       "intro: cannot record '" + (scratch / "fifo.gif").string() + "': it exists and is not a regular file\n"},
+       "intro: cannot record '" + (scratch / "fifo.gif").string() +
+           "': it exists and is not a regular file\n"},
       {{"--record=" + (scratch / "to-victim.mkv").string()},
-       "intro: cannot record '" + (scratch / "to-victim.mkv").string() + "': it exists and is not a regular file\n"},
+       "intro: cannot record '" + (scratch / "to-victim.mkv").string() +
+           "': it exists and is not a regular file\n"},
       {{"--screenshot=title:" + (scratch / "dangling.png").string()},
-       "intro: cannot write screenshot '" + (scratch / "dangling.png").string() + "': No such file or directory\n"},
+       "intro: cannot write screenshot '" + (scratch / "dangling.png").string() +
+           "': No such file or directory\n"},
       {{"--record=" + (scratch / "loop.mp4").string()},
-       "intro: cannot record '" + (scratch / "loop.mp4").string() + "': Too many levels of symbolic links\n"},
-      {{"--checksums=" + (scratch / "both.gif").string(), "--record=" + (scratch / "both.gif").string()},
-       "intro: '--checksums' and '--record' both write '" + (scratch / "both.gif").string() + "'\n"},
+       "intro: cannot record '" + (scratch / "loop.mp4").string() +
+           "': Too many levels of symbolic links\n"},
+      {{"--checksums=" + (scratch / "both.gif").string(),
+        "--record=" + (scratch / "both.gif").string()},
+       "intro: '--checksums' and '--record' both write '" + (scratch / "both.gif").string() +
+           "'\n"},
   };
   fs::create_directory(scratch / "folder.png");
   ASSERT_EQ(::mkfifo((scratch / "fifo.gif").c_str(), 0666), 0);
@@ -276,10 +296,11 @@ TEST(RecordingFailure, ABadPlaceIsRefusedBeforeAnythingIsShown) {
 TEST(RecordingFailure, AScreenshotTheRunNeverReachesIsLostOutput) {
   const TemporaryDirectory scratch("recording-unreached");
   const std::string path = (scratch / "late.png").string();
-  const RunResult run = RunIntroProgram({"--video=none", "--press=Esc@f3", "--screenshot=f200:" + path},
-                                        Discarded());
+  const RunResult run =
+      RunIntroProgram({"--video=none", "--press=Esc@f3", "--screenshot=f200:" + path}, Discarded());
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.standardError, "intro: no screenshot '" + path + "': the run ended before frame 200\n");
+  EXPECT_EQ(run.standardError,
+            "intro: no screenshot '" + path + "': the run ended before frame 200\n");
   EXPECT_FALSE(fs::exists(path));
 }
 
@@ -299,7 +320,8 @@ TEST(RecordingFailure, AFullDiskLeavesNoFileUnderTheNameAndEndsWithStatusTwo) {
     if (run.smallDiskUnavailable) GTEST_SKIP() << run.standardError;
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.standardError, "intro: cannot record '" + path + "': No space left on device\n");
-    EXPECT_TRUE(fs::is_empty(scratch / "disk.after")) << "neither the file nor its temporary is left";
+    EXPECT_TRUE(fs::is_empty(scratch / "disk.after"))
+        << "neither the file nor its temporary is left";
   }
 }
 
@@ -316,13 +338,14 @@ TEST(RecordingProgress, ALongUnseenRecordingShowsItsProgressOnATerminalOnly) {
   const TemporaryDirectory scratch("recording-progress");
   const std::string path = (scratch / "run.mp4").string();
   // Standard error a terminal (script's), standard output /dev/null; 60 frames of the scene.
-  const std::string run = testing_support::EmulatorPrefix() + ShellQuoted(INTRO_BINARY) + " --video=none --press=Esc@f60 --record=" + ShellQuoted(path) +
+  const std::string run = testing_support::EmulatorPrefix() + ShellQuoted(INTRO_BINARY) +
+                          " --video=none --press=Esc@f60 --record=" + ShellQuoted(path) +
                           " >/dev/null";
   const auto shown = RunShell("script -qec " + ShellQuoted(run) + " /dev/null");
   ASSERT_EQ(shown.status, 0) << shown.output;
   const std::string last = "\rintro: recording " + path + ": 61 of 265 pictures\r\n";
-  EXPECT_NE(shown.output.find(last), std::string::npos) << "ends with the count of the pictures written: "
-                                                        << shown.output;
+  EXPECT_NE(shown.output.find(last), std::string::npos)
+      << "ends with the count of the pictures written: " << shown.output;
   EXPECT_EQ(shown.output.rfind("\rintro: recording " + path + ": ", 0), 0u) << shown.output;
 
   // The same run with standard error redirected says nothing.

@@ -60,17 +60,19 @@ bool MountSmallDisk(const RunOptions& options) {
   }
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
   const std::string size = "size=" + std::to_string(options.smallDiskKilobytes) + "k";
-  if (::mount("tmpfs", options.smallDisk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) != 0) return false;
+  if (::mount("tmpfs", options.smallDisk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) != 0)
+    return false;
   std::error_code error;
   if (!options.smallDiskSeed.empty()) {
-    std::filesystem::copy(options.smallDiskSeed, options.smallDisk, std::filesystem::copy_options::recursive, error);
+    std::filesystem::copy(options.smallDiskSeed, options.smallDisk,
+                          std::filesystem::copy_options::recursive, error);
   }
   return !error;
 }
 
 // The child's part: standard streams, environment, then the program itself.
-[[noreturn]] void StartProgram(const std::vector<std::string>& arguments, const RunOptions& options, int outFd,
-                               int errFd, const int inPipe[2], const int outPipe[2]) {
+[[noreturn]] void StartProgram(const std::vector<std::string>& arguments, const RunOptions& options,
+                               int outFd, int errFd, const int inPipe[2], const int outPipe[2]) {
   int inFd = -1;
   if (options.pipeInput) {
     inFd = inPipe[0];
@@ -99,7 +101,7 @@ bool MountSmallDisk(const RunOptions& options) {
       ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
     }
   }
-  const struct rlimit noCore {0, 0};
+  const struct rlimit noCore { 0, 0 };
   ::setrlimit(RLIMIT_CORE, &noCore);  // a program killed by SIGQUIT leaves no core behind
   std::vector<std::string> copies = ProgramCommand();
   copies.insert(copies.end(), arguments.begin(), arguments.end());
@@ -132,7 +134,8 @@ std::function<bool()> PendingFileHasLines(const std::string& path, std::size_t l
       const std::string name = entry.path().filename().string();
       if (name.rfind(prefix, 0) != 0 || !name.ends_with(".tmp")) continue;
       const std::string text = ReadFile(entry.path().string());
-      if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) return true;
+      if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines)
+        return true;
     }
     return false;
   };
@@ -148,7 +151,8 @@ RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOp
   if (options.pipeOutput && ::pipe(outPipe) != 0) return {};
   if (options.stalledOutputPipeBytes > 0 || options.brokenOutputPipe) {
     if (::pipe(outPipe) != 0) return {};
-    if (options.stalledOutputPipeBytes > 0) ::fcntl(outPipe[0], F_SETPIPE_SZ, options.stalledOutputPipeBytes);
+    if (options.stalledOutputPipeBytes > 0)
+      ::fcntl(outPipe[0], F_SETPIPE_SZ, options.stalledOutputPipeBytes);
     if (options.brokenOutputPipe) {
       ::close(outPipe[0]);
       outPipe[0] = -1;
@@ -159,7 +163,8 @@ RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOp
   if (child == 0) {
     if (options.smallDisk.empty()) StartProgram(arguments, options, outFd, errFd, inPipe, outPipe);
     if (!MountSmallDisk(options)) {
-      const std::string message = std::string("cannot mount a small disk: ") + std::strerror(errno) + "\n";
+      const std::string message =
+          std::string("cannot mount a small disk: ") + std::strerror(errno) + "\n";
       if (::write(errFd, message.data(), message.size()) < 0) ::_exit(kNoSmallDisk);
       ::_exit(kNoSmallDisk);
     }
@@ -171,8 +176,10 @@ RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOp
     int status = 0;
     ::waitpid(program, &status, 0);
     std::error_code error;
-    std::filesystem::copy(options.smallDisk, options.smallDisk + ".after",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, error);
+    std::filesystem::copy(
+        options.smallDisk, options.smallDisk + ".after",
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks,
+        error);
     if (WIFSIGNALED(status)) ::_exit(128 + WTERMSIG(status));
     ::_exit(WEXITSTATUS(status));
   }
@@ -183,7 +190,8 @@ RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOp
     feeder = std::thread([&] {
       std::size_t done = 0;
       while (done < options.pipedInput.size()) {
-        const ssize_t n = ::write(inPipe[1], options.pipedInput.data() + done, options.pipedInput.size() - done);
+        const ssize_t n =
+            ::write(inPipe[1], options.pipedInput.data() + done, options.pipedInput.size() - done);
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
       }
@@ -194,8 +202,10 @@ RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOp
   std::thread watchdog;
   if (options.timeoutMilliseconds > 0) {
     watchdog = std::thread([&] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMilliseconds);
-      while (!ended && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const auto deadline =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMilliseconds);
+      while (!ended && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (!ended) {
         result.timedOut = true;
         ::kill(child, SIGKILL);
@@ -207,7 +217,8 @@ RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOp
     const int outputReadEnd = options.stalledOutputPipeBytes > 0 ? outPipe[0] : -1;
     signaller = std::thread([&, outputReadEnd] {
       std::this_thread::sleep_for(std::chrono::milliseconds(options.signalAfterMilliseconds));
-      const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSignalReadinessLimitMilliseconds);
+      const auto limit = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(kSignalReadinessLimitMilliseconds);
       const auto ready = [&] {
         if (options.signalWhen && !options.signalWhen()) return false;
         return !options.signalOnceOutputWritten || OutputWritten(outputReadEnd, outName);
@@ -223,7 +234,8 @@ RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOp
     drainer = std::thread([&] {
       char buffer[4096];
       ssize_t n;
-      while ((n = ::read(outPipe[0], buffer, sizeof buffer)) > 0) result.standardOutput.append(buffer, static_cast<std::size_t>(n));
+      while ((n = ::read(outPipe[0], buffer, sizeof buffer)) > 0)
+        result.standardOutput.append(buffer, static_cast<std::size_t>(n));
       ::close(outPipe[0]);
     });
   }

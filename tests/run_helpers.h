@@ -8,9 +8,9 @@
 namespace testing_support {
 
 struct RunResult {
-  int status = -1;  // exit status, or -1 when the program did not exit normally
-  int signal = 0;   // the signal that ended it, if one did
-  bool timedOut = false;  // killed after RunOptions::timeoutMilliseconds
+  int status = -1;                    // exit status, or -1 when the program did not exit normally
+  int signal = 0;                     // the signal that ended it, if one did
+  bool timedOut = false;              // killed after RunOptions::timeoutMilliseconds
   bool smallDiskUnavailable = false;  // this machine cannot mount one (see RunOptions)
   std::string standardOutput;
   std::string standardError;
@@ -25,9 +25,9 @@ struct RunOptions {
   bool keepInputOpen = false;
   // Send this signal to the program (0: none) after the delay, and not before the program is
   // ready: signalWhen (when set) returns true, or, with signalOnceOutputWritten, its standard
-  // output (a stalled pipe or a file) holds bytes. Both are looked at every few milliseconds, so a loaded machine's slow
-  // start does not get the signal before the program's handlers are there; after
-  // kSignalReadinessLimitMilliseconds the signal goes anyway and the test's checks fail.
+  // output (a stalled pipe or a file) holds bytes. Both are looked at every few milliseconds, so a
+  // loaded machine's slow start does not get the signal before the program's handlers are there;
+  // after kSignalReadinessLimitMilliseconds the signal goes anyway and the test's checks fail.
   int signal = 0;
   int signalAfterMilliseconds = 0;
   std::function<bool()> signalWhen;
@@ -63,6 +63,7 @@ inline constexpr int kSignalReadinessLimitMilliseconds = 60'000;
 std::function<bool()> PendingFileHasLines(const std::string& path, std::size_t lines);
 
 // Runs INTRO_BINARY with the arguments.
-RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOptions& options = {});
+RunResult RunIntroProgram(const std::vector<std::string>& arguments,
+                          const RunOptions& options = {});
 
 }  // namespace testing_support

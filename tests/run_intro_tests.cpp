@@ -81,9 +81,12 @@ class WholeRunTest : public testing::Test {
   }
 
   static std::array<int, 3> EntryOf(const Picture& picture, int index) {
-    return {picture.palette[index * 3], picture.palette[index * 3 + 1], picture.palette[index * 3 + 2]};
+    return {picture.palette[index * 3], picture.palette[index * 3 + 1],
+            picture.palette[index * 3 + 2]};
   }
-  static int Pixel(const Picture& picture, int x, int y) { return picture.framebuffer[y * 320 + x]; }
+  static int Pixel(const Picture& picture, int x, int y) {
+    return picture.framebuffer[y * 320 + x];
+  }
 
   static WholeRun* first;
 };
@@ -93,7 +96,8 @@ WholeRun* WholeRunTest::first = nullptr;
 TEST_F(WholeRunTest, Runs264FramesAndEnds) {
   ASSERT_TRUE(first->ended);
   ASSERT_EQ(first->pictures.size(), 265u);
-  for (std::size_t k = 0; k < first->pictures.size(); ++k) EXPECT_EQ(first->pictures[k].frame, int(k));
+  for (std::size_t k = 0; k < first->pictures.size(); ++k)
+    EXPECT_EQ(first->pictures[k].frame, int(k));
   EXPECT_EQ(first->state->frameCount, 264);
   EXPECT_EQ(first->state->sparkCount, 300);
   EXPECT_EQ(first->state->fadeLevel, 0);
@@ -106,7 +110,8 @@ TEST_F(WholeRunTest, Runs264FramesAndEnds) {
 TEST_F(WholeRunTest, PaletteIsTheFullRampUntilFrame200) {
   for (int k = 1; k <= 200; ++k) {
     SCOPED_TRACE(k);
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(EntryOf(first->pictures[k], i), intro::RampColour(i)) << i;
+    for (int i = 0; i < 256; ++i)
+      ASSERT_EQ(EntryOf(first->pictures[k], i), intro::RampColour(i)) << i;
   }
   // Frame 201 is the first to differ: the fade never shows a full-level frame.
   EXPECT_NE(first->pictures[201].palette, first->pictures[200].palette);
@@ -118,9 +123,10 @@ TEST_F(WholeRunTest, FadeEntriesOfTheRealRun) {
     std::array<int, 3> rgb;
   };
   const Case cases[] = {
-      {201, 63, {62, 0, 0}},   {201, 32, {32, 0, 0}},   {201, 33, {32, 0, 0}},   {201, 255, {62, 62, 62}},
-      {232, 1, {0, 0, 0}},     {232, 3, {2, 0, 0}},     {232, 127, {32, 32, 0}}, {232, 255, {32, 32, 32}},
-      {263, 255, {1, 1, 1}},   {263, 63, {1, 0, 0}},    {263, 32, {0, 0, 0}},    {263, 64, {1, 0, 0}},
+      {201, 63, {62, 0, 0}},    {201, 32, {32, 0, 0}},    {201, 33, {32, 0, 0}},
+      {201, 255, {62, 62, 62}}, {232, 1, {0, 0, 0}},      {232, 3, {2, 0, 0}},
+      {232, 127, {32, 32, 0}},  {232, 255, {32, 32, 32}}, {263, 255, {1, 1, 1}},
+      {263, 63, {1, 0, 0}},     {263, 32, {0, 0, 0}},     {263, 64, {1, 0, 0}},
       {263, 191, {1, 1, 1}},
   };
   for (const Case& c : cases) {
@@ -128,7 +134,8 @@ TEST_F(WholeRunTest, FadeEntriesOfTheRealRun) {
     EXPECT_EQ(EntryOf(first->pictures[c.frame], c.index), c.rgb);
   }
   for (int i = 64; i <= 191; ++i) EXPECT_EQ(EntryOf(first->pictures[263], i)[0], 1) << i;
-  for (int i = 0; i < 256; ++i) EXPECT_EQ(EntryOf(first->pictures[264], i), (std::array<int, 3>{0, 0, 0})) << i;
+  for (int i = 0; i < 256; ++i)
+    EXPECT_EQ(EntryOf(first->pictures[264], i), (std::array<int, 3>{0, 0, 0})) << i;
   // Every fade frame is darker than or as dark as the one before, entry by entry.
   for (int k = 201; k <= 264; ++k) {
     for (std::size_t b = 0; b < runtime::kPaletteBytes; ++b) {

@@ -27,8 +27,8 @@ class ScreenProbe : public testing::Test {
   }
   // The pixels of the picture that hold the value.
   int Count(int value) const {
-    return static_cast<int>(
-        std::count(pc.screen.segment.begin(), pc.screen.segment.begin() + runtime::kFramebufferBytes, value));
+    return static_cast<int>(std::count(
+        pc.screen.segment.begin(), pc.screen.segment.begin() + runtime::kFramebufferBytes, value));
   }
 
   // Text cell (row, column), both from 1, shows the glyph of code 0..255: its set pixels in
@@ -40,9 +40,9 @@ class ScreenProbe : public testing::Test {
         const int expected = (bits & (0x80 >> x)) != 0 ? colour : 0;
         const int actual = Pixel(8 * (column - 1) + x, 8 * (row - 1) + y);
         if (actual != expected) {
-          return testing::AssertionFailure() << "cell (" << row << ", " << column << ") pixel (" << x << ", " << y
-                                             << ") is " << actual << ", expected " << expected << " for code "
-                                             << code;
+          return testing::AssertionFailure()
+                 << "cell (" << row << ", " << column << ") pixel (" << x << ", " << y << ") is "
+                 << actual << ", expected " << expected << " for code " << code;
         }
       }
     }
@@ -57,8 +57,9 @@ class ScreenProbe : public testing::Test {
       for (int x = 0; x < 8; ++x) {
         const int actual = Pixel(8 * (column - 1) + x, 8 * (row - 1) + y);
         if (actual != value) {
-          return testing::AssertionFailure() << "cell (" << row << ", " << column << ") pixel (" << x << ", " << y
-                                             << ") is " << actual << ", not " << int{value};
+          return testing::AssertionFailure()
+                 << "cell (" << row << ", " << column << ") pixel (" << x << ", " << y << ") is "
+                 << actual << ", not " << int{value};
         }
       }
     }
@@ -69,7 +70,9 @@ class ScreenProbe : public testing::Test {
   runtime::Pc pc;
 
  private:
-  static std::size_t Offset(int x, int y) { return static_cast<std::size_t>(y * runtime::kScreenWidth + x); }
+  static std::size_t Offset(int x, int y) {
+    return static_cast<std::size_t>(y * runtime::kScreenWidth + x);
+  }
 };
 
 }  // namespace testing_support

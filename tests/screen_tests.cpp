@@ -17,23 +17,26 @@ using testing_support::Ratio;
 
 class ScreenTest : public testing_support::ScreenProbe {
  protected:
-  std::uint8_t PaletteEntry(int index, int component) { return pc.screen.palette[index * 3 + component]; }
+  std::uint8_t PaletteEntry(int index, int component) {
+    return pc.screen.palette[index * 3 + component];
+  }
 };
 
 TEST_F(ScreenTest, ModeSetGivesBlankMemoryAndTheDefaultPalette) {
   pc.screen.segment.fill(0x55);
   pc.screen.SetScreenMode(13);
   EXPECT_TRUE(pc.screen.InGraphicsMode());
-  EXPECT_TRUE(std::all_of(pc.screen.segment.begin(), pc.screen.segment.end(), [](auto b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(pc.screen.segment.begin(), pc.screen.segment.end(),
+                          [](auto b) { return b == 0; }));
   struct Entry {
     int index, red, green, blue;
   };
-  const Entry entries[] = {{0, 0, 0, 0},      {1, 0, 0, 42},     {2, 0, 42, 0},     {4, 42, 0, 0},
-                           {6, 42, 21, 0},    {14, 63, 63, 21},  {15, 63, 63, 63},  {16, 0, 0, 0},
-                           {23, 24, 24, 24},  {31, 63, 63, 63},  {32, 0, 0, 63},    {40, 63, 0, 0},
-                           {56, 31, 31, 63},  {80, 45, 45, 63},  {104, 0, 0, 28},   {128, 14, 14, 28},
-                           {152, 20, 20, 28}, {176, 0, 0, 16},   {200, 8, 8, 16},   {224, 11, 11, 16},
-                           {247, 11, 12, 16}, {248, 0, 0, 0},    {255, 0, 0, 0}};
+  const Entry entries[] = {{0, 0, 0, 0},      {1, 0, 0, 42},    {2, 0, 42, 0},    {4, 42, 0, 0},
+                           {6, 42, 21, 0},    {14, 63, 63, 21}, {15, 63, 63, 63}, {16, 0, 0, 0},
+                           {23, 24, 24, 24},  {31, 63, 63, 63}, {32, 0, 0, 63},   {40, 63, 0, 0},
+                           {56, 31, 31, 63},  {80, 45, 45, 63}, {104, 0, 0, 28},  {128, 14, 14, 28},
+                           {152, 20, 20, 28}, {176, 0, 0, 16},  {200, 8, 8, 16},  {224, 11, 11, 16},
+                           {247, 11, 12, 16}, {248, 0, 0, 0},   {255, 0, 0, 0}};
   for (const Entry& e : entries) {
     SCOPED_TRACE(e.index);
     EXPECT_EQ(PaletteEntry(e.index, 0), e.red);
@@ -47,9 +50,11 @@ TEST_F(ScreenTest, ModeSetGivesBlankMemoryAndTheDefaultPalette) {
 }
 
 TEST_F(ScreenTest, ModeSetFailsForOtherModesAndWithoutADisplay) {
-  EXPECT_EQ(ErrorOf([&] { pc.screen.SetScreenMode(12); }), runtime::kIllegalFunctionCall) << "mode 12";
+  EXPECT_EQ(ErrorOf([&] { pc.screen.SetScreenMode(12); }), runtime::kIllegalFunctionCall)
+      << "mode 12";
   host.graphicsAvailable = false;
-  EXPECT_EQ(ErrorOf([&] { pc.screen.SetScreenMode(13); }), runtime::kIllegalFunctionCall) << "no display";
+  EXPECT_EQ(ErrorOf([&] { pc.screen.SetScreenMode(13); }), runtime::kIllegalFunctionCall)
+      << "no display";
   EXPECT_FALSE(pc.screen.InGraphicsMode());
 }
 

@@ -18,11 +18,13 @@ namespace {
 
 constexpr char kBlock = '\xDB';
 const std::string kMessage =
-    "Fast Intro made by Klovinger for Drubo/Halvering 2001 Codesport Jamboree >>> Hier kommt die Currywurst ";
+    "Fast Intro made by Klovinger for Drubo/Halvering 2001 Codesport Jamboree >>> Hier kommt die "
+    "Currywurst ";
 
 // Upper-line row of screen columns 1..40; the lower line is one row below.
-constexpr std::array<int, 40> kUpperRows = {4, 4, 5, 6, 6, 6, 6, 6, 5, 4, 4, 3, 2, 2, 2, 2, 2, 3, 4, 4,
-                                            5, 5, 6, 6, 6, 6, 6, 5, 4, 4, 3, 2, 2, 2, 2, 2, 3, 4, 4, 5};
+constexpr std::array<int, 40> kUpperRows = {4, 4, 5, 6, 6, 6, 6, 6, 5, 4, 4, 3, 2, 2,
+                                            2, 2, 2, 3, 4, 4, 5, 5, 6, 6, 6, 6, 6, 5,
+                                            4, 4, 3, 2, 2, 2, 2, 2, 3, 4, 4, 5};
 constexpr std::uint8_t kGround = 0x77;
 
 class ScrollerTest : public testing_support::ScreenProbe {
@@ -92,10 +94,7 @@ TEST_F(ScrollerTest, WhatTheCellsShowInTheKeyFrames) {
   }
   frame115.push_back({40, ' ', 'F'});
   const Case cases[] = {
-      {2, {{40, ' ', 'F'}}},
-      {3, {{39, ' ', 'F'}, {40, ' ', 'a'}}},
-      {41, frame41},
-      {114, frame114},
+      {2, {{40, ' ', 'F'}}}, {3, {{39, ' ', 'F'}, {40, ' ', 'a'}}}, {41, frame41}, {114, frame114},
       {115, frame115},
   };
   for (const Case& c : cases) {
@@ -103,7 +102,8 @@ TEST_F(ScrollerTest, WhatTheCellsShowInTheKeyFrames) {
     DrawFrame(c.frame);
     for (int column = 1; column <= 40; ++column) {
       SCOPED_TRACE(testing::Message() << "column " << column);
-      const auto it = std::find_if(c.nonBlank.begin(), c.nonBlank.end(), [&](const Shown& s) { return s.column == column; });
+      const auto it = std::find_if(c.nonBlank.begin(), c.nonBlank.end(),
+                                   [&](const Shown& s) { return s.column == column; });
       const char upper = it == c.nonBlank.end() ? ' ' : it->upper;
       const char lower = it == c.nonBlank.end() ? ' ' : it->lower;
       const int upperColour = column % 2 == 1 ? 70 : 120;
@@ -118,7 +118,8 @@ TEST_F(ScrollerTest, TheBarsAndTheirColours) {
   // Frame 114: the lower bar (positions 104..112) in columns 31..39, the upper bar (105..111)
   // in columns 32..38, one block shorter at each end; position 113 never shows.
   DrawFrame(114);
-  for (int column = 31; column <= 39; ++column) EXPECT_TRUE(CellShows(Lower(column), column, kBlock, 40)) << column;
+  for (int column = 31; column <= 39; ++column)
+    EXPECT_TRUE(CellShows(Lower(column), column, kBlock, 40)) << column;
   EXPECT_TRUE(CellShows(Upper(31), 31, ' ', 0));
   EXPECT_TRUE(CellShows(Upper(39), 39, ' ', 0));
   EXPECT_TRUE(CellShows(Lower(30), 30, ' ', 0));  // the message's closing blank

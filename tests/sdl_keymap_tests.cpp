@@ -97,10 +97,10 @@ TEST(KeyMap, PressAndReleaseBytes) {
 // sends the make code (after E0h when extended) that the table gives it.
 TEST(KeyMap, EveryKeyOfTheLayoutSendsItsLayoutScanCode) {
   const std::map<std::string_view, const char*> sdlNames = {
-      {"Esc", "Escape"},          {"Enter", "Return"},          {"PgUp", "PageUp"},
-      {"PgDn", "PageDown"},       {"Ins", "Insert"},            {"Del", "Delete"},
-      {"LShift", "Left Shift"},   {"RShift", "Right Shift"},    {"LCtrl", "Left Ctrl"},
-      {"RCtrl", "Right Ctrl"},    {"LAlt", "Left Alt"},         {"RAlt", "Right Alt"},
+      {"Esc", "Escape"},        {"Enter", "Return"},       {"PgUp", "PageUp"},
+      {"PgDn", "PageDown"},     {"Ins", "Insert"},         {"Del", "Delete"},
+      {"LShift", "Left Shift"}, {"RShift", "Right Shift"}, {"LCtrl", "Left Ctrl"},
+      {"RCtrl", "Right Ctrl"},  {"LAlt", "Left Alt"},      {"RAlt", "Right Alt"},
   };
   for (const runtime::LayoutKey& key : runtime::kUsLayout) {
     std::string name;
@@ -121,10 +121,11 @@ TEST(KeyMap, EveryKeyOfTheLayoutSendsItsLayoutScanCode) {
 }
 
 TEST(KeyMap, KeysThePcLacksGiveNothing) {
-  const int keys[] = {SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_LGUI,        SDL_SCANCODE_RGUI,
-                      SDL_SCANCODE_APPLICATION, SDL_SCANCODE_AUDIOPLAY, SDL_SCANCODE_F13,
-                      SDL_SCANCODE_NONUSBACKSLASH, -1,                   SDL_NUM_SCANCODES,
-                      100000};
+  const int keys[] = {SDL_SCANCODE_UNKNOWN,        SDL_SCANCODE_LGUI,
+                      SDL_SCANCODE_RGUI,           SDL_SCANCODE_APPLICATION,
+                      SDL_SCANCODE_AUDIOPLAY,      SDL_SCANCODE_F13,
+                      SDL_SCANCODE_NONUSBACKSLASH, -1,
+                      SDL_NUM_SCANCODES,           100000};
   for (const int key : keys) {
     SCOPED_TRACE(key);
     EXPECT_EQ(ScanCodesFor(key, true).count, 0);
@@ -179,7 +180,8 @@ TEST(WindowScaling, PictureRectangleIsCentred4By3) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     const platform::PictureRect rect = platform::FitPicture(c.width, c.height);
-    EXPECT_EQ(rect, c.expected) << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+    EXPECT_EQ(rect, c.expected) << rect.x << "," << rect.y << " " << rect.width << "x"
+                                << rect.height;
     EXPECT_LE(rect.x + rect.width, c.width);
     EXPECT_LE(rect.y + rect.height, c.height);
   }
@@ -194,19 +196,21 @@ TEST(WindowScaling, IntegerFactorsReachTheDestination) {
     platform::ScaleFactors expected;
   };
   const Case cases[] = {
-      {960, 720, 0, 0, {3, 4}},      // 960x800, shrunk to 720 rows
-      {1440, 1080, 0, 0, {5, 6}},    // 1600x1200
-      {800, 600, 0, 0, {3, 3}},      // 960x600: rows exact
-      {320, 200, 0, 0, {1, 1}},      // exact
-      {321, 201, 0, 0, {2, 2}},      // one pixel over: next factor
-      {100, 50, 0, 0, {1, 1}},       // smaller than the picture: never below 1
+      {960, 720, 0, 0, {3, 4}},    // 960x800, shrunk to 720 rows
+      {1440, 1080, 0, 0, {5, 6}},  // 1600x1200
+      {800, 600, 0, 0, {3, 3}},    // 960x600: rows exact
+      {320, 200, 0, 0, {1, 1}},    // exact
+      {321, 201, 0, 0, {2, 2}},    // one pixel over: next factor
+      {100, 50, 0, 0, {1, 1}},     // smaller than the picture: never below 1
       {0, 0, 0, 0, {1, 1}},
       {2880, 2160, 2048, 2048, {6, 10}},  // capped to what a texture can hold
       {2880, 2160, 100, 100, {1, 1}},     // a cap below the picture still leaves 1
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " max " + std::to_string(c.maxWidth));
-    const platform::ScaleFactors factors = platform::IntegerFactors(c.width, c.height, c.maxWidth, c.maxHeight);
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " max " +
+                 std::to_string(c.maxWidth));
+    const platform::ScaleFactors factors =
+        platform::IntegerFactors(c.width, c.height, c.maxWidth, c.maxHeight);
     EXPECT_EQ(factors, c.expected) << factors.x << "x" << factors.y;
   }
 }
@@ -234,7 +238,7 @@ TEST(WindowPalette, ComponentsWidenToFullScaleInArgbOrder) {
     std::uint32_t argb;
   };
   const Case cases[] = {
-      {0, 0xFF000000},   {1, 0xFF0000AA},   {14, 0xFFFFFF55}, {15, 0xFFFFFFFF},
+      {0, 0xFF000000},   {1, 0xFF0000AA},   {14, 0xFFFFFF55},  {15, 0xFFFFFFFF},
       {100, 0xFF044182}, {200, 0xFF142851}, {255, 0xFFFF0000},
   };
   for (const Case& c : cases) {

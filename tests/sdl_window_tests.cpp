@@ -89,7 +89,8 @@ TEST_F(OffscreenWindow, ThePictureReachesTheWindowPixelByPixelInItsPaletteColour
   // Neighbouring rows start at different entries, so a row written at the wrong place shows.
   for (int y = 0; y < runtime::kScreenHeight; ++y) {
     for (int x = 0; x < runtime::kScreenWidth; ++x) {
-      framebuffer[static_cast<std::size_t>(y * runtime::kScreenWidth + x)] = static_cast<std::uint8_t>(x + 7 * y);
+      framebuffer[static_cast<std::size_t>(y * runtime::kScreenWidth + x)] =
+          static_cast<std::uint8_t>(x + 7 * y);
     }
   }
   for (int entry = 0; entry < 256; ++entry) {
@@ -114,8 +115,8 @@ TEST_F(OffscreenWindow, ThePictureReachesTheWindowPixelByPixelInItsPaletteColour
   ASSERT_EQ(width, kWindowWidth);
   ASSERT_EQ(height, kWindowHeight);
   std::vector<std::uint32_t> shown(static_cast<std::size_t>(width * height));
-  ASSERT_EQ(SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
-                              SDL_PIXELFORMAT_ARGB8888, shown.data(), width * 4),
+  ASSERT_EQ(SDL_ConvertPixels(width, height, surface->format->format, surface->pixels,
+                              surface->pitch, SDL_PIXELFORMAT_ARGB8888, shown.data(), width * 4),
             0)
       << SDL_GetError();
   for (std::uint32_t& pixel : shown) pixel |= 0xFF000000u;  // the surface's xRGB has no alpha
@@ -123,17 +124,20 @@ TEST_F(OffscreenWindow, ThePictureReachesTheWindowPixelByPixelInItsPaletteColour
   int wrong = 0;
   for (int y = 0; y < runtime::kScreenHeight; ++y) {
     for (int x = 0; x < runtime::kScreenWidth; ++x) {
-      const std::size_t entry = framebuffer[static_cast<std::size_t>(y * runtime::kScreenWidth + x)];
-      const std::uint32_t expected = 0xFF000000u | std::uint32_t{platform::WidenComponent(palette[entry * 3])} << 16 |
-                                     std::uint32_t{platform::WidenComponent(palette[entry * 3 + 1])} << 8 |
-                                     platform::WidenComponent(palette[entry * 3 + 2]);
+      const std::size_t entry =
+          framebuffer[static_cast<std::size_t>(y * runtime::kScreenWidth + x)];
+      const std::uint32_t expected =
+          0xFF000000u | std::uint32_t{platform::WidenComponent(palette[entry * 3])} << 16 |
+          std::uint32_t{platform::WidenComponent(palette[entry * 3 + 1])} << 8 |
+          platform::WidenComponent(palette[entry * 3 + 2]);
       // Every window pixel of the source pixel's 5x6 block.
       for (int dy = 0; dy < 6; ++dy) {
         for (int dx = 0; dx < 5; ++dx) {
-          const std::uint32_t actual = shown[static_cast<std::size_t>((6 * y + dy) * width + 5 * x + dx)];
+          const std::uint32_t actual =
+              shown[static_cast<std::size_t>((6 * y + dy) * width + 5 * x + dx)];
           if (actual != expected && ++wrong <= 5) {
-            ADD_FAILURE() << "picture pixel (" << x << ", " << y << ") shows " << std::hex << actual << " at (+"
-                          << dx << ", +" << dy << "), expected " << expected;
+            ADD_FAILURE() << "picture pixel (" << x << ", " << y << ") shows " << std::hex << actual
+                          << " at (+" << dx << ", +" << dy << "), expected " << expected;
           }
         }
       }

@@ -13,7 +13,8 @@ CommandResult RunShell(const std::string& command, bool withErrors) {
   std::FILE* pipe = ::popen(line.c_str(), "r");
   if (!pipe) return result;
   char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, got);
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    result.output.append(buffer, got);
   const int status = ::pclose(pipe);
   if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
   return result;

@@ -47,50 +47,70 @@ class Operands {
   std::uint64_t Significand() {
     std::uint64_t s = Bits() | 0x8000000000000000u;
     switch (Below(8)) {
-      case 0: return 0x8000000000000000u;                       // a power of two
-      case 1: return ~std::uint64_t{0} << Below(8);             // just below a power of two
-      case 2: return 0x8000000000000000u | (std::uint64_t{1} << Below(63));  // just above one
-      case 3: case 4: {
+      case 0:
+        return 0x8000000000000000u;  // a power of two
+      case 1:
+        return ~std::uint64_t{0} << Below(8);  // just below a power of two
+      case 2:
+        return 0x8000000000000000u | (std::uint64_t{1} << Below(63));  // just above one
+      case 3:
+      case 4: {
         const unsigned zeros = Below(64);  // few significant bits: exact results and ties
         return zeros == 0 ? s : ((s >> zeros) << zeros) | 0x8000000000000000u;
       }
-      default: return s;
+      default:
+        return s;
     }
   }
 
   int Exponent() {
     switch (Below(10)) {
-      case 0: return static_cast<int>(Below(70));                      // denormal results
-      case 1: return 0x7FFE - static_cast<int>(Below(70));             // overflowing results
-      case 2: return 16383 - 126 - static_cast<int>(Below(30));        // single's lower edge
-      case 3: return 16383 + 127 - static_cast<int>(Below(3));         // single's upper edge
-      case 4: return 16383 - 1022 - static_cast<int>(Below(60));       // double's lower edge
-      case 5: return 16383 + 1023 - static_cast<int>(Below(3));        // double's upper edge
-      case 6: return static_cast<int>(Below(0x7FFF));
-      default: return 16383 - 8 + static_cast<int>(Below(40));         // ordinary numbers
+      case 0:
+        return static_cast<int>(Below(70));  // denormal results
+      case 1:
+        return 0x7FFE - static_cast<int>(Below(70));  // overflowing results
+      case 2:
+        return 16383 - 126 - static_cast<int>(Below(30));  // single's lower edge
+      case 3:
+        return 16383 + 127 - static_cast<int>(Below(3));  // single's upper edge
+      case 4:
+        return 16383 - 1022 - static_cast<int>(Below(60));  // double's lower edge
+      case 5:
+        return 16383 + 1023 - static_cast<int>(Below(3));  // double's upper edge
+      case 6:
+        return static_cast<int>(Below(0x7FFF));
+      default:
+        return 16383 - 8 + static_cast<int>(Below(40));  // ordinary numbers
     }
   }
 
   SoftExtended Special() {
     const std::uint16_t sign = Below(2) ? 0x8000 : 0;
     switch (Below(8)) {
-      case 0: return SoftExtended::FromBits(sign, 0);                                       // zero
-      case 1: return SoftExtended::FromBits(sign | 0x7FFF, 0x8000000000000000u);            // infinity
+      case 0:
+        return SoftExtended::FromBits(sign, 0);  // zero
+      case 1:
+        return SoftExtended::FromBits(sign | 0x7FFF, 0x8000000000000000u);  // infinity
       case 2: {  // quiet NaN, with a short or a long payload
         const std::uint64_t payload = Bits() >> 2;
-        return SoftExtended::FromBits(sign | 0x7FFF, 0xC000000000000000u | payload << Below(2) * 40);
+        return SoftExtended::FromBits(sign | 0x7FFF,
+                                      0xC000000000000000u | payload << Below(2) * 40);
       }
-      case 3: return SoftExtended::FromBits(sign | 0x7FFF, 0x8000000000000000u | ((Bits() >> 2) | 1));  // signalling NaN
-      case 4: {  // denormal
+      case 3:
+        return SoftExtended::FromBits(sign | 0x7FFF,
+                                      0x8000000000000000u | ((Bits() >> 2) | 1));  // signalling NaN
+      case 4: {                                                                    // denormal
         const std::uint64_t bits = Bits();
         return SoftExtended::FromBits(sign, bits >> Below(64));
       }
-      case 5: return SoftExtended::FromBits(sign, Bits() | 0x8000000000000000u);            // pseudo-denormal
+      case 5:
+        return SoftExtended::FromBits(sign, Bits() | 0x8000000000000000u);  // pseudo-denormal
       case 6: {  // unsupported: an exponent without the integer bit
         const auto exponent = static_cast<std::uint16_t>(1 + Below(0x7FFF));
         return SoftExtended::FromBits(sign | exponent, Bits() >> 1);
       }
-      default: return kIndefinite();
+      default:
+        return kIndefinite();
     }
   }
 
@@ -113,13 +133,15 @@ class Operands {
 
   // Values around the integer ranges, with halves and fractions next to them.
   SoftExtended NearInteger() {
-    static constexpr std::int64_t kEdges[] = {0, 1, 32767, 32768, 65535, 2147483647, 2147483648LL, 4294967295LL};
+    static constexpr std::int64_t kEdges[] = {0,     1,          32767,        32768,
+                                              65535, 2147483647, 2147483648LL, 4294967295LL};
     const std::int64_t edge = kEdges[Below(8)];
     const std::int64_t base = edge + static_cast<std::int64_t>(Below(5)) - 2;
     const SoftExtended whole = runtime::FromDouble(static_cast<double>(base));
     const SoftExtended fractions[] = {runtime::FromDouble(0.5), runtime::FromDouble(0.25),
                                       SoftExtended::FromBits(0x3FFE, 0xFFFFFFFFFFFFFFFFu),
-                                      SoftExtended::FromBits(0x3FFE, 0x8000000000000001u), SoftExtended{}};
+                                      SoftExtended::FromBits(0x3FFE, 0x8000000000000001u),
+                                      SoftExtended{}};
     SoftExtended x = runtime::Add(whole, fractions[Below(5)]);
     if (Below(2)) x = runtime::Negate(x);
     return x;
@@ -127,8 +149,10 @@ class Operands {
 
   float Single() {
     switch (Below(4)) {
-      case 0: return std::bit_cast<float>(static_cast<std::uint32_t>(Bits()));
-      case 1: return std::bit_cast<float>(static_cast<std::uint32_t>(Bits() & 0x807FFFFF));  // denormals
+      case 0:
+        return std::bit_cast<float>(static_cast<std::uint32_t>(Bits()));
+      case 1:
+        return std::bit_cast<float>(static_cast<std::uint32_t>(Bits() & 0x807FFFFF));  // denormals
       case 2: {  // the largest singles
         const std::uint32_t magnitude = 0x7F7FFFFF - Below(4);
         return std::bit_cast<float>(magnitude | Below(2) << 31);
@@ -143,8 +167,10 @@ class Operands {
 
   double Double() {
     switch (Below(3)) {
-      case 0: return std::bit_cast<double>(Bits());
-      case 1: return std::bit_cast<double>(Bits() & 0x800FFFFFFFFFFFFFu);
+      case 0:
+        return std::bit_cast<double>(Bits());
+      case 1:
+        return std::bit_cast<double>(Bits() & 0x800FFFFFFFFFFFFFu);
       default: {
         const std::uint64_t top = Bits() & 0xFFF0000000000000u;
         const std::uint64_t quiet = std::uint64_t{Below(2)} << 51;
@@ -199,16 +225,16 @@ SoftExtended Store(const long double& v) {
 }
 
 // st(0) = a, st(1) = b; the instruction leaves its result in st(0).
-#define X87_BINARY(name, instruction)                                                        \
-  Hardware name(SoftExtended a, SoftExtended b) {                                            \
-    const long double la = Load(a), lb = Load(b);                                            \
-    long double r;                                                                           \
-    std::uint16_t status;                                                                    \
-    asm volatile("fnclex\n\tfldt %3\n\tfldt %2\n\t" instruction                              \
-                 "\n\tfstpt %0\n\tfstp %%st(0)\n\tfnstsw %1"                                 \
-                 : "=m"(r), "=m"(status)                                                     \
-                 : "m"(la), "m"(lb));                                                        \
-    return {Store(r), status & kComparedFlags};                                              \
+#define X87_BINARY(name, instruction)                           \
+  Hardware name(SoftExtended a, SoftExtended b) {               \
+    const long double la = Load(a), lb = Load(b);               \
+    long double r;                                              \
+    std::uint16_t status;                                       \
+    asm volatile("fnclex\n\tfldt %3\n\tfldt %2\n\t" instruction \
+                 "\n\tfstpt %0\n\tfstp %%st(0)\n\tfnstsw %1"    \
+                 : "=m"(r), "=m"(status)                        \
+                 : "m"(la), "m"(lb));                           \
+    return {Store(r), status & kComparedFlags};                 \
   }
 X87_BINARY(HardAdd, "fadd %%st(1), %%st")
 X87_BINARY(HardSubtract, "fsub %%st(1), %%st")
@@ -230,7 +256,8 @@ Hardware HardRound(SoftExtended a, runtime::Rounding rounding) {
   const long double la = Load(a);
   long double r;
   std::uint16_t status;
-  const std::uint16_t mode = static_cast<std::uint16_t>(0x037F | static_cast<unsigned>(rounding) << 10);
+  const std::uint16_t mode =
+      static_cast<std::uint16_t>(0x037F | static_cast<unsigned>(rounding) << 10);
   const std::uint16_t nearest = 0x037F;
   asm volatile("fnclex\n\tfldcw %3\n\tfldt %2\n\tfrndint\n\tfstpt %0\n\tfldcw %4\n\tfnstsw %1"
                : "=m"(r), "=m"(status)
@@ -239,12 +266,14 @@ Hardware HardRound(SoftExtended a, runtime::Rounding rounding) {
 }
 
 // One load and one store of another format: the store rounds (narrowing) or the load widens.
-#define X87_MOVE(name, From, To, load, store)                                                  \
-  std::pair<To, unsigned> name(From x) {                                                      \
-    To r;                                                                                     \
-    std::uint16_t status;                                                                     \
-    asm volatile("fnclex\n\t" load " %2\n\t" store " %0\n\tfnstsw %1" : "=m"(r), "=m"(status) : "m"(x)); \
-    return {r, status & kComparedFlags};                                                      \
+#define X87_MOVE(name, From, To, load, store)                         \
+  std::pair<To, unsigned> name(From x) {                              \
+    To r;                                                             \
+    std::uint16_t status;                                             \
+    asm volatile("fnclex\n\t" load " %2\n\t" store " %0\n\tfnstsw %1" \
+                 : "=m"(r), "=m"(status)                              \
+                 : "m"(x));                                           \
+    return {r, status & kComparedFlags};                              \
   }
 X87_MOVE(HardToSingle, long double, float, "fldt", "fstps")
 X87_MOVE(HardToDouble, long double, double, "fldt", "fstpl")
@@ -282,7 +311,8 @@ class Differences {
  public:
   explicit Differences(const char* operation) : operation_(operation) {}
   ~Differences() {
-    EXPECT_EQ(count_, 0u) << count_ << " of " << total_ << " " << operation_ << " results differ; first:\n"
+    EXPECT_EQ(count_, 0u) << count_ << " of " << total_ << " " << operation_
+                          << " results differ; first:\n"
                           << first_;
   }
   // `what` describes the case; it is only called for a disagreement.
@@ -344,8 +374,9 @@ std::uint64_t RunStream(std::uint64_t& operands) {
 #if HAVE_X87
       const Hardware hard = op.hard(a, b);
       differences.Check(soft == hard.value && flags == hard.flags, [&] {
-        return Hex(a) + " " + op.name + " " + Hex(b) + ": soft " + Hex(soft) + " flags " + std::to_string(flags) +
-               ", x87 " + Hex(hard.value) + " flags " + std::to_string(hard.flags);
+        return Hex(a) + " " + op.name + " " + Hex(b) + ": soft " + Hex(soft) + " flags " +
+               std::to_string(flags) + ", x87 " + Hex(hard.value) + " flags " +
+               std::to_string(hard.flags);
       });
 #endif
     }
@@ -359,13 +390,17 @@ std::uint64_t RunStream(std::uint64_t& operands) {
       runtime::ClearSoftFlags();
       const std::partial_ordering soft = runtime::Compare(a, b);
       const unsigned flags = runtime::SoftFlags() & kComparedFlags;
-      const int code = soft == std::partial_ordering::less ? 0 : soft == std::partial_ordering::equivalent ? 1 : soft == std::partial_ordering::greater ? 2 : 3;
+      const int code = soft == std::partial_ordering::less         ? 0
+                       : soft == std::partial_ordering::equivalent ? 1
+                       : soft == std::partial_ordering::greater    ? 2
+                                                                   : 3;
       digest.Add(static_cast<std::uint64_t>(code));
       digest.Add(flags);
       operands += 2;
 #if HAVE_X87
       const auto hard = HardCompare(a, b);
-      differences.Check(soft == hard.first && flags == hard.second, [&] { return Hex(a) + " compare " + Hex(b); });
+      differences.Check(soft == hard.first && flags == hard.second,
+                        [&] { return Hex(a) + " compare " + Hex(b); });
 #endif
     }
   }
@@ -382,7 +417,10 @@ std::uint64_t RunStream(std::uint64_t& operands) {
       operands += 1;
 #if HAVE_X87
       const Hardware hard = HardScale(a, n);
-      differences.Check(soft == hard.value && flags == hard.flags, [&] { return std::string(Hex(a) + " scale " + std::to_string(n) + ": soft " + Hex(soft) + " x87 " + Hex(hard.value)); });
+      differences.Check(soft == hard.value && flags == hard.flags, [&] {
+        return std::string(Hex(a) + " scale " + std::to_string(n) + ": soft " + Hex(soft) +
+                           " x87 " + Hex(hard.value));
+      });
 #endif
     }
   }
@@ -399,8 +437,11 @@ std::uint64_t RunStream(std::uint64_t& operands) {
       operands += 1;
 #if HAVE_X87
       const Hardware hard = HardRound(a, rounding);
-      differences.Check(soft == hard.value && flags == hard.flags, [&] { return std::string(Hex(a) + " round " + std::to_string(static_cast<int>(rounding)) + ": soft " + Hex(soft) +
-                            " x87 " + Hex(hard.value) + " flags " + std::to_string(flags) + "/" + std::to_string(hard.flags)); });
+      differences.Check(soft == hard.value && flags == hard.flags, [&] {
+        return std::string(Hex(a) + " round " + std::to_string(static_cast<int>(rounding)) +
+                           ": soft " + Hex(soft) + " x87 " + Hex(hard.value) + " flags " +
+                           std::to_string(flags) + "/" + std::to_string(hard.flags));
+      });
 #endif
     }
   }
@@ -415,20 +456,22 @@ std::uint64_t RunStream(std::uint64_t& operands) {
       runtime::ClearSoftFlags();
       const std::int32_t soft32 = runtime::ToInt32(a);
       const unsigned flags32 = runtime::SoftFlags() & kComparedFlags;
-      digest.Add(static_cast<std::uint64_t>(static_cast<std::uint16_t>(soft16)) << 32 | static_cast<std::uint32_t>(soft32));
+      digest.Add(static_cast<std::uint64_t>(static_cast<std::uint16_t>(soft16)) << 32 |
+                 static_cast<std::uint32_t>(soft32));
       digest.Add(flags16 << 8 | flags32);
       operands += 1;
 #if HAVE_X87
       const auto hard16 = HardToInt16(Load(a));
       const auto hard32 = HardToInt32(Load(a));
-      differences.Check(soft16 == hard16.first && flags16 == hard16.second && soft32 == hard32.first &&
-                            flags32 == hard32.second,
-                        [&] {
-                          return Hex(a) + ": soft " + std::to_string(soft16) + "/" + std::to_string(soft32) +
-                                 " flags " + std::to_string(flags16) + "/" + std::to_string(flags32) + ", x87 " +
-                                 std::to_string(hard16.first) + "/" + std::to_string(hard32.first) + " flags " +
-                                 std::to_string(hard16.second) + "/" + std::to_string(hard32.second);
-                        });
+      differences.Check(
+          soft16 == hard16.first && flags16 == hard16.second && soft32 == hard32.first &&
+              flags32 == hard32.second,
+          [&] {
+            return Hex(a) + ": soft " + std::to_string(soft16) + "/" + std::to_string(soft32) +
+                   " flags " + std::to_string(flags16) + "/" + std::to_string(flags32) + ", x87 " +
+                   std::to_string(hard16.first) + "/" + std::to_string(hard32.first) + " flags " +
+                   std::to_string(hard16.second) + "/" + std::to_string(hard32.second);
+          });
 #endif
     }
   }
@@ -451,16 +494,20 @@ std::uint64_t RunStream(std::uint64_t& operands) {
       const auto hard32 = HardToSingle(Load(a));
       const auto hard64 = HardToDouble(Load(a));
       const auto bits32 = [](float f) { return std::bit_cast<std::uint32_t>(f); };
-      const auto bits64 = [](double d) { return static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(d)); };
-      differences.Check(bits32(soft32) == bits32(hard32.first) && bits64(soft64) == bits64(hard64.first) &&
-                            flags32 == hard32.second && flags64 == hard64.second,
-                        [&] {
-                          char text[120];
-                          std::snprintf(text, sizeof text, ": soft %08x/%016llx flags %u/%u, x87 %08x/%016llx flags %u/%u",
-                                        bits32(soft32), bits64(soft64), flags32, flags64, bits32(hard32.first),
-                                        bits64(hard64.first), hard32.second, hard64.second);
-                          return Hex(a) + text;
-                        });
+      const auto bits64 = [](double d) {
+        return static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(d));
+      };
+      differences.Check(
+          bits32(soft32) == bits32(hard32.first) && bits64(soft64) == bits64(hard64.first) &&
+              flags32 == hard32.second && flags64 == hard64.second,
+          [&] {
+            char text[120];
+            std::snprintf(text, sizeof text,
+                          ": soft %08x/%016llx flags %u/%u, x87 %08x/%016llx flags %u/%u",
+                          bits32(soft32), bits64(soft64), flags32, flags64, bits32(hard32.first),
+                          bits64(hard64.first), hard32.second, hard64.second);
+            return Hex(a) + text;
+          });
 #endif
     }
   }
@@ -490,9 +537,16 @@ std::uint64_t RunStream(std::uint64_t& operands) {
       const Hardware hs = HardFrom(f);
       const Hardware hd = HardFrom(d);
       const Hardware hi = HardFrom(integer);
-      differences.Check(fromSingle == hs.value && flagsSingle == hs.flags, [&] { return std::string("single " + std::to_string(std::bit_cast<std::uint32_t>(f)) + ": soft " + Hex(fromSingle) + " x87 " + Hex(hs.value)); });
-      differences.Check(fromDouble == hd.value && flagsDouble == hd.flags, [&] { return std::string("double: soft " + Hex(fromDouble) + " x87 " + Hex(hd.value)); });
-      differences.Check(fromInt == hi.value && flagsInt == hi.flags, [&] { return std::string(std::to_string(integer) + ": soft " + Hex(fromInt)); });
+      differences.Check(fromSingle == hs.value && flagsSingle == hs.flags, [&] {
+        return std::string("single " + std::to_string(std::bit_cast<std::uint32_t>(f)) + ": soft " +
+                           Hex(fromSingle) + " x87 " + Hex(hs.value));
+      });
+      differences.Check(fromDouble == hd.value && flagsDouble == hd.flags, [&] {
+        return std::string("double: soft " + Hex(fromDouble) + " x87 " + Hex(hd.value));
+      });
+      differences.Check(fromInt == hi.value && flagsInt == hi.flags, [&] {
+        return std::string(std::to_string(integer) + ": soft " + Hex(fromInt));
+      });
 #endif
     }
   }

@@ -2,8 +2,8 @@
 // the correctly rounded extended value (64-bit significand, to nearest, ties to even). The
 // arguments are the ones the intro uses and thousands of random ones, with a fixed seed.
 #include <gtest/gtest.h>
-#include <stdint.h>  // before mpfr.h, for its intmax_t functions
 #include <mpfr.h>
+#include <stdint.h>  // before mpfr.h, for its intmax_t functions
 
 #include <cstdio>
 #include <random>
@@ -40,14 +40,16 @@ void Set(mpfr_ptr r, SoftExtended x) {
 
 // A 64-bit-precision MPFR value as the extended pattern it is (normal range only).
 SoftExtended Get(mpfr_ptr r) {
-  if (mpfr_zero_p(r)) return SoftExtended::FromBits(static_cast<std::uint16_t>(mpfr_signbit(r) ? 0x8000 : 0), 0);
+  if (mpfr_zero_p(r))
+    return SoftExtended::FromBits(static_cast<std::uint16_t>(mpfr_signbit(r) ? 0x8000 : 0), 0);
   Real m(64);
   const mpfr_exp_t e = mpfr_get_exp(r);  // r = m x 2^e with m in [1/2, 1)
   mpfr_abs(m.get(), r, MPFR_RNDN);
   mpfr_mul_2si(m.get(), m.get(), 64 - e, MPFR_RNDN);
   const auto significand = static_cast<std::uint64_t>(mpfr_get_uj(m.get(), MPFR_RNDN));
   const int biased = static_cast<int>(e - 1 + 16383);
-  return SoftExtended::FromBits(static_cast<std::uint16_t>((mpfr_signbit(r) ? 0x8000 : 0) | biased), significand);
+  return SoftExtended::FromBits(static_cast<std::uint16_t>((mpfr_signbit(r) ? 0x8000 : 0) | biased),
+                                significand);
 }
 
 SoftExtended FromLong(long v) { return runtime::FromInt32(static_cast<std::int32_t>(v)); }
@@ -95,7 +97,8 @@ SoftExtended ReferencePower(SoftExtended x, SoftExtended y) {
 SoftExtended RandomIn(std::mt19937_64& random, int low, int high) {
   const int exponent = low + static_cast<int>(random() % static_cast<unsigned>(high - low));
   const std::uint16_t sign = (random() & 1) != 0 ? 0x8000 : 0;
-  return SoftExtended::FromBits(sign | static_cast<std::uint16_t>(16383 + exponent), random() | 0x8000000000000000u);
+  return SoftExtended::FromBits(sign | static_cast<std::uint16_t>(16383 + exponent),
+                                random() | 0x8000000000000000u);
 }
 
 TEST(SoftExtendedFunctions, SineOfEveryScrollerArgumentIsCorrectlyRounded) {
@@ -123,7 +126,8 @@ TEST(SoftExtendedFunctions, SineOfRandomArgumentsIsCorrectlyRounded) {
     }
     const SoftExtended got = runtime::SineOf(x);
     const SoftExtended want = ReferenceSine(x);
-    if (!(got == want) && ++wrong <= 5) ADD_FAILURE() << "sin " << Hex(x) << ": " << Hex(got) << ", want " << Hex(want);
+    if (!(got == want) && ++wrong <= 5)
+      ADD_FAILURE() << "sin " << Hex(x) << ": " << Hex(got) << ", want " << Hex(want);
   }
   EXPECT_EQ(wrong, 0);
 }
@@ -138,12 +142,15 @@ TEST(SoftExtendedFunctions, YLog2XAndExp2Minus1AreCorrectlyRounded) {
     const SoftExtended y = RandomIn(random, -20, 20);
     const SoftExtended got = runtime::YLog2X(y, x);
     const SoftExtended want = ReferenceYLog2X(y, x);
-    if (!(got == want) && ++wrong <= 5) ADD_FAILURE() << "ylog2x " << Hex(y) << " " << Hex(x) << ": " << Hex(got) << ", want " << Hex(want);
+    if (!(got == want) && ++wrong <= 5)
+      ADD_FAILURE() << "ylog2x " << Hex(y) << " " << Hex(x) << ": " << Hex(got) << ", want "
+                    << Hex(want);
 
     const SoftExtended f = RandomIn(random, i % 4 == 0 ? -64 : -8, 0);
     const SoftExtended gotExp = runtime::Exp2Minus1(f);
     const SoftExtended wantExp = ReferenceExp2Minus1(f);
-    if (!(gotExp == wantExp) && ++wrong <= 5) ADD_FAILURE() << "exp2m1 " << Hex(f) << ": " << Hex(gotExp) << ", want " << Hex(wantExp);
+    if (!(gotExp == wantExp) && ++wrong <= 5)
+      ADD_FAILURE() << "exp2m1 " << Hex(f) << ": " << Hex(gotExp) << ", want " << Hex(wantExp);
   }
   EXPECT_EQ(wrong, 0);
 }
@@ -169,7 +176,9 @@ TEST(SoftExtendedFunctions, PowersFollowTheirCorrectlyRoundedSteps) {
     const SoftExtended y = RandomIn(random, -4, 8);
     const SoftExtended got = runtime::PowerOfPositive(x, y);
     const SoftExtended want = ReferencePower(x, y);
-    if (!(got == want) && ++wrong <= 5) ADD_FAILURE() << "pow " << Hex(x) << " " << Hex(y) << ": " << Hex(got) << ", want " << Hex(want);
+    if (!(got == want) && ++wrong <= 5)
+      ADD_FAILURE() << "pow " << Hex(x) << " " << Hex(y) << ": " << Hex(got) << ", want "
+                    << Hex(want);
   }
   EXPECT_EQ(wrong, 0);
 }

@@ -10,7 +10,8 @@ namespace testing_support {
 
 inline std::string Hex(runtime::SoftExtended x) {
   char text[40];
-  std::snprintf(text, sizeof text, "%04x:%016llx", x.signExponent, static_cast<unsigned long long>(x.significand));
+  std::snprintf(text, sizeof text, "%04x:%016llx", x.signExponent,
+                static_cast<unsigned long long>(x.significand));
   return text;
 }
 

@@ -69,7 +69,7 @@ TEST_F(SparkTest, ClearMarksSlots0ToSparkCountFreeAndNothingElse) {
 TEST_F(SparkTest, SpawnTakesTheLowestFreeSlotFrom1) {
   (*sparks)[1].radius = 2;
   (*sparks)[2].radius = 0.5f;  // live: radius > 0
-  (*sparks)[4].radius = 0;    // neither live nor free: not taken
+  (*sparks)[4].radius = 0;     // neither live nor free: not taken
   // slot 3 is free (radius -1), and so is slot 0, which is never used
   const Single x = 80, y = 199, vx = -1.5f, vy = 7.25f, heat = 255;
   effects::SpawnSpark(*sparks, sparkCount, x, y, vx, vy, heat);
@@ -109,11 +109,13 @@ TEST_F(SparkTest, MoveStepsOneToSeven) {
   const Single fallingBounced = -fallingVy * kBounce;
   const Case cases[] = {
       {"plain move", {100, 150, 1.5f, 7, 2, 245}, {101.5f, 143, 1.5f, vyAfterGravity, 2, 235}},
-      {"leaves through the top at y = -0.5", {50, 6.5f, 0, 7, 2, 100}, {50, 200, 0, bounced, 2, 90}},
-      {"leaves through the bottom", {50, 199, 0, -2, 2, 100},
-       {50, 200, 0, fallingBounced, 2, 90}},
+      {"leaves through the top at y = -0.5",
+       {50, 6.5f, 0, 7, 2, 100},
+       {50, 200, 0, bounced, 2, 90}},
+      {"leaves through the bottom", {50, 199, 0, -2, 2, 100}, {50, 200, 0, fallingBounced, 2, 90}},
       {"y = 0 and y = 200 stay", {50, 7, 0, 7, 2, 100}, {50, 0, 0, vyAfterGravity, 2, 90}},
-      {"out to the right, cooled all the same", {318.5f, 100, 1, 0, 2, 100},
+      {"out to the right, cooled all the same",
+       {318.5f, 100, 1, 0, 2, 100},
        {319.5f, 100, 1, -kGravity, -1, 90}},
       {"x = 319 stays", {318, 100, 1, 0, 2, 100}, {319, 100, 1, -kGravity, 2, 90}},
       {"out to the left", {0.5f, 100, -1, 0, 2, 100}, {-0.5f, 100, -1, -kGravity, -1, 90}},
@@ -238,25 +240,64 @@ TEST_F(SparkTest, WhereTheSamplesOfOneSparkLand) {
   const Single justBelow101AndAHalf = Single(101.5f) - testing_support::TwoToThe(-17);
   const Case cases[] = {
       {"X = 99.3, 100.3, 101.3 round to 99..101; Y = 149.7, 150.7, 151.7 truncate to 149..151",
-       100.3f, 150.7f,
-       {{99, 149, 207}, {100, 149, 226}, {101, 149, 207}, {99, 150, 226}, {100, 150, 253}, {101, 150, 226},
-        {99, 151, 207}, {100, 151, 226}, {101, 151, 207}}},
+       100.3f,
+       150.7f,
+       {{99, 149, 207},
+        {100, 149, 226},
+        {101, 149, 207},
+        {99, 150, 226},
+        {100, 150, 253},
+        {101, 150, 226},
+        {99, 151, 207},
+        {100, 151, 226},
+        {101, 151, 207}}},
       {"X = 79.5, 80.5, 81.5 land in columns 80, 80, 82: 80.5 is plotted after 79.5 and wins",
-       80.5f, 150,
-       {{80, 149, 226}, {80, 150, 253}, {80, 151, 226}, {82, 149, 207}, {82, 150, 226}, {82, 151, 207}}},
+       80.5f,
+       150,
+       {{80, 149, 226},
+        {80, 150, 253},
+        {80, 151, 226},
+        {82, 149, 207},
+        {82, 150, 226},
+        {82, 151, 207}}},
       {"the offset is not rounded to a single before the store",
-       justBelow101AndAHalf, 100,
-       {{100, 99, 207}, {101, 99, 226}, {102, 99, 207}, {100, 100, 226}, {101, 100, 253}, {102, 100, 226},
-        {100, 101, 207}, {101, 101, 226}, {102, 101, 207}}},
+       justBelow101AndAHalf,
+       100,
+       {{100, 99, 207},
+        {101, 99, 226},
+        {102, 99, 207},
+        {100, 100, 226},
+        {101, 100, 253},
+        {102, 100, 226},
+        {100, 101, 207},
+        {101, 101, 226},
+        {102, 101, 207}}},
       {"0 < Y < 1 lands in row 0; Y = -0.5 is rejected",
-       100, 0.5f, {{99, 0, 226}, {100, 0, 253}, {101, 0, 226}, {99, 1, 207}, {100, 1, 226}, {101, 1, 207}}},
+       100,
+       0.5f,
+       {{99, 0, 226}, {100, 0, 253}, {101, 0, 226}, {99, 1, 207}, {100, 1, 226}, {101, 1, 207}}},
       {"0 < X <= 0.5 lands in column 0; X = 1.5 in column 2",
-       0.5f, 100, {{0, 99, 226}, {0, 100, 253}, {0, 101, 226}, {2, 99, 207}, {2, 100, 226}, {2, 101, 207}}},
+       0.5f,
+       100,
+       {{0, 99, 226}, {0, 100, 253}, {0, 101, 226}, {2, 99, 207}, {2, 100, 226}, {2, 101, 207}}},
       {"319.5 <= X < 320 lands in column 0 of the next row",
-       319.5f, 100,
-       {{318, 99, 207}, {318, 100, 226}, {318, 101, 207}, {0, 100, 226}, {0, 101, 253}, {0, 102, 226}}},
+       319.5f,
+       100,
+       {{318, 99, 207},
+        {318, 100, 226},
+        {318, 101, 207},
+        {0, 100, 226},
+        {0, 101, 253},
+        {0, 102, 226}}},
       {"Y = 200 is rejected: the bottom row only",
-       80, 199, {{79, 198, 207}, {80, 198, 226}, {81, 198, 207}, {79, 199, 226}, {80, 199, 253}, {81, 199, 226}}},
+       80,
+       199,
+       {{79, 198, 207},
+        {80, 198, 226},
+        {81, 198, 207},
+        {79, 199, 226},
+        {80, 199, 253},
+        {81, 199, 226}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -276,7 +317,7 @@ TEST_F(SparkTest, TheFiveTestsRejectEverySampleOffTheScreen) {
     Single px, py;
   };
   const Case cases[] = {
-      {"above the top", 100, 0.5f},          {"beyond the left edge", 0.5f, 100},
+      {"above the top", 100, 0.5f},           {"beyond the left edge", 0.5f, 100},
       {"beyond the right edge", 319.5f, 100}, {"below the bottom", 100, 199.5f},
       {"top left corner", 0.5f, 0.5f},        {"bottom right corner", 319.5f, 199.5f},
   };
@@ -384,7 +425,8 @@ TEST_F(SparkTest, FountainsStayInTheirColumns) {
         if (Pixel(x, y) == 0) {
           continue;
         }
-        ASSERT_TRUE((x >= 4 && x <= 81) || (x >= 239 && x <= 316)) << frame << ": " << x << ", " << y;
+        ASSERT_TRUE((x >= 4 && x <= 81) || (x >= 239 && x <= 316))
+            << frame << ": " << x << ", " << y;
         ASSERT_GE(y, 40) << frame;
       }
     }
@@ -407,11 +449,11 @@ TEST_F(SparkTest, TracedFramesStoreWhatThePlainFramesStore) {
     Single x, y, vx, vy, radius, heat;
   };
   const Start starts[] = {
-      {100.5f, 100, 0, 0, 2, 255},     {101.5f, 100.5f, 1, 0, 2, 200},  {0.5f, 50, -0.5f, 0, 2, 255},
-      {319.5f, 150, 0.5f, 0, 2, 255},  {319.5f, 199.5f, 0, 0, 2, 255},  {0.5f, 0.5f, 0, 1, 2, 255},
-      {160, 199, 0, -2, 2, 255},       {200, 1, 0, 3, 2, 255},          {50, 100, 0, 0, 2, 15},
-      {250.5f, 120.5f, -4, 0, 4, 255}, {30, 180, 0.25f, 0, 0.5f, 255},  {1, 100, -2, 0, 2, 255},
-      {240, 200, 0, 0, 2, 255},        {80.5f, 0, 0, -0.5f, 2, 255},    {318, 2, 1, 1, 2, 100},
+      {100.5f, 100, 0, 0, 2, 255},     {101.5f, 100.5f, 1, 0, 2, 200}, {0.5f, 50, -0.5f, 0, 2, 255},
+      {319.5f, 150, 0.5f, 0, 2, 255},  {319.5f, 199.5f, 0, 0, 2, 255}, {0.5f, 0.5f, 0, 1, 2, 255},
+      {160, 199, 0, -2, 2, 255},       {200, 1, 0, 3, 2, 255},         {50, 100, 0, 0, 2, 15},
+      {250.5f, 120.5f, -4, 0, 4, 255}, {30, 180, 0.25f, 0, 0.5f, 255}, {1, 100, -2, 0, 2, 255},
+      {240, 200, 0, 0, 2, 255},        {80.5f, 0, 0, -0.5f, 2, 255},   {318, 2, 1, 1, 2, 100},
   };
   auto traced = std::make_unique<Sparks>(*sparks);
   auto traces = std::make_unique<effects::SparkTraces>();
@@ -440,14 +482,15 @@ TEST_F(SparkTest, TracedFramesStoreWhatThePlainFramesStore) {
       for (Sparks* table : {sparks.get(), traced.get()}) effects::ClearSparks(*table, sparkCount);
     }
     effects::UpdateFountains(pc.screen, pc.random, *sparks, sparkCount, kGravity);
-    effects::UpdateFountainsTraced(other.screen, other.random, *traced, sparkCount, kGravity, *traces);
+    effects::UpdateFountainsTraced(other.screen, other.random, *traced, sparkCount, kGravity,
+                                   *traces);
     ASSERT_EQ(other.screen.segment, pc.screen.segment);
     ASSERT_EQ(other.random.randomState, pc.random.randomState);
     for (int i = 0; i < effects::kSparkSlots; ++i) {
       const Spark& a = (*sparks)[i];
       const Spark& b = (*traced)[i];
-      ASSERT_TRUE(a.x == b.x && a.y == b.y && a.vx == b.vx && a.vy == b.vy && a.radius == b.radius &&
-                  a.heat == b.heat)
+      ASSERT_TRUE(a.x == b.x && a.y == b.y && a.vx == b.vx && a.vy == b.vy &&
+                  a.radius == b.radius && a.heat == b.heat)
           << "slot " << i;
     }
   }

@@ -21,7 +21,8 @@ constexpr std::uint32_t kBlue = 0x0000FF;
 constexpr std::uint32_t kBlack = 0x000000;
 constexpr std::size_t kNoLimit = 1 << 20;
 
-std::string Encode(CellDiff& diff, const std::vector<CellColours>& cells, std::size_t budget = kNoLimit) {
+std::string Encode(CellDiff& diff, const std::vector<CellColours>& cells,
+                   std::size_t budget = kNoLimit) {
   return std::string(diff.Encode(cells, budget));
 }
 
@@ -53,12 +54,12 @@ TEST(CellDiff, ChangedCellsOnlyWithTheShortestMoves) {
       {"next cell", {14}, " "},  // the cursor is there already
       // Two black cells between: rewriting them needs a colour change, a step does not.
       {"step right", {17}, "\x1B[2C "},
-      {"carriage return", {24}, "\r\n "},         // start of the next row
-      {"row start", {12}, "\x1B[2H "},             // back up: absolute, in its short form
+      {"carriage return", {24}, "\r\n "},  // start of the next row
+      {"row start", {12}, "\x1B[2H "},     // back up: absolute, in its short form
       {"forward three", {16}, "\x1B[3C "},
-      {"down", {29}, "\x1B[B "},                   // the column below
-      {"up", {2}, "\x1B[1;3H "},                   // up: absolute
-      {"back", {0}, "\r "},                        // the row's start
+      {"down", {29}, "\x1B[B "},  // the column below
+      {"up", {2}, "\x1B[1;3H "},  // up: absolute
+      {"back", {0}, "\r "},       // the row's start
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -81,11 +82,13 @@ TEST(CellDiff, RewritesShortGapsInTheCurrentColours) {
 TEST(CellDiff, TwoHundredFiftySixColours) {
   CellDiff diff(ColourDepth::kXterm256);
   diff.Reset(2, 1);
-  EXPECT_EQ(Encode(diff, {{196, 21}, {16, 16}}), "\x1B[H\x1B[38;5;196;48;5;21m\xE2\x96\x80\x1B[48;5;16m ");
+  EXPECT_EQ(Encode(diff, {{196, 21}, {16, 16}}),
+            "\x1B[H\x1B[38;5;196;48;5;21m\xE2\x96\x80\x1B[48;5;16m ");
 }
 
 // Random pictures, mostly small changes as in the scene, some big ones as at a palette change.
-std::vector<CellColours> NextPicture(std::vector<CellColours> cells, std::mt19937& random, ColourDepth depth) {
+std::vector<CellColours> NextPicture(std::vector<CellColours> cells, std::mt19937& random,
+                                     ColourDepth depth) {
   const std::uint32_t colours = depth == ColourDepth::kXterm256 ? 256 : 1u << 24;
   std::uniform_int_distribution<std::uint32_t> colour(0, colours - 1);
   const std::size_t changes = random() % 4 == 0 ? cells.size() : random() % 40;
@@ -129,7 +132,9 @@ TEST(CellDiff, OverBudgetTheRestFollowsInLaterFrames) {
   diff.Reset(columns, rows);
   testing_terminal::Emulator terminal(columns, rows);
   std::vector<CellColours> cells(static_cast<std::size_t>(columns * rows));
-  for (CellColours& cell : cells) cell = {static_cast<std::uint32_t>(random() & 0xFFFFFF), static_cast<std::uint32_t>(random() & 0xFFFFFF)};
+  for (CellColours& cell : cells)
+    cell = {static_cast<std::uint32_t>(random() & 0xFFFFFF),
+            static_cast<std::uint32_t>(random() & 0xFFFFFF)};
   // A full picture of distinct colours takes many frames; each stays within the budget and
   // the frames together draw it all, the bottom rows included.
   int frames = 0;
@@ -144,7 +149,8 @@ TEST(CellDiff, OverBudgetTheRestFollowsInLaterFrames) {
   EXPECT_TRUE(diff.Complete());
   EXPECT_TRUE(terminal.errors.empty());
   for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < columns; ++x) ASSERT_EQ(terminal.At(x, y), cells[static_cast<std::size_t>(y * columns + x)]);
+    for (int x = 0; x < columns; ++x)
+      ASSERT_EQ(terminal.At(x, y), cells[static_cast<std::size_t>(y * columns + x)]);
   }
 
   // A picture that keeps changing everywhere, in big steps (each component dark or bright),
@@ -160,7 +166,8 @@ TEST(CellDiff, OverBudgetTheRestFollowsInLaterFrames) {
   };
   const auto near = [](std::uint32_t a, std::uint32_t b) {
     for (int shift = 0; shift <= 16; shift += 8) {
-      const int p = static_cast<int>((a >> shift) & 0xFF), q = static_cast<int>((b >> shift) & 0xFF);
+      const int p = static_cast<int>((a >> shift) & 0xFF),
+                q = static_cast<int>((b >> shift) & 0xFF);
       if (p - q > 32 || q - p > 32) return false;
     }
     return true;
@@ -173,12 +180,15 @@ TEST(CellDiff, OverBudgetTheRestFollowsInLaterFrames) {
     EXPECT_LE(bytes.size(), budget);
     terminal.Feed(bytes);
     for (std::size_t i = 0; i < cells.size(); ++i) {
-      const CellColours shown = terminal.At(static_cast<int>(i) % columns, static_cast<int>(i) / columns);
-      if (near(shown.upper, cells[i].upper) && near(shown.lower, cells[i].lower)) lastNear[i] = frame;
+      const CellColours shown =
+          terminal.At(static_cast<int>(i) % columns, static_cast<int>(i) / columns);
+      if (near(shown.upper, cells[i].upper) && near(shown.lower, cells[i].lower))
+        lastNear[i] = frame;
     }
   }
   EXPECT_TRUE(terminal.errors.empty());
-  for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_GE(lastNear[i], kFrames - 160) << "cell " << i;
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    EXPECT_GE(lastNear[i], kFrames - 160) << "cell " << i;
 }
 
 TEST(CellDiff, OverBudgetBigChangesFirst) {

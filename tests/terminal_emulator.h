@@ -146,7 +146,8 @@ class Emulator {
       if (n[i] <= 0) {
         foreground = background = kDefault;
       } else if ((n[i] == 38 || n[i] == 48) && i + 4 < n.size() && n[i + 1] == 2) {
-        const auto colour = static_cast<std::uint32_t>((n[i + 2] << 16) | (n[i + 3] << 8) | n[i + 4]);
+        const auto colour =
+            static_cast<std::uint32_t>((n[i + 2] << 16) | (n[i + 3] << 8) | n[i + 4]);
         (n[i] == 38 ? foreground : background) = colour;
         i += 4;
       } else if ((n[i] == 38 || n[i] == 48) && i + 2 < n.size() && n[i + 1] == 5) {

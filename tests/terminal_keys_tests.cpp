@@ -52,25 +52,38 @@ TEST(KeyDecoder, SequencesToKeys) {
       {"Backspace as DEL and BS", "\x7F\x08", {Key(TK::kBackspace), Key(TK::kBackspace)}},
       {"Ctrl+C is a stop", "\x03", {Key(TK::kStop)}},
       {"Ctrl+letter", "\x01\x1A", {Char('a', kCtrl), Char('z', kCtrl)}},
-      {"arrows", "\x1B[A\x1B[B\x1B[C\x1B[D", {Key(TK::kUp), Key(TK::kDown), Key(TK::kRight), Key(TK::kLeft)}},
+      {"arrows",
+       "\x1B[A\x1B[B\x1B[C\x1B[D",
+       {Key(TK::kUp), Key(TK::kDown), Key(TK::kRight), Key(TK::kLeft)}},
       {"arrows in application mode", "\x1BOA\x1BOD", {Key(TK::kUp), Key(TK::kLeft)}},
-      {"Home and End, three forms", "\x1B[H\x1B[F\x1BOH\x1BOF\x1B[1~\x1B[4~\x1B[7~\x1B[8~",
+      {"Home and End, three forms",
+       "\x1B[H\x1B[F\x1BOH\x1BOF\x1B[1~\x1B[4~\x1B[7~\x1B[8~",
        {Key(TK::kHome), Key(TK::kEnd), Key(TK::kHome), Key(TK::kEnd), Key(TK::kHome), Key(TK::kEnd),
         Key(TK::kHome), Key(TK::kEnd)}},
-      {"Ins Del PgUp PgDn", "\x1B[2~\x1B[3~\x1B[5~\x1B[6~",
+      {"Ins Del PgUp PgDn",
+       "\x1B[2~\x1B[3~\x1B[5~\x1B[6~",
        {Key(TK::kInsert), Key(TK::kDelete), Key(TK::kPageUp), Key(TK::kPageDown)}},
       {"F1-F4 as SS3", "\x1BOP\x1BOQ\x1BOR\x1BOS", {Key(F(1)), Key(F(2)), Key(F(3)), Key(F(4))}},
       {"F1-F5 of the Linux console", "\x1B[[A\x1B[[E", {Key(F(1)), Key(F(5))}},
       {"F1-F4 in the old xterm form", "\x1B[11~\x1B[14~", {Key(F(1)), Key(F(4))}},
-      {"F5-F12", "\x1B[15~\x1B[17~\x1B[18~\x1B[19~\x1B[20~\x1B[21~\x1B[23~\x1B[24~",
+      {"F5-F12",
+       "\x1B[15~\x1B[17~\x1B[18~\x1B[19~\x1B[20~\x1B[21~\x1B[23~\x1B[24~",
        {Key(F(5)), Key(F(6)), Key(F(7)), Key(F(8)), Key(F(9)), Key(F(10)), Key(F(11)), Key(F(12))}},
-      {"modifiers", "\x1B[1;5A\x1B[1;2P\x1B[5;3~\x1B[1;8D",
-       {Key(TK::kUp, kCtrl), Key(F(1), kShift), Key(TK::kPageUp, kAlt), Key(TK::kLeft, kShift | kAlt | kCtrl)}},
+      {"modifiers",
+       "\x1B[1;5A\x1B[1;2P\x1B[5;3~\x1B[1;8D",
+       {Key(TK::kUp, kCtrl), Key(F(1), kShift), Key(TK::kPageUp, kAlt),
+        Key(TK::kLeft, kShift | kAlt | kCtrl)}},
       {"Esc before a key is Alt", "\x1Bx", {Char('x', kAlt)}},
       {"Esc twice", "\x1B\x1B", {Key(TK::kEsc), Key(TK::kEsc)}},
       {"unknown sequences are dropped", "\x1B[99~\x1B[<0;1;1M\x1B[Ia", {Char('a')}},
-      {"characters beyond ASCII are skipped", "\xC3\xA9" "b\xE2\x82\xAC", {Char('b')}},
-      {"a broken UTF-8 character", "\xC3" "c", {Char('c')}},
+      {"characters beyond ASCII are skipped",
+       "\xC3\xA9"
+       "b\xE2\x82\xAC",
+       {Char('b')}},
+      {"a broken UTF-8 character",
+       "\xC3"
+       "c",
+       {Char('c')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,7 +103,11 @@ TEST(KeyDecoder, SplitReads) {
       {"Esc[1;5 | A", {"\x1B[1;", "5", "A"}, {Key(TK::kUp, kCtrl)}},
       {"EscO | P", {"\x1BO", "P"}, {Key(F(1))}},
       {"Esc[2 | 4~", {"a\x1B[2", "4~b"}, {Char('a'), Key(F(12)), Char('b')}},
-      {"UTF-8 split", {"\xE2\x82", "\xAC" "d"}, {Char('d')}},
+      {"UTF-8 split",
+       {"\xE2\x82",
+        "\xAC"
+        "d"},
+       {Char('d')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,7 +164,9 @@ TEST(KeyScanCodes, PressAndReleaseThroughTheLayout) {
       {"F12", Key(F(12)), {0x58, 0xD8}},
       {"Ctrl+c", Char('c', kCtrl), {0x1D, 0x2E, 0xAE, 0x9D}},
       {"Alt+x", Char('x', kAlt), {0x38, 0x2D, 0xAD, 0xB8}},
-      {"Ctrl+Shift+Left", Key(TK::kLeft, kCtrl | kShift), {0x1D, 0x2A, 0xE0, 0x4B, 0xE0, 0xCB, 0xAA, 0x9D}},
+      {"Ctrl+Shift+Left",
+       Key(TK::kLeft, kCtrl | kShift),
+       {0x1D, 0x2A, 0xE0, 0x4B, 0xE0, 0xCB, 0xAA, 0x9D}},
       {"stop is no key", Key(TK::kStop), {}},
   };
   for (const Case& c : cases) {
@@ -160,7 +179,10 @@ TEST(KeyScanCodes, PressAndReleaseThroughTheLayout) {
 TEST(KeyScanCodes, EveryKeyTheDecoderGivesIsInTheLayout) {
   for (int key = static_cast<int>(TK::kEsc); key <= static_cast<int>(TK::kF12); ++key) {
     SCOPED_TRACE(key);
-    EXPECT_GE(platform::terminal::ScanCodesOf(Key(static_cast<TerminalKey>(key), kCtrl | kAlt | kShift)).count, 8);
+    EXPECT_GE(
+        platform::terminal::ScanCodesOf(Key(static_cast<TerminalKey>(key), kCtrl | kAlt | kShift))
+            .count,
+        8);
   }
   for (char c = ' '; c < 0x7F; ++c) {
     SCOPED_TRACE(c);
@@ -173,6 +195,7 @@ TEST(KeyScanCodes, EveryKeyTheDecoderGivesIsInTheLayout) {
 // Lets EXPECT_EQ print keys.
 namespace platform::terminal {
 void PrintTo(const KeyPress& key, std::ostream* out) {
-  *out << "key " << static_cast<int>(key.key) << " '" << key.character << "' mods " << int{key.modifiers};
+  *out << "key " << static_cast<int>(key.key) << " '" << key.character << "' mods "
+       << int{key.modifiers};
 }
 }  // namespace platform::terminal

@@ -23,15 +23,15 @@ TEST(HalfBlockLayout, FitsFourToThreeCentredOrShowsEveryPixel) {
     PictureLayout expected;
   };
   const Case cases[] = {
-      {80, 24, {80, 24, 8, 0, 64, 24}},          // rows limit: 24 rows are 48 pixels, 64 wide
-      {80, 40, {80, 40, 0, 5, 80, 30}},          // columns limit: 80 wide, 60 pixels tall
-      {200, 60, {200, 60, 20, 0, 160, 60}},      //
-      {400, 150, {400, 150, 0, 0, 400, 150}},    // exactly 4:3, larger than the picture
-      {320, 100, {320, 100, 0, 0, 320, 100}},    // 4:3 would drop pixels: every pixel instead
-      {330, 110, {330, 110, 5, 5, 320, 100}},    //
-      {320, 120, {320, 120, 0, 0, 320, 120}},    // 4:3 with every pixel shown
-      {1, 1, {1, 1, 0, 0, 1, 1}},                // the smallest picture
-      {0, 10, {0, 10, 0, 0, 0, 0}},              // no cells, no picture
+      {80, 24, {80, 24, 8, 0, 64, 24}},        // rows limit: 24 rows are 48 pixels, 64 wide
+      {80, 40, {80, 40, 0, 5, 80, 30}},        // columns limit: 80 wide, 60 pixels tall
+      {200, 60, {200, 60, 20, 0, 160, 60}},    //
+      {400, 150, {400, 150, 0, 0, 400, 150}},  // exactly 4:3, larger than the picture
+      {320, 100, {320, 100, 0, 0, 320, 100}},  // 4:3 would drop pixels: every pixel instead
+      {330, 110, {330, 110, 5, 5, 320, 100}},  //
+      {320, 120, {320, 120, 0, 0, 320, 120}},  // 4:3 with every pixel shown
+      {1, 1, {1, 1, 0, 0, 1, 1}},              // the smallest picture
+      {0, 10, {0, 10, 0, 0, 0, 0}},            // no cells, no picture
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows);
@@ -58,7 +58,9 @@ class HalfBlockScaling : public testing::Test {
     scaler.Scale(runtime::FramebufferView(framebuffer), rgb, cells);
     return cells;
   }
-  void Pixel(int x, int y, std::uint8_t colour) { framebuffer[static_cast<std::size_t>(y * 320 + x)] = colour; }
+  void Pixel(int x, int y, std::uint8_t colour) {
+    framebuffer[static_cast<std::size_t>(y * 320 + x)] = colour;
+  }
 
   std::array<std::uint8_t, runtime::kFramebufferBytes> framebuffer{};
   std::array<Rgb, 256> rgb{};
@@ -146,7 +148,7 @@ TEST(XtermColours, NearestInLab) {
   };
   const Case cases[] = {
       {0x000000, 16},  {0xFFFFFF, 231}, {0xFF0000, 196}, {0x5F87AF, 67},  // exact cube colours
-      {0x808080, 244},                                                // exact grey ramp
+      {0x808080, 244},                                                    // exact grey ramp
       {0x828282, 244},  // the VGA's grey 32: 128 in the ramp beats 135 in the cube
       {0x0000AA, 19},   // the VGA's blue: 0000AF, not 000087 or 0000D7
       {0x303030, 236},  // dark grey: the ramp's 48, not the cube's black or 5F5F5F

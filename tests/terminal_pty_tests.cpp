@@ -13,9 +13,9 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -51,11 +51,12 @@ using testing_terminal::HeadlessPictures;
 using testing_terminal::Picture;
 
 // The cells that differ between the terminal and the screen of a picture, as a message.
-std::string Mismatches(const testing_terminal::Emulator& terminal, const Picture& picture, ColourDepth depth,
-                       int columns = kColumns, int rows = kRows) {
+std::string Mismatches(const testing_terminal::Emulator& terminal, const Picture& picture,
+                       ColourDepth depth, int columns = kColumns, int rows = kRows) {
   platform::terminal::TerminalPicture expected(depth);
   expected.Resize(columns, rows);
-  const auto screen = expected.Compose(runtime::FramebufferView(picture.framebuffer), runtime::PaletteView(picture.palette));
+  const auto screen = expected.Compose(runtime::FramebufferView(picture.framebuffer),
+                                       runtime::PaletteView(picture.palette));
   std::string message;
   int count = 0;
   for (int y = 0; y < rows; ++y) {
@@ -69,9 +70,9 @@ std::string Mismatches(const testing_terminal::Emulator& terminal, const Picture
 }
 
 bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
-         cfgetospeed(&a) == cfgetospeed(&b);
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 // A pseudo-terminal with a small shell in it: the shell puts the program into a process group
@@ -125,7 +126,8 @@ class PtyRun {
   }
 
   void Type(std::string_view keys) const {
-    if (::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) ADD_FAILURE() << "typing";
+    if (::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+      ADD_FAILURE() << "typing";
   }
   void Signal(int signal) const { ::kill(job, signal); }
   // The terminal window changes size; the program in the foreground gets SIGWINCH.
@@ -137,7 +139,8 @@ class PtyRun {
   }
 
   // Reads what the program writes until nothing came for `quiet` or `limit` has passed.
-  void ReadUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  void ReadUntilQuiet(std::chrono::milliseconds quiet,
+                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto end = Clock::now() + limit;
     auto lastByte = Clock::now();
     while (Clock::now() < end && Clock::now() - lastByte < quiet) {
@@ -146,7 +149,8 @@ class PtyRun {
   }
   // Reads what the program writes until `shown` holds (looked at whenever bytes came, once
   // they pause) or `limit` has passed; whether it held.
-  bool ReadUntil(const std::function<bool()>& shown, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  bool ReadUntil(const std::function<bool()>& shown,
+                 std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     const auto end = Clock::now() + limit;
     while (!shown()) {
       bool got = false;
@@ -293,7 +297,8 @@ void ExpectRestored(const PtyRun& run, int columns = kColumns, int rows = kRows)
 }
 
 // What the terminal showed just before the run left the picture: its last frame.
-testing_terminal::Emulator LastPicture(const PtyRun& run, int columns = kColumns, int rows = kRows) {
+testing_terminal::Emulator LastPicture(const PtyRun& run, int columns = kColumns,
+                                       int rows = kRows) {
   const std::size_t leave = run.Output().rfind(kLeave);
   EXPECT_NE(leave, std::string::npos) << "the picture was never left";
   testing_terminal::Emulator last(columns, rows, false);
@@ -306,8 +311,9 @@ testing_terminal::Emulator LastPicture(const PtyRun& run, int columns = kColumns
 // fixed quiet spell, keeps keys and signals from coming too early or too late on a loaded
 // machine.
 void ReadUntilTheTitleCard(PtyRun& run, ColourDepth depth = ColourDepth::kTrueColour) {
-  EXPECT_TRUE(run.ReadUntil([&] { return Mismatches(run.Screen(), HeadlessPictures()[0], depth).empty(); }))
-      << "the title card was not drawn";
+  EXPECT_TRUE(run.ReadUntil([&] {
+    return Mismatches(run.Screen(), HeadlessPictures()[0], depth).empty();
+  })) << "the title card was not drawn";
 }
 
 TEST(TerminalRun, TitleCardThenAKeyEndsTheRunAfterOneFrame) {
@@ -315,7 +321,8 @@ TEST(TerminalRun, TitleCardThenAKeyEndsTheRunAfterOneFrame) {
     const char* colorterm;
     ColourDepth depth;
   };
-  for (const Case& c : {Case{"truecolor", ColourDepth::kTrueColour}, Case{nullptr, ColourDepth::kXterm256}}) {
+  for (const Case& c :
+       {Case{"truecolor", ColourDepth::kTrueColour}, Case{nullptr, ColourDepth::kXterm256}}) {
     SCOPED_TRACE(c.colorterm == nullptr ? "256 colours" : "24-bit");
     // Ten frames per second: the byte budget then holds a whole 80x24 frame.
     PtyRun run(Intro({"--video=terminal", "--fps=10"}, c.colorterm));
@@ -340,9 +347,11 @@ TEST(TerminalRun, TitleCardThenAKeyEndsTheRunAfterOneFrame) {
 // not with the display's own scaling.
 std::string PixelMismatches(const testing_terminal::Emulator& terminal, const Picture& picture) {
   const auto colour = [&picture](int x, int y) {
-    const std::size_t entry = picture.framebuffer[static_cast<std::size_t>(y * runtime::kScreenWidth + x)] * 3u;
+    const std::size_t entry =
+        picture.framebuffer[static_cast<std::size_t>(y * runtime::kScreenWidth + x)] * 3u;
     std::uint32_t rgb = 0;
-    for (std::size_t c = 0; c < 3; ++c) rgb = rgb << 8 | platform::WidenComponent(picture.palette[entry + c]);
+    for (std::size_t c = 0; c < 3; ++c)
+      rgb = rgb << 8 | platform::WidenComponent(picture.palette[entry + c]);
     return rgb;
   };
   std::string message;
@@ -362,8 +371,11 @@ TEST(TerminalRun, BigEnoughEveryPixelOfTheFramebufferIsShown) {
   // One frame a second: the budget of a frame then holds the whole picture at this size.
   PtyRun run(Intro({"--video=terminal", "--fps=1"}), kColumns320, kRows100);
   // The key goes as soon as the title card is drawn, inside its pause.
-  run.ReadUntil([&] { return PixelMismatches(run.Screen(kColumns320, kRows100), HeadlessPictures()[0]).empty(); });
-  EXPECT_EQ(PixelMismatches(run.Screen(kColumns320, kRows100), HeadlessPictures()[0]), "") << "the title card";
+  run.ReadUntil([&] {
+    return PixelMismatches(run.Screen(kColumns320, kRows100), HeadlessPictures()[0]).empty();
+  });
+  EXPECT_EQ(PixelMismatches(run.Screen(kColumns320, kRows100), HeadlessPictures()[0]), "")
+      << "the title card";
 
   run.Type("x");
   EXPECT_EQ(run.ReadUntilExit(), 0);
@@ -377,8 +389,10 @@ TEST(TerminalRun, TheDefaultWithoutAWindowInATerminal) {
   PtyRun run(Intro({"--fps=10"}, "truecolor", "nonexistent"));
   ReadUntilTheTitleCard(run);
   const testing_terminal::Emulator screen = run.Screen();
-  EXPECT_EQ(screen.mainScreenText.find("intro: no display ("), 2u) << screen.mainScreenText;  // after the echoed line end
-  EXPECT_NE(screen.mainScreenText.find("); playing in the terminal (--video=terminal)\r\n"), std::string::npos);
+  EXPECT_EQ(screen.mainScreenText.find("intro: no display ("), 2u)
+      << screen.mainScreenText;  // after the echoed line end
+  EXPECT_NE(screen.mainScreenText.find("); playing in the terminal (--video=terminal)\r\n"),
+            std::string::npos);
   EXPECT_TRUE(screen.alternateScreen);
   EXPECT_EQ(Mismatches(screen, HeadlessPictures()[0], ColourDepth::kTrueColour), "");
   run.Type("\x1B");  // Esc, alone
@@ -466,7 +480,8 @@ TEST(TerminalRun, AResizeRedrawsAtTheNewSize) {
 TEST(TerminalRun, ALostOutputEndsTheRunWithItsMessageAfterThePicture) {
   // The frames' directory goes away while the title card is up: the first frame cannot be
   // written, and the run ends with the reason, which is shown once the picture is gone.
-  const fs::path directory = fs::temp_directory_path() / ("terminal-lost-" + std::to_string(::getpid()));
+  const fs::path directory =
+      fs::temp_directory_path() / ("terminal-lost-" + std::to_string(::getpid()));
   fs::remove_all(directory);
   PtyRun run(Intro({"--video=terminal", "--frames=" + directory.string()}));
   ReadUntilTheTitleCard(run);
@@ -474,7 +489,8 @@ TEST(TerminalRun, ALostOutputEndsTheRunWithItsMessageAfterThePicture) {
   EXPECT_EQ(run.ReadUntilExit(), 2);
   ExpectRestored(run);
   const testing_terminal::Emulator screen = run.Screen();
-  EXPECT_NE(screen.mainScreenText.find("intro: cannot write"), std::string::npos) << screen.mainScreenText;
+  EXPECT_NE(screen.mainScreenText.find("intro: cannot write"), std::string::npos)
+      << screen.mainScreenText;
   fs::remove_all(directory);
 }
 
@@ -523,29 +539,38 @@ TEST(TerminalRun, RunTimeErrorReportAndPromptOnThePictureThenInTheTerminal) {
     for (int x = 0; x < kColumns; ++x) lit += prompt.At(x, y) != CellColours{0, 0} ? 1 : 0;
   }
   EXPECT_GT(lit, 20) << "the report and the prompt are drawn";
-  EXPECT_EQ(prompt.mainScreenText.find("Overflow"), std::string::npos) << "nothing written under the picture";
+  EXPECT_EQ(prompt.mainScreenText.find("Overflow"), std::string::npos)
+      << "nothing written under the picture";
 
   run.Type("y");
   EXPECT_EQ(run.ReadUntilExit(), 1);
   ExpectRestored(run);
   const testing_terminal::Emulator after = run.Screen();
-  EXPECT_NE(after.mainScreenText.find("\r\nOverflow in module INTRO    at address "), std::string::npos)
+  EXPECT_NE(after.mainScreenText.find("\r\nOverflow in module INTRO    at address "),
+            std::string::npos)
       << after.mainScreenText;
 }
 
 TEST(TerminalRun, WithoutATerminalItIsARunTimeError) {
   // As with --video=window and no display: the reason, then the report, and status 1.
-  const std::string command = testing_support::EmulatorPrefix() + INTRO_BINARY + " --video=terminal </dev/null 2>&1";
+  const std::string command =
+      testing_support::EmulatorPrefix() + INTRO_BINARY + " --video=terminal </dev/null 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
   char buffer[256];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, got);
   const int status = ::pclose(pipe);
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(output.rfind("intro: cannot use the terminal: standard input and output are not both a terminal\n", 0), 0u)
+  EXPECT_EQ(
+      output.rfind(
+          "intro: cannot use the terminal: standard input and output are not both a terminal\n", 0),
+      0u)
       << output;
-  EXPECT_NE(output.find("\r\nIllegal function call in module INTRO    at address "), std::string::npos) << output;
+  EXPECT_NE(output.find("\r\nIllegal function call in module INTRO    at address "),
+            std::string::npos)
+      << output;
 }
 
 }  // namespace

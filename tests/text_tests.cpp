@@ -81,7 +81,8 @@ TEST(Font, OnlyTheThreeBlankCodesAreEmpty) {
   for (int code = 0; code < 256; ++code) {
     SCOPED_TRACE(code);
     const Glyph glyph = GlyphOf(code);
-    const bool empty = std::all_of(glyph.begin(), glyph.end(), [](std::uint8_t row) { return row == 0; });
+    const bool empty =
+        std::all_of(glyph.begin(), glyph.end(), [](std::uint8_t row) { return row == 0; });
     EXPECT_EQ(empty, code == 0 || code == 32 || code == 255);
   }
 }
@@ -92,9 +93,12 @@ class TextTest : public testing_support::ScreenProbe {
 
   // Gives every pixel of text row r the value r, so moved rows can be recognised.
   void MarkTextRows() {
-    for (int y = 0; y < 200; ++y) std::fill_n(pc.screen.segment.begin() + y * 320, 320, std::uint8_t(y / 8 + 1));
+    for (int y = 0; y < 200; ++y)
+      std::fill_n(pc.screen.segment.begin() + y * 320, 320, std::uint8_t(y / 8 + 1));
   }
-  std::pair<int, int> Cursor() const { return {pc.screen.textScreen.row, pc.screen.textScreen.column}; }
+  std::pair<int, int> Cursor() const {
+    return {pc.screen.textScreen.row, pc.screen.textScreen.column};
+  }
   void Write(int row, int column, int colour, std::string_view text) {
     runtime::SetTextCursor(pc, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
     runtime::SetTextColour(pc, static_cast<std::int16_t>(colour));
@@ -106,9 +110,10 @@ class TextTest : public testing_support::ScreenProbe {
     int changed = 0;
     for (int y = 0; y < 200; ++y) {
       for (int x = 0; x < 320; ++x) {
-        const bool inCell = std::any_of(cells.begin(), cells.end(), [&](const std::pair<int, int>& cell) {
-          return y / 8 + 1 == cell.first && x / 8 + 1 == cell.second;
-        });
+        const bool inCell =
+            std::any_of(cells.begin(), cells.end(), [&](const std::pair<int, int>& cell) {
+              return y / 8 + 1 == cell.first && x / 8 + 1 == cell.second;
+            });
         changed += !inCell && Pixel(x, y) != ground;
       }
     }
@@ -125,8 +130,9 @@ TEST_F(TextTest, AGlyphOverwritesItsWholeCellAndNothingElse) {
       {32, 200, 0x55},  // a blank turns the cell to 0
       {219, 77, 0x55},  // the full block fills it with the colour
       {219, 0, 0x55},   // in colour 0 the block is a 0 cell too
-      {'A', 200, 0xAB}, // colours above 127 are stored as they are, not combined with the old pixel
-      {1, 15, 15},      // white on white: white glyph pixels on a black cell
+      {'A', 200,
+       0xAB},       // colours above 127 are stored as they are, not combined with the old pixel
+      {1, 15, 15},  // white on white: white glyph pixels on a black cell
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << c.code << " colour " << c.colour);
@@ -181,7 +187,8 @@ TEST_F(TextTest, LineEndsAndThePendingWrap) {
     Fill(0x99);
     Write(c.row, c.column, 200, c.text);
     for (std::size_t k = 0; k < c.cells.size(); ++k) {
-      EXPECT_TRUE(CellShows(c.cells[k].first, c.cells[k].second, static_cast<unsigned char>(c.text[k]), 200));
+      EXPECT_TRUE(CellShows(c.cells[k].first, c.cells[k].second,
+                            static_cast<unsigned char>(c.text[k]), 200));
     }
     // No other cell written and nothing scrolled.
     EXPECT_EQ(ChangedOutside(c.cells, 0x99), 0);
@@ -226,15 +233,17 @@ TEST_F(TextTest, LineEndsOnRows24And25ScrollRowsOneTo24Only) {
 using testing_support::ErrorOf;
 
 TEST_F(TextTest, RejectedCursorPositionsLeaveTheCursor) {
-  const std::pair<int, int> rejected[] = {{0, 1},  {26, 1}, {100, 1}, {255, 1},  {256, 1},   {-1, 1}, {1, 0},
-                                          {1, 41}, {1, 255}, {1, 256}, {1, -1}, {-32768, 1}, {0, 0}};
+  const std::pair<int, int> rejected[] = {{0, 1},  {26, 1},     {100, 1}, {255, 1}, {256, 1},
+                                          {-1, 1}, {1, 0},      {1, 41},  {1, 255}, {1, 256},
+                                          {1, -1}, {-32768, 1}, {0, 0}};
   // Not a structured binding: the lambda captures them, which clang before 16 refuses.
   for (const auto& [rowValue, columnValue] : rejected) {
     const int row = rowValue, column = columnValue;
     SCOPED_TRACE(testing::Message() << row << ", " << column);
     runtime::SetTextCursor(pc, 3, 4);
     EXPECT_EQ(ErrorOf([&] {
-                runtime::SetTextCursor(pc, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
+                runtime::SetTextCursor(pc, static_cast<std::int16_t>(row),
+                                       static_cast<std::int16_t>(column));
               }),
               runtime::kIllegalFunctionCall);
     EXPECT_EQ(Cursor(), std::make_pair(3, 4));
@@ -244,7 +253,8 @@ TEST_F(TextTest, RejectedCursorPositionsLeaveTheCursor) {
     const int row = rowValue, column = columnValue;
     SCOPED_TRACE(testing::Message() << row << ", " << column);
     EXPECT_EQ(ErrorOf([&] {
-                runtime::SetTextCursor(pc, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
+                runtime::SetTextCursor(pc, static_cast<std::int16_t>(row),
+                                       static_cast<std::int16_t>(column));
               }),
               0);
     EXPECT_EQ(Cursor(), std::make_pair(row, column));
@@ -255,10 +265,12 @@ TEST_F(TextTest, RejectedColoursLeaveTheColour) {
   for (const int colour : {-1, 256, 1000, -32768, 32767}) {
     SCOPED_TRACE(colour);
     runtime::SetTextColour(pc, 9);
-    EXPECT_EQ(ErrorOf([&] { runtime::SetTextColour(pc, static_cast<std::int16_t>(colour)); }), runtime::kIllegalFunctionCall);
+    EXPECT_EQ(ErrorOf([&] { runtime::SetTextColour(pc, static_cast<std::int16_t>(colour)); }),
+              runtime::kIllegalFunctionCall);
     EXPECT_EQ(pc.screen.textScreen.colour, 9);
   }
-  EXPECT_EQ(ErrorOf([&] { runtime::SetTextColour(pc, 15, std::int16_t{0}); }), runtime::kIllegalFunctionCall);
+  EXPECT_EQ(ErrorOf([&] { runtime::SetTextColour(pc, 15, std::int16_t{0}); }),
+            runtime::kIllegalFunctionCall);
   EXPECT_EQ(pc.screen.textScreen.colour, 9);
   for (const int colour : {0, 255}) {
     runtime::SetTextColour(pc, static_cast<std::int16_t>(colour));

@@ -105,8 +105,8 @@ TEST_F(TitleCardTest, PixelCountsOfTheFiveRingsBeforeTheNote) {
   struct Expected {
     int colour, pixels;
   };
-  for (const Expected e : {Expected{14, 2812}, Expected{0, 2576}, Expected{4, 2576}, Expected{2, 2576},
-                           Expected{1, 2576}, Expected{15, 50884}}) {
+  for (const Expected e : {Expected{14, 2812}, Expected{0, 2576}, Expected{4, 2576},
+                           Expected{2, 2576}, Expected{1, 2576}, Expected{15, 50884}}) {
     SCOPED_TRACE(e.colour);
     EXPECT_EQ(Count(e.colour), e.pixels);
   }
@@ -153,7 +153,8 @@ TEST_F(TitleCardTest, TheWholeCardEndsWithTheNoteInTheTopBand) {
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
         const bool set = (runtime::kFont8x8[code * 8 + y] & (0x80 >> x)) != 0;
-        ASSERT_EQ(Pixel(8 * (column - 1) + x, y), set ? 15 : 0) << "pixel (" << x << ", " << y << ")";
+        ASSERT_EQ(Pixel(8 * (column - 1) + x, y), set ? 15 : 0)
+            << "pixel (" << x << ", " << y << ")";
       }
     }
   }
@@ -176,11 +177,13 @@ TEST_F(TitleCardTest, TheSOfBasicHasTheBiosShape) {
   // Column 34 of the note, x 264..271; the CGA font's S would lack the three pixels at
   // (0, 2), (1, 3) and (5, 4).
   const char* const rows[8] = {
-      ".####...", "##..##..", "###.....", ".###....", "...###..", "##..##..", ".####...", "........",
+      ".####...", "##..##..", "###.....", ".###....",
+      "...###..", "##..##..", ".####...", "........",
   };
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
-      EXPECT_EQ(Pixel(264 + x, y), rows[y][x] == '#' ? 15 : 0) << "pixel (" << x << ", " << y << ")";
+      EXPECT_EQ(Pixel(264 + x, y), rows[y][x] == '#' ? 15 : 0)
+          << "pixel (" << x << ", " << y << ")";
     }
   }
 }
@@ -199,7 +202,8 @@ TEST_F(TitleCardTest, RingTableHoldsWhatDrawRingDrawsAtEveryDistance) {
   for (int dx = -50; dx <= 50; ++dx) {
     for (int dy = -50; dy <= 50; ++dy) {
       SCOPED_TRACE(testing::Message() << "dx " << dx << ", dy " << dy);
-      const bool expected = table.inRing[static_cast<std::size_t>(std::abs(dx))][static_cast<std::size_t>(std::abs(dy))];
+      const bool expected = table.inRing[static_cast<std::size_t>(std::abs(dx))]
+                                        [static_cast<std::size_t>(std::abs(dy))];
       ASSERT_EQ(Pixel(160 + dx, 70 + dy), expected ? 2 : 9);
       inRing += expected ? 1 : 0;
     }

@@ -33,7 +33,6 @@ class FlameTest : public testing_support::ScreenProbe {
     pc.screen.SetScreenMode(13);
     pc.screen.SetDataSegment(runtime::kVideoSegment);
   }
-
 };
 
 TEST_F(FlameTest, ReadPixelGivesTheByteAtTheCoordinates) {
@@ -44,7 +43,8 @@ TEST_F(FlameTest, ReadPixelGivesTheByteAtTheCoordinates) {
     Single x, y;
     Single expected;
   };
-  const Case cases[] = {{149, 80, 200}, {150, 80, 0}, {149, 81, 0}, {171, 100, 7}, {0, 0, 255}, {319, 199, 0}};
+  const Case cases[] = {{149, 80, 200}, {150, 80, 0}, {149, 81, 0},
+                        {171, 100, 7},  {0, 0, 255},  {319, 199, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
     Single result = -1;
@@ -63,16 +63,16 @@ TEST_F(FlameTest, EachPixelTakesTheThreeSamplesBelowIt) {
     int expected;
   };
   const Case cases[] = {
-      {5, 5, 5, 0},           // 15 / 3 - 5 = 0
-      {6, 6, 6, 1},           // 18 / 3 - 5 = 1
-      {14, 0, 0, 0},          // 4.67 - 5 < 0: clamped
-      {0, 0, 14, 0},          //
-      {255, 255, 255, 250},   // the largest value the flame can hold
-      {16, 1, 0, 0},          // 17 / 3 - 5 = 0.67: truncated
-      {10, 10, 0, 1},         // 20 / 3 - 5 = 1.67: truncated, not rounded
-      {200, 0, 0, 61},        // 66.67 - 5
-      {190, 190, 190, 185},   //
-      {100, 101, 102, 96},    // 101 - 5
+      {5, 5, 5, 0},          // 15 / 3 - 5 = 0
+      {6, 6, 6, 1},          // 18 / 3 - 5 = 1
+      {14, 0, 0, 0},         // 4.67 - 5 < 0: clamped
+      {0, 0, 14, 0},         //
+      {255, 255, 255, 250},  // the largest value the flame can hold
+      {16, 1, 0, 0},         // 17 / 3 - 5 = 0.67: truncated
+      {10, 10, 0, 1},        // 20 / 3 - 5 = 1.67: truncated, not rounded
+      {200, 0, 0, 61},       // 66.67 - 5
+      {190, 190, 190, 185},  //
+      {100, 101, 102, 96},   // 101 - 5
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << ", " << c.b << ", " << c.c);
@@ -93,11 +93,11 @@ TEST_F(FlameTest, SeedValuesRunFrom64To190) {
     int expected;
   };
   const Case cases[] = {
-      {0, 64},                 // r = 0
-      {0xFFFFFFu, 190},        // r just below 1: floor(126.99999) + 64, never 191
-      {0x800000u, 127},        // r = 0.5: floor(63.5) + 64
-      {132104u, 64},           // r * 127 just below 1
-      {132105u, 65},           // r * 127 just above 1
+      {0, 64},           // r = 0
+      {0xFFFFFFu, 190},  // r just below 1: floor(126.99999) + 64, never 191
+      {0x800000u, 127},  // r = 0.5: floor(63.5) + 64
+      {132104u, 64},     // r * 127 just below 1
+      {132105u, 65},     // r * 127 just above 1
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stateAfterDraw);
@@ -170,11 +170,11 @@ TEST_F(FlameTest, ForeignPixelsCountAsHeat) {
     int expected;
   };
   const Case cases[] = {
-      {149, 80, 200, 150, 79, 61},   // left column of samples
-      {171, 80, 200, 170, 79, 61},   // right column of samples
-      {149, 51, 255, 150, 50, 80},   // top row of the window
-      {171, 51, 30, 170, 50, 5},     // 10 - 5
-      {149, 80, 14, 150, 79, 0},     // too cold to show
+      {149, 80, 200, 150, 79, 61},  // left column of samples
+      {171, 80, 200, 170, 79, 61},  // right column of samples
+      {149, 51, 255, 150, 50, 80},  // top row of the window
+      {171, 51, 30, 170, 50, 5},    // 10 - 5
+      {149, 80, 14, 150, 79, 0},    // too cold to show
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.fx << ", " << c.fy << ") = " << c.value);
@@ -198,9 +198,10 @@ TEST_F(TorchTest, ColumnsAreShadedFromTheCentre) {
     int rim;   // rows 101..104
   };
   const Case cases[] = {
-      {160, 255, 255}, {159, 251, 251}, {161, 251, 251}, {150, 215, 215}, {170, 215, 215},
-      {149, kMarker, 211}, {171, kMarker, 211}, {146, kMarker, 199}, {174, kMarker, 199},
-      {145, kMarker, 195}, {175, kMarker, 195}, {144, kMarker, kMarker}, {176, kMarker, kMarker},
+      {160, 255, 255},         {159, 251, 251},     {161, 251, 251},     {150, 215, 215},
+      {170, 215, 215},         {149, kMarker, 211}, {171, kMarker, 211}, {146, kMarker, 199},
+      {174, kMarker, 199},     {145, kMarker, 195}, {175, kMarker, 195}, {144, kMarker, kMarker},
+      {176, kMarker, kMarker},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
@@ -226,7 +227,8 @@ TEST_F(TorchTest, FrameStepsLeaveTheirSurroundingsAlone) {
     }
   }
   for (int y = 105; y <= 199; ++y) {
-    for (int x : {146, 147, 148, 149, 171, 172, 173, 174}) EXPECT_EQ(Pixel(x, y), kMarker) << x << ", " << y;
+    for (int x : {146, 147, 148, 149, 171, 172, 173, 174})
+      EXPECT_EQ(Pixel(x, y), kMarker) << x << ", " << y;
   }
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
@@ -251,7 +253,8 @@ TEST_F(FlameTest, SpreadTableHoldsTheArithmeticForEverySum) {
     const int high = std::min(sum, 255);
     const int middle = std::min(sum - high, 255);
     const int low = sum - high - middle;
-    for (const auto& samples : {std::array<int, 3>{high, middle, low}, std::array<int, 3>{low, middle, high}}) {
+    for (const auto& samples :
+         {std::array<int, 3>{high, middle, low}, std::array<int, 3>{low, middle, high}}) {
       SCOPED_TRACE(testing::Message() << samples[0] << " + " << samples[1] << " + " << samples[2]);
       pc.screen.segment.fill(0);
       for (int i = 0; i < 3; ++i) Pixel(159 + i, 100) = static_cast<std::uint8_t>(samples[i]);

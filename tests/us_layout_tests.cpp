@@ -64,7 +64,8 @@ TEST(UsLayout, CharactersSitOnTheKeysOfAUsKeyboard) {
     }
   }
   // The named keys that type: the unshifted key wins where Shift would type the same.
-  const std::pair<char, std::uint8_t> named[] = {{' ', 0x39}, {'\r', 0x1C}, {'\t', 0x0F}, {'\b', 0x0E}, {'\x1B', 0x01}};
+  const std::pair<char, std::uint8_t> named[] = {
+      {' ', 0x39}, {'\r', 0x1C}, {'\t', 0x0F}, {'\b', 0x0E}, {'\x1B', 0x01}};
   for (const auto& [c, scanCode] : named) {
     SCOPED_TRACE(static_cast<int>(c));
     const runtime::Keystroke stroke = runtime::FindKeyForCharacter(c);
@@ -83,9 +84,9 @@ TEST(UsLayout, NamesAndScanCodesLeadToTheirKeys) {
     std::uint8_t scanCode;
     bool extended;
   };
-  const Case cases[] = {{"Esc", 0x01, false},   {"F10", 0x44, false},  {"F11", 0x57, false}, {"Up", 0x48, true},
-                        {"Del", 0x53, true},    {"LCtrl", 0x1D, false}, {"RCtrl", 0x1D, true}, {"RShift", 0x36, false},
-                        {"Backspace", 0x0E, false}};
+  const Case cases[] = {{"Esc", 0x01, false},  {"F10", 0x44, false},    {"F11", 0x57, false},
+                        {"Up", 0x48, true},    {"Del", 0x53, true},     {"LCtrl", 0x1D, false},
+                        {"RCtrl", 0x1D, true}, {"RShift", 0x36, false}, {"Backspace", 0x0E, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const runtime::LayoutKey* key = runtime::FindKeyByName(c.name);
@@ -97,7 +98,8 @@ TEST(UsLayout, NamesAndScanCodesLeadToTheirKeys) {
   for (const char* unknown : {"", "esc", "F13", "a", "CtrlBreak", "Keypad5"}) {
     EXPECT_EQ(runtime::FindKeyByName(unknown), nullptr) << unknown;
   }
-  EXPECT_EQ(runtime::FindKeyByScanCode(0x48, false), nullptr) << "the keypad's 8 is not in the table";
+  EXPECT_EQ(runtime::FindKeyByScanCode(0x48, false), nullptr)
+      << "the keypad's 8 is not in the table";
   EXPECT_EQ(runtime::FindKeyByScanCode(0x1E, false)->normal, 'a');
 }
 

@@ -33,30 +33,35 @@ VerifyResult VerifyAgainst(std::span<const std::string_view> reference) {
 }
 
 TEST(Verify, ComparisonNamesTheFirstDifferenceAndCountsEvery) {
-  const std::vector<std::string_view> reference = {"title 00000001 0000000a", "frame-0001 00000002 0000000a",
-                                                   "frame-0002 00000003 0000000a"};
+  const std::vector<std::string_view> reference = {
+      "title 00000001 0000000a", "frame-0001 00000002 0000000a", "frame-0002 00000003 0000000a"};
   struct Case {
     const char* what;
     std::vector<std::string_view> actual;
     std::string line;
   };
   const Case cases[] = {
-      {"identical", {"title 00000001 0000000a", "frame-0001 00000002 0000000a", "frame-0002 00000003 0000000a"},
+      {"identical",
+       {"title 00000001 0000000a", "frame-0001 00000002 0000000a", "frame-0002 00000003 0000000a"},
        "3 of 3 pictures identical to the reference"},
       {"palette differs",
        {"title 00000001 0000000a", "frame-0001 00000002 0000000b", "frame-0002 00000003 0000000a"},
-       "frame-0001 differs from the reference (00000002 0000000b, expected 00000002 0000000a); 1 of 3 pictures differ"},
+       "frame-0001 differs from the reference (00000002 0000000b, expected 00000002 0000000a); 1 "
+       "of 3 pictures differ"},
       {"two differ, the first named",
        {"title 00000009 0000000a", "frame-0001 00000002 0000000a", "frame-0002 00000009 0000000a"},
-       "title differs from the reference (00000009 0000000a, expected 00000001 0000000a); 2 of 3 pictures differ"},
-      {"run ended early", {"title 00000001 0000000a"},
+       "title differs from the reference (00000009 0000000a, expected 00000001 0000000a); 2 of 3 "
+       "pictures differ"},
+      {"run ended early",
+       {"title 00000001 0000000a"},
        "frame-0001 is missing (the run ended after title); 2 of 3 pictures differ"},
       {"nothing shown", {}, "title is missing (the run showed no picture); 3 of 3 pictures differ"},
       {"one more than the reference",
        {"title 00000001 0000000a", "frame-0001 00000002 0000000a", "frame-0002 00000003 0000000a",
         "frame-0003 00000004 0000000a"},
        "frame-0003 is not in the reference; 1 of 4 pictures differ"},
-      {"out of order", {"title 00000001 0000000a", "frame-0002 00000003 0000000a", "frame-0001 00000002 0000000a"},
+      {"out of order",
+       {"title 00000001 0000000a", "frame-0002 00000003 0000000a", "frame-0001 00000002 0000000a"},
        "frame-0002 came where the reference has frame-0001; 2 of 3 pictures differ"},
   };
   for (const Case& c : cases) {
@@ -68,7 +73,8 @@ TEST(Verify, ComparisonNamesTheFirstDifferenceAndCountsEvery) {
 TEST(Verify, BuiltInReferenceIsTheTestsReferenceFile) {
   const auto file = testing_support::ReadLines(INTRO_SOURCE_DIR "/tests/expected/frames.crc");
   const auto builtIn = app::ReferenceChecksums();
-  ASSERT_EQ(builtIn.size(), file.size()) << "the program was built from another tests/expected/frames.crc";
+  ASSERT_EQ(builtIn.size(), file.size())
+      << "the program was built from another tests/expected/frames.crc";
   for (std::size_t i = 0; i < file.size(); ++i) ASSERT_EQ(builtIn[i], file[i]) << "line " << i + 1;
 }
 
@@ -94,8 +100,10 @@ TEST(Verify, AChangedOrMissingReferenceLineFailsAndIsNamed) {
     const std::vector<std::string_view> reference(lines.begin(), lines.end());
     const VerifyResult result = VerifyAgainst(reference);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output.rfind(c.name + " differs from the reference (", 0), 0u) << result.output;
-    EXPECT_NE(result.output.find("); 1 of 265 pictures differ\n"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.rfind(c.name + " differs from the reference (", 0), 0u)
+        << result.output;
+    EXPECT_NE(result.output.find("); 1 of 265 pictures differ\n"), std::string::npos)
+        << result.output;
   }
 
   const std::vector<std::string_view> shortened(builtIn.begin(), builtIn.end() - 1);

@@ -10,10 +10,8 @@ extern "C" {
 }
 
 #include <algorithm>
-
 #include <csetjmp>
 #include <cstdio>
-
 #include <cstring>
 #include <fstream>
 
@@ -50,7 +48,8 @@ IndexedPng ReadIndexedPngFile(std::FILE* file) {
   }
   result.hasPhys = png_get_pHYs(png, info, &result.physX, &result.physY, &result.physUnit) != 0;
   png_bytepp rows = png_get_rows(png, info);
-  for (png_uint_32 y = 0; y < height; ++y) result.indices.insert(result.indices.end(), rows[y], rows[y] + width);
+  for (png_uint_32 y = 0; y < height; ++y)
+    result.indices.insert(result.indices.end(), rows[y], rows[y] + width);
   png_destroy_read_struct(&png, &info, nullptr);
   return result;
 }
@@ -105,7 +104,8 @@ DecodedGif DecodeGif(const std::string& path) {
     for (int y = 0; y < desc.Height; ++y) {
       for (int x = 0; x < desc.Width; ++x) {
         const std::uint8_t index = image.RasterBits[y * desc.Width + x];
-        if (index != control.TransparentColor) canvas[(desc.Top + y) * gif->SWidth + desc.Left + x] = index;
+        if (index != control.TransparentColor)
+          canvas[(desc.Top + y) * gif->SWidth + desc.Left + x] = index;
       }
     }
     GifPicture picture;
@@ -137,8 +137,9 @@ std::string AvReason(int code) {
 
 }  // namespace
 
-VideoInfo DecodeVideo(const std::string& path,
-                      const std::function<void(const AVFrame& frame, std::int64_t microseconds)>& onFrame) {
+VideoInfo DecodeVideo(
+    const std::string& path,
+    const std::function<void(const AVFrame& frame, std::int64_t microseconds)>& onFrame) {
   VideoInfo info;
   AVFormatContext* format = nullptr;
   int code = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
@@ -168,7 +169,8 @@ VideoInfo DecodeVideo(const std::string& path,
     info.colourRange = stream->codecpar->color_range;
     decoder = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(decoder, stream->codecpar);
-    if ((code = avcodec_open2(decoder, codec, nullptr)) < 0) info.error = "decoder: " + AvReason(code);
+    if ((code = avcodec_open2(decoder, codec, nullptr)) < 0)
+      info.error = "decoder: " + AvReason(code);
     const auto receive = [&] {
       while (avcodec_receive_frame(decoder, frame) == 0) {
         ++info.frames;
@@ -201,7 +203,8 @@ std::vector<std::string> Mp4Boxes(const std::string& path) {
   for (;;) {
     unsigned char header[16];
     if (!file.read(reinterpret_cast<char*>(header), 8)) break;
-    std::uint64_t size = (std::uint64_t{header[0]} << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
+    std::uint64_t size =
+        (std::uint64_t{header[0]} << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
     boxes.emplace_back(reinterpret_cast<char*>(header + 4), 4);
     std::uint64_t headerBytes = 8;
     if (size == 1) {
@@ -223,7 +226,8 @@ void ExpectPlayableMp4(const std::string& path, const VideoInfo& info, int frame
   EXPECT_EQ(info.width, 1600);
   EXPECT_EQ(info.height, 1200);
   EXPECT_EQ(info.colourSpace, AVCOL_SPC_BT709);
-  EXPECT_EQ(av_cmp_q(info.frameRate, AVRational{framesPerSecond, 1}), 0) << info.frameRate.num << "/" << info.frameRate.den;
+  EXPECT_EQ(av_cmp_q(info.frameRate, AVRational{framesPerSecond, 1}), 0)
+      << info.frameRate.num << "/" << info.frameRate.den;
   const std::vector<std::string> boxes = Mp4Boxes(path);
   const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
   const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
@@ -235,8 +239,9 @@ RgbFrame::RgbFrame() : rgb(1600 * 1200 * 3) {}
 RgbFrame::~RgbFrame() { sws_freeContext(converter); }
 
 const std::uint8_t* RgbFrame::Convert(const AVFrame& frame) {
-  converter = sws_getCachedContext(converter, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
-                                   1600, 1200, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+  converter = sws_getCachedContext(converter, frame.width, frame.height,
+                                   static_cast<AVPixelFormat>(frame.format), 1600, 1200,
+                                   AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
   const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
   sws_setColorspaceDetails(converter, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
   std::uint8_t* planes[] = {rgb.data()};

@@ -32,9 +32,9 @@ struct IndexedPng {
 IndexedPng ReadIndexedPng(const std::string& path);
 
 struct GifPicture {
-  std::vector<std::uint8_t> indices;  // 320x200, after composing onto the previous picture
+  std::vector<std::uint8_t> indices;        // 320x200, after composing onto the previous picture
   std::array<std::uint8_t, 768> palette{};  // the picture's own colour table, 8-bit
-  int delay = 0;                      // hundredths of a second
+  int delay = 0;                            // hundredths of a second
   int left = 0, top = 0, width = 0, height = 0;  // the rectangle the picture's image covers
 };
 
@@ -60,8 +60,9 @@ struct VideoInfo {
 };
 
 // Decodes every frame and hands each to `onFrame` with its timestamp in microseconds.
-VideoInfo DecodeVideo(const std::string& path,
-                      const std::function<void(const AVFrame& frame, std::int64_t microseconds)>& onFrame);
+VideoInfo DecodeVideo(
+    const std::string& path,
+    const std::function<void(const AVFrame& frame, std::int64_t microseconds)>& onFrame);
 
 // Expects the MP4 that a browser, a common player and a video site take: H.264 High profile,
 // yuv420p, 1600x1200, BT.709, at `framesPerSecond`, the index ("moov") before the pictures.

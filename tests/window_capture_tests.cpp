@@ -54,8 +54,10 @@ class WindowKeys : public testing::Test {
 
   // Picture `n` of a test run: its own pixels and palette, shown at a key poll.
   void Show(int n) {
-    for (std::size_t i = 0; i < framebuffer.size(); ++i) framebuffer[i] = static_cast<std::uint8_t>(i / 320 + n * 3);
-    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<std::uint8_t>((i + static_cast<std::size_t>(n)) % 64);
+    for (std::size_t i = 0; i < framebuffer.size(); ++i)
+      framebuffer[i] = static_cast<std::uint8_t>(i / 320 + n * 3);
+    for (std::size_t i = 0; i < palette.size(); ++i)
+      palette[i] = static_cast<std::uint8_t>((i + static_cast<std::size_t>(n)) % 64);
     runtime::Progress progress;
     progress.moment = n == 0 ? runtime::Moment::kTitlePause : runtime::Moment::kKeyPoll;
     progress.framesPolled = n;
@@ -70,7 +72,8 @@ class WindowKeys : public testing::Test {
 
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory.path)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(directory.path))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -105,7 +108,8 @@ TEST_F(WindowKeys, CtrlF5SavesThePictureUnderTheFirstFreeNumber) {
   Chord(SDL_SCANCODE_RCTRL, KMOD_RCTRL, SDL_SCANCODE_F5);
   Show(2);
   EXPECT_EQ(TakeScanCodes(), (Bytes{0x1D, 0x9D, 0xE0, 0x1D, 0xE0, 0x9D})) << "Ctrl only, no F5";
-  EXPECT_EQ(Files(), (std::vector<std::string>{"intro-0001.png", "intro-0002.gif", "intro-0003.png"}));
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"intro-0001.png", "intro-0002.gif", "intro-0003.png"}));
 
   // Each holds the picture on the screen when the key was pressed: 0, then 1.
   for (const auto& [name, n] : {std::pair{"intro-0001.png", 0}, std::pair{"intro-0003.png", 1}}) {

@@ -46,9 +46,15 @@ TEST(VideoDriver, AnEmptyOrInvisibleDriverIsNoDisplayUnlessTheWindowIsAskedFor) 
   };
   const Case cases[] = {
       {"SDL_VIDEODRIVER=", {}, "intro: no display (x11 not available"},
-      {"SDL_VIDEODRIVER=offscreen", {}, "intro: no display (SDL_VIDEODRIVER=offscreen shows nothing on a screen)"},
-      {"SDL_VIDEODRIVER=dummy", {}, "intro: no display (SDL_VIDEODRIVER=dummy shows nothing on a screen)"},
-      {"SDL_VIDEODRIVER=Offscreen", {}, "intro: no display (SDL_VIDEODRIVER=Offscreen shows nothing on a screen)"},
+      {"SDL_VIDEODRIVER=offscreen",
+       {},
+       "intro: no display (SDL_VIDEODRIVER=offscreen shows nothing on a screen)"},
+      {"SDL_VIDEODRIVER=dummy",
+       {},
+       "intro: no display (SDL_VIDEODRIVER=dummy shows nothing on a screen)"},
+      {"SDL_VIDEODRIVER=Offscreen",
+       {},
+       "intro: no display (SDL_VIDEODRIVER=Offscreen shows nothing on a screen)"},
       {"SDL_VIDEODRIVER=offscreen", {"--video=window"}, ""},  // on purpose: tests use it
   };
   for (const Case& c : cases) {
@@ -82,8 +88,8 @@ class PrivateXServer {
       ::dup2(null, 1);
       ::dup2(null, 2);
       const std::string fd = std::to_string(report[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(report[1]);
@@ -151,13 +157,15 @@ Window FindIntroWindow(Display* display) {
 
 TEST(X11Window, AWindowDestroyedByAnotherClientEndsTheRunNormally) {
   const PrivateXServer server;
-  if (!server.Running()) GTEST_SKIP() << "Xvfb is not available (the CI step 55-window-x11.sh installs it)";
+  if (!server.Running())
+    GTEST_SKIP() << "Xvfb is not available (the CI step 55-window-x11.sh installs it)";
   const TemporaryDirectory directory("window-x11");
   const std::string log = (directory / "log.txt").string();
   for (const bool killClient : {false, true}) {
     SCOPED_TRACE(killClient ? "xkill: the client's connection is closed" : "XDestroyWindow");
     Display* display = server.Connect();
-    ASSERT_NE(display, nullptr) << "X server " << server.name << (server.StillRunning() ? " running" : " gone");
+    ASSERT_NE(display, nullptr) << "X server " << server.name
+                                << (server.StillRunning() ? " running" : " gone");
     XSetErrorHandler(CountError);
     testErrors = -1;  // until the window is found
     RunOptions options;
@@ -195,7 +203,8 @@ TEST(X11Window, AWindowDestroyedByAnotherClientEndsTheRunNormally) {
     EXPECT_EQ(testErrors, 0) << "the window was found and was there to be destroyed";
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.standardError, "intro: the window was closed by another program; the run ends\n");
+    EXPECT_EQ(result.standardError,
+              "intro: the window was closed by another program; the run ends\n");
     EXPECT_GE(ReadLines(log).size(), 1u) << "the log of a normal end is kept";
   }
 }

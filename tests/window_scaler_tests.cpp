@@ -39,10 +39,12 @@ TEST(WindowScaler, TapsOfTheLinearStepAsTheRenderersTakeThem) {
       {320, 3, 960, LinearWeights::kEighthsRounded, 500, {166, 167, 0}},  // a whole enlargement
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.sources << "x" << c.factor << " to " << c.outputs << ", "
-                                    << (c.weights == LinearWeights::kEighthsRounded ? "eighths" : "sevenths")
-                                    << ", output " << c.index);
-    const std::vector<platform::ScaleTap> taps = platform::ScaleTaps(c.sources, c.factor, c.outputs, c.weights);
+    SCOPED_TRACE(testing::Message()
+                 << c.sources << "x" << c.factor << " to " << c.outputs << ", "
+                 << (c.weights == LinearWeights::kEighthsRounded ? "eighths" : "sevenths")
+                 << ", output " << c.index);
+    const std::vector<platform::ScaleTap> taps =
+        platform::ScaleTaps(c.sources, c.factor, c.outputs, c.weights);
     ASSERT_EQ(taps.size(), static_cast<std::size_t>(c.outputs));
     const platform::ScaleTap& tap = taps[static_cast<std::size_t>(c.index)];
     EXPECT_EQ(tap.first, c.expected.first);
@@ -85,7 +87,8 @@ TEST(WindowScaler, DrawingTheChangesGivesTheWholePicture) {
     int width, height;
   };
   for (const Size size : {Size{960, 720}, Size{1920, 1080}, Size{1001, 677}}) {
-    for (const LinearWeights weights : {LinearWeights::kEighthsRounded, LinearWeights::kSeventhsFloored}) {
+    for (const LinearWeights weights :
+         {LinearWeights::kEighthsRounded, LinearWeights::kSeventhsFloored}) {
       SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << ", weights "
                                       << static_cast<int>(weights));
       const platform::PictureRect rect = platform::FitPicture(size.width, size.height);
@@ -94,7 +97,8 @@ TEST(WindowScaler, DrawingTheChangesGivesTheWholePicture) {
       platform::WindowScaler partial;
       whole.Plan(size.width, size.height, rect, factors, weights);
       partial.Plan(size.width, size.height, rect, factors, weights);
-      const std::size_t count = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
+      const std::size_t count =
+          static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
       std::vector<std::uint32_t> expected(count);
       std::vector<std::uint32_t> actual(count);
       std::vector<std::uint32_t> before(count);
@@ -116,10 +120,12 @@ TEST(WindowScaler, DrawingTheChangesGivesTheWholePicture) {
             const auto row = static_cast<std::ptrdiff_t>(y) * size.width;
             const bool across = y >= drawn.y && y < drawn.y + drawn.height;
             const auto unchanged = [&](int from, int to) {
-              return std::equal(actual.begin() + row + from, actual.begin() + row + to, before.begin() + row + from);
+              return std::equal(actual.begin() + row + from, actual.begin() + row + to,
+                                before.begin() + row + from);
             };
-            ASSERT_TRUE(across ? unchanged(0, drawn.x) && unchanged(drawn.x + drawn.width, size.width)
-                               : unchanged(0, size.width))
+            ASSERT_TRUE(across
+                            ? unchanged(0, drawn.x) && unchanged(drawn.x + drawn.width, size.width)
+                            : unchanged(0, size.width))
                 << "row " << y << " changed outside the drawn rectangle";
           }
         }

@@ -75,21 +75,21 @@ TEST(WindowShape, StartsAtTheLargestScaleThatFitsTheUsableArea) {
     platform::WindowSize expected;
   };
   const Case cases[] = {
-      {0, true, 1920, 1040, {960, 720}},    // at most 3 by default
-      {0, true, 1280, 680, {640, 480}},     // 3 would not fit 680 rows
-      {0, true, 800, 560, {640, 480}},
-      {0, true, 600, 400, {320, 240}},
-      {0, true, 300, 200, {267, 200}},      // not even 1 fits: the largest 4:3 that does
-      {0, false, 1920, 1040, {960, 600}},   // square pixels: 320x200 based
-      {4, true, 3840, 2100, {1280, 960}},   // asked for
-      {5, true, 1920, 1040, {1280, 960}},   // asked for more than fits: the largest that does
-      {2, true, 0, 0, {640, 480}},          // usable area unknown
+      {0, true, 1920, 1040, {960, 720}},  // at most 3 by default
+      {0, true, 1280, 680, {640, 480}},   // 3 would not fit 680 rows
+      {0, true, 800, 560, {640, 480}},    {0, true, 600, 400, {320, 240}},
+      {0, true, 300, 200, {267, 200}},     // not even 1 fits: the largest 4:3 that does
+      {0, false, 1920, 1040, {960, 600}},  // square pixels: 320x200 based
+      {4, true, 3840, 2100, {1280, 960}},  // asked for
+      {5, true, 1920, 1040, {1280, 960}},  // asked for more than fits: the largest that does
+      {2, true, 0, 0, {640, 480}},         // usable area unknown
       {0, true, 0, 0, {960, 720}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.scale) + (c.aspect ? " 4:3 " : " 8:5 ") + std::to_string(c.usableWidth) + "x" +
-                 std::to_string(c.usableHeight));
-    const platform::WindowSize size = platform::StartingSize(c.scale, c.aspect, c.usableWidth, c.usableHeight);
+    SCOPED_TRACE(std::to_string(c.scale) + (c.aspect ? " 4:3 " : " 8:5 ") +
+                 std::to_string(c.usableWidth) + "x" + std::to_string(c.usableHeight));
+    const platform::WindowSize size =
+        platform::StartingSize(c.scale, c.aspect, c.usableWidth, c.usableHeight);
     EXPECT_EQ(size, c.expected) << size.width << "x" << size.height;
     if (c.usableWidth > 0) {
       EXPECT_LE(size.width, c.usableWidth);
@@ -106,20 +106,22 @@ TEST(WindowShape, EachFilterPlacesThePictureInsideTheArea) {
     platform::PictureRect expected;
   };
   const Case cases[] = {
-      {false, false, 960, 720, {0, 60, 960, 600}},     // square pixels: 8:5, letterboxed
+      {false, false, 960, 720, {0, 60, 960, 600}},  // square pixels: 8:5, letterboxed
       {false, false, 1920, 1080, {96, 0, 1728, 1080}},
-      {true, true, 1600, 1200, {0, 0, 1600, 1200}},    // 5x6: exactly 4:3
-      {true, true, 1920, 1080, {320, 40, 1280, 1000}}, // 4x5, the nearest whole shape to 4:3
-      {true, true, 3840, 2160, {640, 80, 2560, 2000}},  // 8x10
+      {true, true, 1600, 1200, {0, 0, 1600, 1200}},      // 5x6: exactly 4:3
+      {true, true, 1920, 1080, {320, 40, 1280, 1000}},   // 4x5, the nearest whole shape to 4:3
+      {true, true, 3840, 2160, {640, 80, 2560, 2000}},   // 8x10
       {true, false, 1920, 1080, {160, 40, 1600, 1000}},  // square: 5x5
       {true, true, 300, 200, {0, 0, 0, 0}},              // not even 1x1 fits
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.nearest ? "nearest " : "sharp ") + (c.aspect ? "4:3 " : "8:5 ") +
                  std::to_string(c.width) + "x" + std::to_string(c.height));
-    const platform::PictureRect rect = c.nearest ? platform::WholePicture(c.width, c.height, c.aspect)
-                                                 : platform::FitPicture(c.width, c.height, c.aspect);
-    EXPECT_EQ(rect, c.expected) << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+    const platform::PictureRect rect = c.nearest
+                                           ? platform::WholePicture(c.width, c.height, c.aspect)
+                                           : platform::FitPicture(c.width, c.height, c.aspect);
+    EXPECT_EQ(rect, c.expected) << rect.x << "," << rect.y << " " << rect.width << "x"
+                                << rect.height;
     EXPECT_LE(rect.x + rect.width, c.width);
     EXPECT_LE(rect.y + rect.height, c.height);
     if (c.nearest && rect.width > 0) {

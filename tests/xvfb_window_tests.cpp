@@ -32,11 +32,13 @@ std::string Read(const fs::path& path) {
 }
 
 // "CRC-OF-PIXELS CRC-OF-6-BIT-PALETTE" as the checksum log writes them.
-std::string Checksums(const std::vector<std::uint8_t>& indices, const std::array<std::uint8_t, 768>& palette) {
+std::string Checksums(const std::vector<std::uint8_t>& indices,
+                      const std::array<std::uint8_t, 768>& palette) {
   std::array<std::uint8_t, 768> dac{};
   for (std::size_t i = 0; i < dac.size(); ++i) dac[i] = static_cast<std::uint8_t>(palette[i] >> 2);
   char text[32];
-  std::snprintf(text, sizeof text, "%08lx %08lx", crc32(0, indices.data(), static_cast<uInt>(indices.size())),
+  std::snprintf(text, sizeof text, "%08lx %08lx",
+                crc32(0, indices.data(), static_cast<uInt>(indices.size())),
                 crc32(0, dac.data(), static_cast<uInt>(dac.size())));
   return text;
 }
@@ -50,8 +52,10 @@ TEST(WindowUnderXvfb, HotkeysBelongToTheWindowAndNeverReachTheIntro) {
   fs::create_directories(dir / "cap");
   // 35 frames a second: the scene lasts 7.5 s, long enough for the keys on a slow machine. A
   // modifier pressed during the title card would end the card but leave no key either.
-  std::ofstream(dir / "run.sh") << R"(set -u
-cd ")" << dir.string() << R"("
+  std::ofstream(dir / "run.sh")
+      << R"(set -u
+cd ")" << dir.string()
+      << R"("
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>xvfb.log & xvfb=$!
 trap 'kill $intro $wm $xvfb 2>/dev/null' EXIT
 for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
@@ -63,7 +67,9 @@ echo 'leak:libdbus-1.so' > lsan.supp
 export LSAN_OPTIONS=suppressions=$PWD/lsan.supp
 openbox >/dev/null 2>&1 & wm=$!
 sleep 1
-)" << testing_support::EmulatorPrefix() << R"(")" << INTRO_BINARY << R"(" --video=window --fps=35 --capture-dir=cap --checksums=run.crc >/dev/null 2>err.txt & intro=$!
+)" << testing_support::EmulatorPrefix()
+      << R"(")" << INTRO_BINARY
+      << R"(" --video=window --fps=35 --capture-dir=cap --checksums=run.crc >/dev/null 2>err.txt & intro=$!
 for i in $(seq 100); do w=$(xdotool search --name '^intro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
 xdotool getwindowname "$w" > title.txt
 xdotool windowactivate --sync "$w"
@@ -96,7 +102,8 @@ echo $? > status.txt
   EXPECT_NE(messages.find("intro: saved cap/intro-0002.gif\n"), std::string::npos) << messages;
   const tests::IndexedPng screenshot = tests::ReadIndexedPng((dir / "cap/intro-0001.png").string());
   ASSERT_EQ(screenshot.error, "");
-  EXPECT_TRUE(pictures.count(Checksums(screenshot.indices, screenshot.palette))) << "one of the run's pictures";
+  EXPECT_TRUE(pictures.count(Checksums(screenshot.indices, screenshot.palette)))
+      << "one of the run's pictures";
   const tests::DecodedGif gif = tests::DecodeGif((dir / "cap/intro-0002.gif").string());
   ASSERT_EQ(gif.error, "");
   EXPECT_GE(gif.pictures.size(), 5u) << "half a second of frames";

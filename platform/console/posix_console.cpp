@@ -46,7 +46,8 @@ int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     if (!WaitReady(fd, POLLOUT)) return 0;
     // A pipe that polls writable takes PIPE_BUF bytes without blocking.
-    const ssize_t written = ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
+    const ssize_t written =
+        ::write(fd, bytes.data(), std::min<std::size_t>(bytes.size(), PIPE_BUF));
     if (written < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return errno;
@@ -95,7 +96,8 @@ bool PosixConsole::StopRequested() { return stopSignalled != 0; }
 
 void PosixConsole::WriteStandardOutput(std::string_view bytes) {
   if (const int code = WriteAll(1, bytes); code != 0) {
-    throw runtime::OutputFailure(std::string("cannot write standard output: ") + std::strerror(code));
+    throw runtime::OutputFailure(std::string("cannot write standard output: ") +
+                                 std::strerror(code));
   }
 }
 

@@ -14,8 +14,8 @@ constexpr std::uint8_t kRelease = 0x80;
 constexpr std::uint8_t kBreak = 0x46;  // sent after E0h, with Ctrl held
 constexpr std::string_view kCtrlBreak = "CtrlBreak";
 
-void AddKey(std::vector<std::uint8_t>& presses, std::vector<std::uint8_t>& releases, std::uint8_t scan,
-            bool extended) {
+void AddKey(std::vector<std::uint8_t>& presses, std::vector<std::uint8_t>& releases,
+            std::uint8_t scan, bool extended) {
   if (extended) presses.push_back(kExtended);
   presses.push_back(scan);
   // Releases come in the reverse order of the presses.

@@ -168,7 +168,8 @@ ScanBytes ScanCodesFor(int sdlScancode, bool pressed) {
   const KeyCode key = kTable[static_cast<std::size_t>(sdlScancode)];
   if (key.code == 0) return result;
   if (key.extended) result.bytes[result.count++] = kExtendedPrefix;
-  result.bytes[result.count++] = pressed ? key.code : static_cast<std::uint8_t>(key.code | kReleaseBit);
+  result.bytes[result.count++] =
+      pressed ? key.code : static_cast<std::uint8_t>(key.code | kReleaseBit);
   return result;
 }
 

@@ -19,11 +19,11 @@
 #include <thread>
 
 #include "platform/dac_colour.h"
-#include "platform/display/sdl_keymap.h"
-#include "platform/display/x11_guard.h"
-#include "platform/display/window_hotkeys.h"
 #include "platform/display/capture_hooks.h"
+#include "platform/display/sdl_keymap.h"
+#include "platform/display/window_hotkeys.h"
 #include "platform/display/window_scaler.h"
+#include "platform/display/x11_guard.h"
 
 namespace platform {
 namespace {
@@ -126,7 +126,8 @@ WindowSize StartingSize(int scale, bool aspect, int usableWidth, int usableHeigh
   return size;
 }
 
-ScaleFactors IntegerFactors(int destinationWidth, int destinationHeight, int maxWidth, int maxHeight) {
+ScaleFactors IntegerFactors(int destinationWidth, int destinationHeight, int maxWidth,
+                            int maxHeight) {
   ScaleFactors factors;
   factors.x = std::max(1, CeilDiv(destinationWidth, kWidth));
   factors.y = std::max(1, CeilDiv(destinationHeight, kHeight));
@@ -136,7 +137,9 @@ ScaleFactors IntegerFactors(int destinationWidth, int destinationHeight, int max
 }
 
 void BuildArgbTable(runtime::PaletteView palette, std::array<std::uint32_t, 256>& table) {
-  const auto widen = [](std::uint8_t component) -> std::uint32_t { return WidenComponent(component); };
+  const auto widen = [](std::uint8_t component) -> std::uint32_t {
+    return WidenComponent(component);
+  };
   for (std::size_t entry = 0; entry < table.size(); ++entry) {
     const std::uint8_t* rgb = &palette[entry * 3];
     table[entry] = 0xFF000000u | (widen(rgb[0]) << 16) | (widen(rgb[1]) << 8) | widen(rgb[2]);
@@ -259,8 +262,9 @@ bool SdlWindow::Impl::Open() {
   const WindowSize size = settings.width > 0 && settings.height > 0
                               ? WindowSize{settings.width, settings.height}
                               : StartingSize(settings.scale, settings.aspect, usable.w, usable.h);
-  window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                            size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window =
+      SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window == nullptr) return failed();
   SDL_SysWMinfo system{};
   SDL_VERSION(&system.version);
@@ -273,7 +277,9 @@ bool SdlWindow::Impl::Open() {
   const char* driver = SDL_GetCurrentVideoDriver();
   int largestWidth = 0;
   int largestHeight = 0;
-  for (int display = 0; driver != nullptr && !ShowsNothing(driver) && display < SDL_GetNumVideoDisplays(); ++display) {
+  for (int display = 0;
+       driver != nullptr && !ShowsNothing(driver) && display < SDL_GetNumVideoDisplays();
+       ++display) {
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(display, &mode) != 0) continue;
     largestWidth = std::max(largestWidth, mode.w);
@@ -328,9 +334,9 @@ void SdlWindow::Impl::DrawChangesOnSurface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  const PictureRect drawn =
-      scaler.DrawChanges(runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()), argb, changes,
-                         static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4);
+  const PictureRect drawn = scaler.DrawChanges(
+      runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()), argb, changes,
+      static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (drawn.width > 0 && drawn.height > 0) {
     const SDL_Rect area{drawn.x, drawn.y, drawn.width, drawn.height};
@@ -353,10 +359,11 @@ void SdlWindow::Impl::DrawOnSurface(const PictureRect& rect, ScaleFactors factor
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
   const int pitch = surface->pitch / 4;
-  if (graphicsMode && havePicture && rect.width > 0 && rect.height > 0 && rect.x + rect.width <= surface->w &&
-      rect.y + rect.height <= surface->h) {
+  if (graphicsMode && havePicture && rect.width > 0 && rect.height > 0 &&
+      rect.x + rect.width <= surface->w && rect.y + rect.height <= surface->h) {
     scaler.Plan(surface->w, surface->h, rect, factors, *cpuWeights);
-    scaler.DrawAll(runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()), argb, pixels, pitch);
+    scaler.DrawAll(runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()), argb,
+                   pixels, pitch);
   } else {
     for (int y = 0; y < surface->h; ++y) std::fill_n(pixels + y * pitch, surface->w, 0xFF000000u);
   }
@@ -366,7 +373,8 @@ void SdlWindow::Impl::DrawOnSurface(const PictureRect& rect, ScaleFactors factor
 }
 
 bool SdlWindow::Impl::CreatePictureTexture() {
-  picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+  picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              kWidth, kHeight);
   if (picture == nullptr) return false;
   SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
   return true;
@@ -448,13 +456,16 @@ void SdlWindow::Impl::Act(WindowHotkey hotkey) {
 }
 
 std::int64_t SdlWindow::Impl::Now() const {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
 }
 
 void SdlWindow::Impl::Queue(const ScanBytes& scan) {
   const std::size_t count = static_cast<std::size_t>(scan.count);
   if (count == 0 || queueCount + count > queue.size()) return;
-  for (std::size_t i = 0; i < count; ++i) queue[(queueHead + queueCount + i) % queue.size()] = scan.bytes[i];
+  for (std::size_t i = 0; i < count; ++i)
+    queue[(queueHead + queueCount + i) % queue.size()] = scan.bytes[i];
   queueCount += count;
 }
 
@@ -499,8 +510,8 @@ void SdlWindow::Impl::HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:  // repeats included: a held key repeats on the PC as well
     case SDL_KEYUP: {
       WindowHotkey hotkey = WindowHotkey::kNone;
-      if (hotkeys.Filter(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.repeat != 0,
-                         event.key.keysym.mod, hotkey)) {
+      if (hotkeys.Filter(event.key.keysym.scancode, event.type == SDL_KEYDOWN,
+                         event.key.repeat != 0, event.key.keysym.mod, hotkey)) {
         Act(hotkey);
         break;
       }
@@ -533,7 +544,8 @@ void SdlWindow::Impl::Draw() {
     int windowWidth = 0;
     int windowHeight = 0;
     SDL_GetWindowSize(window, &windowWidth, &windowHeight);
-    SDL_SetWindowSize(window, std::min(windowWidth, maxDrawnWidth), std::min(windowHeight, maxDrawnHeight));
+    SDL_SetWindowSize(window, std::min(windowWidth, maxDrawnWidth),
+                      std::min(windowHeight, maxDrawnHeight));
     redrawWanted = true;
     return;
   }
@@ -551,14 +563,16 @@ void SdlWindow::Impl::Draw() {
     }
     return;
   }
-  const bool showPicture = graphicsMode && havePicture && picture != nullptr && rect.width > 0 && rect.height > 0;
+  const bool showPicture =
+      graphicsMode && havePicture && picture != nullptr && rect.width > 0 && rect.height > 0;
 
   // Step 1: whole-factor nearest-neighbour enlargement, so every source row and column
   // becomes the same number of pixels before the final, slightly shrinking linear step. The
   // nearest filter's picture is already a whole enlargement: copied as it is.
   SDL_Texture* source = picture;
   if (showPicture && sharp) {
-    const ScaleFactors factors = IntegerFactors(rect.width, rect.height, maxTextureWidth, maxTextureHeight);
+    const ScaleFactors factors =
+        IntegerFactors(rect.width, rect.height, maxTextureWidth, maxTextureHeight);
     if (enlarged == nullptr || factors != enlargedFactors) {
       if (enlarged) SDL_DestroyTexture(enlarged);
       enlarged = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
@@ -589,12 +603,13 @@ SdlWindow::SdlWindow(const WindowSettings& settings) : impl(std::make_unique<Imp
   if (!impl->Open()) impl->Close();
 }
 
-SdlWindow::SdlWindow(int width, int height) : SdlWindow([&] {
-  WindowSettings settings;
-  settings.width = width;
-  settings.height = height;
-  return settings;
-}()) {}
+SdlWindow::SdlWindow(int width, int height)
+    : SdlWindow([&] {
+        WindowSettings settings;
+        settings.width = width;
+        settings.height = height;
+        return settings;
+      }()) {}
 
 bool SdlWindow::IsFullscreen() const { return impl->fullscreen; }
 
@@ -630,23 +645,25 @@ void SdlWindow::Present(const runtime::Progress& progress, runtime::FramebufferV
   if (!IsOpen() || impl->Lost()) return;
   impl->PumpEvents();
   if (!impl->graphicsMode || impl->Lost()) return;
-  if (impl->settings.capture) impl->settings.capture->Shown(progress, framebuffer, palette, impl->Now());
+  if (impl->settings.capture)
+    impl->settings.capture->Shown(progress, framebuffer, palette, impl->Now());
   // The same picture again (the title card through its pause, a waiting prompt) is neither
   // converted nor drawn; only an exposure or a resize draws it again, from what it was. On the
   // window surface, a picture in the same colours is drawn only where it changed.
   const bool samePalette =
       impl->havePicture && std::equal(palette.begin(), palette.end(), impl->shownPalette.begin());
   if (impl->cpuWeights && samePalette && impl->surfaceCurrent && !impl->redrawWanted) {
-    if (!FindChanges(runtime::FramebufferView(impl->shownFramebuffer.data(), impl->shownFramebuffer.size()),
-                     framebuffer, impl->changes)) {
+    if (!FindChanges(
+            runtime::FramebufferView(impl->shownFramebuffer.data(), impl->shownFramebuffer.size()),
+            framebuffer, impl->changes)) {
       return;
     }
     std::copy(framebuffer.begin(), framebuffer.end(), impl->shownFramebuffer.begin());
     impl->DrawChangesOnSurface();
     return;
   }
-  const bool same =
-      samePalette && std::equal(framebuffer.begin(), framebuffer.end(), impl->shownFramebuffer.begin());
+  const bool same = samePalette && std::equal(framebuffer.begin(), framebuffer.end(),
+                                              impl->shownFramebuffer.begin());
   if (same) {
     if (impl->redrawWanted) impl->Draw();
     return;
@@ -663,7 +680,8 @@ void SdlWindow::Present(const runtime::Progress& progress, runtime::FramebufferV
     if (SDL_LockTexture(impl->picture, nullptr, &pixels, &pitch) == 0) {
       const std::uint8_t* in = framebuffer.data();
       for (int y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
         for (int x = 0; x < kWidth; ++x) row[x] = impl->argb[*in++];
       }
       SDL_UnlockTexture(impl->picture);

@@ -112,7 +112,8 @@ struct ScaleFactors {
 
 // The smallest factors making 320*x and 200*y at least the destination size (at least 1),
 // limited so the enlarged picture fits a texture of maxWidth x maxHeight (0: no limit).
-ScaleFactors IntegerFactors(int destinationWidth, int destinationHeight, int maxWidth = 0, int maxHeight = 0);
+ScaleFactors IntegerFactors(int destinationWidth, int destinationHeight, int maxWidth = 0,
+                            int maxHeight = 0);
 
 // The ARGB8888 colour of each palette entry. The DAC keeps the low 6 bits of a component;
 // they are widened to 8 as (v << 2) | (v >> 4), so 0 stays black and 63 is full intensity.

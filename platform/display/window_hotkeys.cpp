@@ -20,7 +20,8 @@ WindowHotkey HotkeyOf(int scancode, unsigned modifiers) {
 
 }  // namespace
 
-bool HotkeyFilter::Filter(int sdlScancode, bool pressed, bool repeat, unsigned modifiers, WindowHotkey& fired) {
+bool HotkeyFilter::Filter(int sdlScancode, bool pressed, bool repeat, unsigned modifiers,
+                          WindowHotkey& fired) {
   fired = WindowHotkey::kNone;
   if (sdlScancode < 0 || static_cast<std::size_t>(sdlScancode) >= held.size()) return false;
   bool& isHeld = held[static_cast<std::size_t>(sdlScancode)];

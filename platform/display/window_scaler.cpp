@@ -14,20 +14,25 @@ constexpr int kWidth = runtime::kScreenWidth;
 constexpr int kHeight = runtime::kScreenHeight;
 
 // The full weight of a tap: 256 or 128.
-int FullWeight(LinearWeights weights) { return weights == LinearWeights::kEighthsRounded ? 256 : 128; }
+int FullWeight(LinearWeights weights) {
+  return weights == LinearWeights::kEighthsRounded ? 256 : 128;
+}
 
 // a and b blended with weight w of b out of the full weight, two channels at a time
 // (0x00FF00FF lanes): no lane overflows, as 255 * 256 + 128 < 65536.
 // Inlined into the row loops, which then run several pixels at a time.
 template <LinearWeights kWeights>
-[[gnu::always_inline]] inline std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+[[gnu::always_inline]] inline std::uint32_t Blend(std::uint32_t a, std::uint32_t b,
+                                                  std::uint32_t w) {
   constexpr std::uint32_t kShift = kWeights == LinearWeights::kEighthsRounded ? 8 : 7;
   constexpr std::uint32_t kFull = 1u << kShift;
   constexpr std::uint32_t kHalf = kWeights == LinearWeights::kEighthsRounded ? 0x00800080u : 0;
   const std::uint32_t v = kFull - w;
-  const std::uint32_t redBlue = (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w + kHalf) >> kShift) & 0x00FF00FFu;
+  const std::uint32_t redBlue =
+      (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w + kHalf) >> kShift) & 0x00FF00FFu;
   const std::uint32_t alphaGreen =
-      ((((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w + kHalf) >> kShift) & 0x00FF00FFu;
+      ((((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w + kHalf) >> kShift) &
+      0x00FF00FFu;
   return redBlue | (alphaGreen << 8);
 }
 
@@ -35,7 +40,8 @@ template <LinearWeights kWeights>
 // truncates once; for a column that takes one source pixel this equals the blend of the two
 // widened rows, so only the columns between two source pixels are formed from the four.
 std::uint32_t BlendFour(const std::uint32_t (&colours)[4], std::uint32_t wx, std::uint32_t wy) {
-  const std::uint32_t weights[4] = {(128 - wx) * (128 - wy), wx * (128 - wy), (128 - wx) * wy, wx * wy};
+  const std::uint32_t weights[4] = {(128 - wx) * (128 - wy), wx * (128 - wy), (128 - wx) * wy,
+                                    wx * wy};
   std::uint32_t pixel = 0;
   for (int shift = 0; shift < 32; shift += 8) {
     std::uint32_t sum = 0;
@@ -87,7 +93,8 @@ std::vector<ScaleTap> ScaleTaps(int sources, int factor, int outputs, LinearWeig
   return taps;
 }
 
-bool FindChanges(runtime::FramebufferView before, runtime::FramebufferView after, PictureChanges& changes) {
+bool FindChanges(runtime::FramebufferView before, runtime::FramebufferView after,
+                 PictureChanges& changes) {
   bool any = false;
   for (int y = 0; y < kHeight; ++y) {
     const std::uint8_t* a = before.data() + y * kWidth;
@@ -106,10 +113,10 @@ bool FindChanges(runtime::FramebufferView before, runtime::FramebufferView after
   return any;
 }
 
-void WindowScaler::Plan(int outputWidth, int outputHeight, const PictureRect& pictureRect, ScaleFactors factors,
-                        LinearWeights linearWeights) {
-  if (outputWidth == width && outputHeight == height && pictureRect == rect && factors == enlargement &&
-      linearWeights == weights) {
+void WindowScaler::Plan(int outputWidth, int outputHeight, const PictureRect& pictureRect,
+                        ScaleFactors factors, LinearWeights linearWeights) {
+  if (outputWidth == width && outputHeight == height && pictureRect == rect &&
+      factors == enlargement && linearWeights == weights) {
     return;
   }
   width = outputWidth;
@@ -137,8 +144,9 @@ void WindowScaler::Plan(int outputWidth, int outputHeight, const PictureRect& pi
   wideRows.assign(static_cast<std::size_t>(kHeight) * static_cast<std::size_t>(rect.width), 0);
 }
 
-void WindowScaler::DrawAll(runtime::FramebufferView framebuffer, const std::array<std::uint32_t, 256>& argb,
-                           std::uint32_t* pixels, int pitch) {
+void WindowScaler::DrawAll(runtime::FramebufferView framebuffer,
+                           const std::array<std::uint32_t, 256>& argb, std::uint32_t* pixels,
+                           int pitch) {
   constexpr std::uint32_t kBlack = 0xFF000000u;
   for (int y = 0; y < height; ++y) {
     std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
@@ -155,8 +163,9 @@ void WindowScaler::DrawAll(runtime::FramebufferView framebuffer, const std::arra
 }
 
 PictureRect WindowScaler::DrawChanges(runtime::FramebufferView framebuffer,
-                                      const std::array<std::uint32_t, 256>& argb, const PictureChanges& changes,
-                                      std::uint32_t* pixels, int pitch) {
+                                      const std::array<std::uint32_t, 256>& argb,
+                                      const PictureChanges& changes, std::uint32_t* pixels,
+                                      int pitch) {
   if (weights == LinearWeights::kEighthsRounded) {
     return Draw<LinearWeights::kEighthsRounded>(framebuffer, argb, changes, pixels, pitch);
   }
@@ -164,7 +173,8 @@ PictureRect WindowScaler::DrawChanges(runtime::FramebufferView framebuffer,
 }
 
 template <LinearWeights kWeights>
-PictureRect WindowScaler::Draw(runtime::FramebufferView framebuffer, const std::array<std::uint32_t, 256>& argb,
+PictureRect WindowScaler::Draw(runtime::FramebufferView framebuffer,
+                               const std::array<std::uint32_t, 256>& argb,
                                const PictureChanges& changes, std::uint32_t* pixels, int pitch) {
   if (rect.width <= 0 || rect.height <= 0) return {};
   const std::size_t wideWidth = columns.size();
@@ -185,7 +195,8 @@ PictureRect WindowScaler::Draw(runtime::FramebufferView framebuffer, const std::
       // converted once and repeated.
       const int factor = enlargement.x;
       span = {change.first * factor, (change.last + 1) * factor - 1};
-      for (int x = change.first; x <= change.last; ++x) std::fill_n(out + x * factor, factor, argb[in[x]]);
+      for (int x = change.first; x <= change.last; ++x)
+        std::fill_n(out + x * factor, factor, argb[in[x]]);
       continue;
     }
     for (int i = span.first; i <= span.last; ++i) {
@@ -212,10 +223,12 @@ PictureRect WindowScaler::Draw(runtime::FramebufferView framebuffer, const std::
     const std::uint32_t* top = wideRows.data() + static_cast<std::size_t>(tap.first) * wideWidth;
     std::uint32_t* out = origin + static_cast<std::ptrdiff_t>(j) * pitch;
     if (tap.weight == 0) {
-      std::memcpy(out + first, top + first, static_cast<std::size_t>(last - first + 1) * sizeof *out);
+      std::memcpy(out + first, top + first,
+                  static_cast<std::size_t>(last - first + 1) * sizeof *out);
       continue;
     }
-    const std::uint32_t* bottom = wideRows.data() + static_cast<std::size_t>(tap.second) * wideWidth;
+    const std::uint32_t* bottom =
+        wideRows.data() + static_cast<std::size_t>(tap.second) * wideWidth;
     for (int i = first; i <= last; ++i) out[i] = Blend<kWeights>(top[i], bottom[i], tap.weight);
     if constexpr (kWeights == LinearWeights::kSeventhsFloored) {
       const std::uint8_t* above = framebuffer.data() + tap.first * kWidth;
@@ -230,7 +243,8 @@ PictureRect WindowScaler::Draw(runtime::FramebufferView framebuffer, const std::
     }
   }
   if (touched.height == 0) return {};
-  return {rect.x + touched.x, rect.y + touched.y, touched.width - touched.x, touched.height - touched.y};
+  return {rect.x + touched.x, rect.y + touched.y, touched.width - touched.x,
+          touched.height - touched.y};
 }
 
 }  // namespace platform

@@ -40,7 +40,8 @@ struct RowChange {
 using PictureChanges = std::array<RowChange, runtime::kScreenHeight>;
 
 // What differs between two pictures, row by row; false when nothing does.
-bool FindChanges(runtime::FramebufferView before, runtime::FramebufferView after, PictureChanges& changes);
+bool FindChanges(runtime::FramebufferView before, runtime::FramebufferView after,
+                 PictureChanges& changes);
 
 class WindowScaler {
  public:
@@ -55,8 +56,9 @@ class WindowScaler {
   // Only the output pixels that read the changed source pixels, for a picture that differs
   // from the one drawn last in `changes` and not in its colours. Returns the rectangle of the
   // output that was drawn (empty when none). Allocates nothing.
-  PictureRect DrawChanges(runtime::FramebufferView framebuffer, const std::array<std::uint32_t, 256>& argb,
-                          const PictureChanges& changes, std::uint32_t* pixels, int pitch);
+  PictureRect DrawChanges(runtime::FramebufferView framebuffer,
+                          const std::array<std::uint32_t, 256>& argb, const PictureChanges& changes,
+                          std::uint32_t* pixels, int pitch);
   const PictureRect& Rect() const { return rect; }
 
  private:

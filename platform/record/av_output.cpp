@@ -42,7 +42,8 @@ struct Reader {
 int ReadPacket(void* opaque, std::uint8_t* bytes, int size) {
   auto* reader = static_cast<Reader*>(opaque);
   for (;;) {
-    const ssize_t got = ::pread(reader->fd, bytes, static_cast<std::size_t>(size), reader->position);
+    const ssize_t got =
+        ::pread(reader->fd, bytes, static_cast<std::size_t>(size), reader->position);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return AVERROR(errno);
     if (got == 0) return AVERROR_EOF;
@@ -56,11 +57,19 @@ std::int64_t SeekReader(void* opaque, std::int64_t offset, int whence) {
   struct stat info {};
   if (::fstat(reader->fd, &info) != 0) return AVERROR(errno);
   switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE: return info.st_size;
-    case SEEK_SET: reader->position = offset; break;
-    case SEEK_CUR: reader->position += offset; break;
-    case SEEK_END: reader->position = info.st_size + offset; break;
-    default: return AVERROR(EINVAL);
+    case AVSEEK_SIZE:
+      return info.st_size;
+    case SEEK_SET:
+      reader->position = offset;
+      break;
+    case SEEK_CUR:
+      reader->position += offset;
+      break;
+    case SEEK_END:
+      reader->position = info.st_size + offset;
+      break;
+    default:
+      return AVERROR(EINVAL);
   }
   return reader->position;
 }
@@ -85,7 +94,8 @@ std::string AvReason(int code) {
 
 }  // namespace
 
-AvOutput::AvOutput(int output, std::string name, const AvStreamSetup& setup) : fd(output), path(std::move(name)) {
+AvOutput::AvOutput(int output, std::string name, const AvStreamSetup& setup)
+    : fd(output), path(std::move(name)) {
   try {
     Open(setup);
   } catch (...) {
@@ -103,7 +113,8 @@ void AvOutput::Open(const AvStreamSetup& setup) {
   format->io_close2 = CloseStream;
   auto* ioBuffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
   if (!ioBuffer) Fail(AVERROR(ENOMEM), "");
-  format->pb = avio_alloc_context(ioBuffer, kIoBufferBytes, 1, this, nullptr, WritePacket, SeekOutput);
+  format->pb =
+      avio_alloc_context(ioBuffer, kIoBufferBytes, 1, this, nullptr, WritePacket, SeekOutput);
   if (!format->pb) {
     av_free(ioBuffer);
     Fail(AVERROR(ENOMEM), "");
@@ -192,7 +203,8 @@ std::int64_t AvOutput::Seek(std::int64_t offset, int whence) {
 int AvOutput::OpenReader(AVIOContext** reader) {
   auto* ioBuffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
   auto* cursor = new Reader{fd};
-  *reader = ioBuffer ? avio_alloc_context(ioBuffer, kIoBufferBytes, 0, cursor, ReadPacket, nullptr, SeekReader)
+  *reader = ioBuffer ? avio_alloc_context(ioBuffer, kIoBufferBytes, 0, cursor, ReadPacket, nullptr,
+                                          SeekReader)
                      : nullptr;
   if (!*reader) {
     av_free(ioBuffer);

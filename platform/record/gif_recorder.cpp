@@ -38,7 +38,8 @@ GifRecorder::GifRecorder(int output, std::string name) : fd(output), path(std::m
   colours = GifMakeMapObject(256, nullptr);
   if (!colours) Fail("out of memory");
   EGifSetGifVersion(gif, true);
-  if (EGifPutScreenDesc(gif, runtime::kScreenWidth, runtime::kScreenHeight, 8, 0, nullptr) != GIF_OK) {
+  if (EGifPutScreenDesc(gif, runtime::kScreenWidth, runtime::kScreenHeight, 8, 0, nullptr) !=
+      GIF_OK) {
     Fail("the GIF encoder failed");
   }
 }
@@ -49,7 +50,7 @@ GifRecorder::~GifRecorder() {
 }
 
 void GifRecorder::Fail(const char* what) {
-  const std::string reason = writeError ? std::strerror(writeError)
+  const std::string reason = writeError          ? std::strerror(writeError)
                              : gif && gif->Error ? GifErrorString(gif->Error)
                                                  : what;
   throw runtime::OutputFailure("cannot record '" + path + "': " + reason);
@@ -126,7 +127,8 @@ void GifRecorder::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
     }
   }
   const auto unused = std::find(used.begin(), used.end(), false);
-  const int transparent = unused == used.end() ? NO_TRANSPARENT_COLOR : static_cast<int>(unused - used.begin());
+  const int transparent =
+      unused == used.end() ? NO_TRANSPARENT_COLOR : static_cast<int>(unused - used.begin());
 
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
@@ -136,15 +138,16 @@ void GifRecorder::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
   if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK ||
-      EGifPutImageDesc(gif, left, top, right - left + 1, bottom - top + 1, false, colours) != GIF_OK) {
+      EGifPutImageDesc(gif, left, top, right - left + 1, bottom - top + 1, false, colours) !=
+          GIF_OK) {
     Fail("the GIF encoder failed");
   }
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) {
       const int offset = y * runtime::kScreenWidth + x;
       row[x - left] = transparent != NO_TRANSPARENT_COLOR && same(offset)
-                         ? static_cast<std::uint8_t>(transparent)
-                         : framebuffer[offset];
+                          ? static_cast<std::uint8_t>(transparent)
+                          : framebuffer[offset];
     }
     if (EGifPutLine(gif, row.data(), right - left + 1) != GIF_OK) Fail("the GIF encoder failed");
   }

@@ -26,16 +26,23 @@ void ConfigureFfv1(AVCodecContext& encoder) {
 
 MkvRecorder::MkvRecorder(int fd, std::string path) {
   // Each pixel is 5 wide and 6 tall: 320x200 shown at 4:3.
-  const AvStreamSetup setup{"matroska", "ffv1", runtime::kScreenWidth, runtime::kScreenHeight,
-                            AV_PIX_FMT_BGR0, AVRational{1, 1000000}, AVRational{0, 1}, AVRational{5, 6},
-                            ConfigureFfv1, nullptr};
+  const AvStreamSetup setup{"matroska",
+                            "ffv1",
+                            runtime::kScreenWidth,
+                            runtime::kScreenHeight,
+                            AV_PIX_FMT_BGR0,
+                            AVRational{1, 1000000},
+                            AVRational{0, 1},
+                            AVRational{5, 6},
+                            ConfigureFfv1,
+                            nullptr};
   output = std::make_unique<AvOutput>(fd, std::move(path), setup);
 }
 
 MkvRecorder::~MkvRecorder() = default;
 
-void MkvRecorder::Take(std::int64_t, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-                       std::int64_t durationMicroseconds) {
+void MkvRecorder::Take(std::int64_t, runtime::FramebufferView framebuffer,
+                       runtime::PaletteView palette, std::int64_t durationMicroseconds) {
   // Blue, green, red and an unused byte per pixel.
   std::uint8_t colours[256][4] = {};
   for (int i = 0; i < 256; ++i) {

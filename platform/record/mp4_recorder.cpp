@@ -6,10 +6,9 @@
 #include "platform/record/mp4_recorder.h"
 
 #include <algorithm>
-#include <thread>
-
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -50,9 +49,16 @@ std::int64_t Mp4Recorder::FrameCount(std::int64_t durationMicroseconds, int fram
 }
 
 Mp4Recorder::Mp4Recorder(int fd, std::string path, int rate) : framesPerSecond(rate) {
-  const AvStreamSetup setup{"mp4", "libx264", kWidth, kHeight, AV_PIX_FMT_YUV420P,
-                            AVRational{1, rate}, AVRational{rate, 1},
-                            AVRational{1, 1}, ConfigureH264, "+faststart"};
+  const AvStreamSetup setup{"mp4",
+                            "libx264",
+                            kWidth,
+                            kHeight,
+                            AV_PIX_FMT_YUV420P,
+                            AVRational{1, rate},
+                            AVRational{rate, 1},
+                            AVRational{1, 1},
+                            ConfigureH264,
+                            "+faststart"};
   output = std::make_unique<AvOutput>(fd, path, setup);
   // The VGA columns of the two luma samples under each chroma sample.
   for (int x = 0; x < kWidth / 2; ++x) {
@@ -63,8 +69,8 @@ Mp4Recorder::Mp4Recorder(int fd, std::string path, int rate) : framesPerSecond(r
 
 Mp4Recorder::~Mp4Recorder() = default;
 
-void Mp4Recorder::Take(std::int64_t, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-                       std::int64_t durationMicroseconds) {
+void Mp4Recorder::Take(std::int64_t, runtime::FramebufferView framebuffer,
+                       runtime::PaletteView palette, std::int64_t durationMicroseconds) {
   // BT.709 from full-range RGB to limited range: luma 16..235, chroma 16..240 around 128. Chroma
   // is kept in 1/256 levels so that the average of two colours is rounded once.
   constexpr double kRed = 0.2126;
@@ -79,23 +85,32 @@ void Mp4Recorder::Take(std::int64_t, runtime::FramebufferView framebuffer, runti
     const double b = WidenComponent(palette[i * 3 + 2]);
     const double y = kRed * r + kGreen * g + kBlue * b;
     luma[i] = static_cast<std::uint8_t>(std::lround(16 + y * 219 / 255));
-    blueDifference[i] = static_cast<int>(std::lround(256 * (128 + (b - y) / (2 * (1 - kBlue)) * 224 / 255)));
-    redDifference[i] = static_cast<int>(std::lround(256 * (128 + (r - y) / (2 * (1 - kRed)) * 224 / 255)));
+    blueDifference[i] =
+        static_cast<int>(std::lround(256 * (128 + (b - y) / (2 * (1 - kBlue)) * 224 / 255)));
+    redDifference[i] =
+        static_cast<int>(std::lround(256 * (128 + (r - y) / (2 * (1 - kRed)) * 224 / 255)));
   }
   AVFrame& picture = output->Picture();
   constexpr int kChromaRows = kBlockHeight / 2;  // chroma rows per VGA row
   for (int y = 0; y < runtime::kScreenHeight; ++y) {
     const std::uint8_t* row = framebuffer.data() + y * runtime::kScreenWidth;
-    std::uint8_t* lumaRow = picture.data[0] + static_cast<std::ptrdiff_t>(y) * kBlockHeight * picture.linesize[0];
-    for (int x = 0; x < runtime::kScreenWidth; ++x) std::memset(lumaRow + x * kBlockWidth, luma[row[x]], kBlockWidth);
-    for (int i = 1; i < kBlockHeight; ++i) std::memcpy(lumaRow + i * picture.linesize[0], lumaRow, kWidth);
-    std::uint8_t* blueRow = picture.data[1] + static_cast<std::ptrdiff_t>(y) * kChromaRows * picture.linesize[1];
-    std::uint8_t* redRow = picture.data[2] + static_cast<std::ptrdiff_t>(y) * kChromaRows * picture.linesize[2];
+    std::uint8_t* lumaRow =
+        picture.data[0] + static_cast<std::ptrdiff_t>(y) * kBlockHeight * picture.linesize[0];
+    for (int x = 0; x < runtime::kScreenWidth; ++x)
+      std::memset(lumaRow + x * kBlockWidth, luma[row[x]], kBlockWidth);
+    for (int i = 1; i < kBlockHeight; ++i)
+      std::memcpy(lumaRow + i * picture.linesize[0], lumaRow, kWidth);
+    std::uint8_t* blueRow =
+        picture.data[1] + static_cast<std::ptrdiff_t>(y) * kChromaRows * picture.linesize[1];
+    std::uint8_t* redRow =
+        picture.data[2] + static_cast<std::ptrdiff_t>(y) * kChromaRows * picture.linesize[2];
     for (int x = 0; x < kWidth / 2; ++x) {
       const std::uint8_t left = row[chromaColumns[x][0]];
       const std::uint8_t right = row[chromaColumns[x][1]];
-      blueRow[x] = static_cast<std::uint8_t>((blueDifference[left] + blueDifference[right] + 256) >> 9);
-      redRow[x] = static_cast<std::uint8_t>((redDifference[left] + redDifference[right] + 256) >> 9);
+      blueRow[x] =
+          static_cast<std::uint8_t>((blueDifference[left] + blueDifference[right] + 256) >> 9);
+      redRow[x] =
+          static_cast<std::uint8_t>((redDifference[left] + redDifference[right] + 256) >> 9);
     }
     for (int i = 1; i < kChromaRows; ++i) {
       std::memcpy(blueRow + i * picture.linesize[1], blueRow, kWidth / 2);

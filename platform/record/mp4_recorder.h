@@ -18,7 +18,7 @@ class Mp4Recorder : public runtime::PictureSink {
  public:
   static constexpr int kWidth = 1600;
   static constexpr int kHeight = 1200;
-  static constexpr int kBlockWidth = kWidth / runtime::kScreenWidth;    // 5
+  static constexpr int kBlockWidth = kWidth / runtime::kScreenWidth;     // 5
   static constexpr int kBlockHeight = kHeight / runtime::kScreenHeight;  // 6
 
   // Writes to `fd` (not owned; open for reading and writing, at its start) at

@@ -206,7 +206,8 @@ std::unique_ptr<OutputDirectory> OutputDirectory::Open(const std::string& path, 
   return std::unique_ptr<OutputDirectory>(new OutputDirectory(path, fd, std::move(created)));
 }
 
-OutputDirectory::OutputDirectory(std::string directoryPath, int descriptor, std::vector<std::string> made)
+OutputDirectory::OutputDirectory(std::string directoryPath, int descriptor,
+                                 std::vector<std::string> made)
     : path(std::move(directoryPath)), fd(descriptor), created(std::move(made)) {}
 
 OutputDirectory::~OutputDirectory() {
@@ -234,7 +235,8 @@ int OutputDirectory::CreateTemporary(std::string_view name, char* temporary, int
   CopyName(kEnd, suffix + kSuffixDigits);
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     WriteRandomSuffix(suffix);
-    const int file = ::openat(fd, temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int file =
+        ::openat(fd, temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (file >= 0) return file;
     error = errno;
     if (error != EEXIST) break;
@@ -246,7 +248,8 @@ int OutputDirectory::CreateTemporary(std::string_view name, char* temporary, int
 OutputDirectory::Entry OutputDirectory::Look(std::string_view name) {
   struct stat info {};
   const EntryName entry(name);
-  if (!entry.fits || ::fstatat(fd, entry.text, &info, AT_SYMLINK_NOFOLLOW) != 0) return Entry::kNothing;
+  if (!entry.fits || ::fstatat(fd, entry.text, &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return Entry::kNothing;
   if (S_ISREG(info.st_mode)) return Entry::kRegularFile;
   return S_ISDIR(info.st_mode) ? Entry::kDirectory : Entry::kOther;
 }
@@ -261,9 +264,12 @@ int OutputDirectory::FollowError(std::string_view name) {
 std::string OutputDirectory::Refusal(std::string_view name) {
   switch (Look(name)) {
     case Entry::kNothing:
-    case Entry::kRegularFile: return "";
-    case Entry::kDirectory: return std::strerror(EISDIR);
-    case Entry::kOther: break;
+    case Entry::kRegularFile:
+      return "";
+    case Entry::kDirectory:
+      return std::strerror(EISDIR);
+    case Entry::kOther:
+      break;
   }
   const int followError = FollowError(name);
   return followError != 0 ? std::strerror(followError) : "it exists and is not a regular file";
@@ -282,7 +288,8 @@ int OutputDirectory::Start(PendingFile& file, std::string_view name, bool rememb
   if (!IsPlainName(name)) return EINVAL;
   if (!CopyName(name, file.name)) return ENAMETOOLONG;
   struct stat info {};
-  if (::fstatat(fd, file.name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) return EISDIR;
+  if (::fstatat(fd, file.name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
+    return EISDIR;
   int error = 0;
   const int descriptor = CreateTemporary(name, file.temporary, error);
   if (descriptor < 0) return error;

@@ -67,7 +67,7 @@ class PendingFile {
   void TakeFrom(PendingFile& other);
 
   OutputDirectory* owner = nullptr;
-  bool remembered = true;     // whether the directory keeps the committed name for its undo
+  bool remembered = true;  // whether the directory keeps the committed name for its undo
   char name[NAME_MAX + 1] = {};
   char temporary[NAME_MAX + 1] = {};  // empty when there is no temporary
   int fd = -1;

@@ -14,11 +14,13 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::string name, std::int64_t pictures) : what(std::move(name)), total(pictures) {}
+ProgressLine::ProgressLine(std::string name, std::int64_t pictures)
+    : what(std::move(name)), total(pictures) {}
 
 bool ProgressLine::IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
-void ProgressLine::Take(std::int64_t, runtime::FramebufferView, runtime::PaletteView, std::int64_t) {
+void ProgressLine::Take(std::int64_t, runtime::FramebufferView, runtime::PaletteView,
+                        std::int64_t) {
   ++taken;
   const auto now = std::chrono::steady_clock::now();
   if (now - start < kQuietStart || now - lastShown < kRedrawEvery) return;
@@ -28,8 +30,9 @@ void ProgressLine::Take(std::int64_t, runtime::FramebufferView, runtime::Palette
 
 void ProgressLine::Show() {
   char line[512];
-  const int length = std::snprintf(line, sizeof line, "\rintro: recording %s: %lld of %lld pictures", what.c_str(),
-                                   static_cast<long long>(taken), static_cast<long long>(total));
+  const int length =
+      std::snprintf(line, sizeof line, "\rintro: recording %s: %lld of %lld pictures", what.c_str(),
+                    static_cast<long long>(taken), static_cast<long long>(total));
   if (length > 0) {
     const auto size = std::min(static_cast<std::size_t>(length), sizeof line - 1);
     if (::write(2, line, size) >= 0) shown = true;

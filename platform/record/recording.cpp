@@ -15,8 +15,8 @@ Recording::Recording(std::string name, std::unique_ptr<OutputDirectory> folder, 
 
 Recording::~Recording() = default;
 
-std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFormat format, int framesPerSecond,
-                                           std::string& error) {
+std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFormat format,
+                                           int framesPerSecond, std::string& error) {
   const auto [folder, name] = OutputDirectory::SplitPath(path);
   DirectoryFailure failure;
   auto directory = OutputDirectory::Open(folder, OutputDirectory::Creation::kMustExist, failure);
@@ -39,9 +39,15 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFor
   const int fd = recording->file->Descriptor();
   try {
     switch (format) {
-      case RecordingFormat::kGif: recording->recorder = std::make_unique<GifRecorder>(fd, path); break;
-      case RecordingFormat::kMp4: recording->recorder = std::make_unique<Mp4Recorder>(fd, path, framesPerSecond); break;
-      case RecordingFormat::kMkv: recording->recorder = std::make_unique<MkvRecorder>(fd, path); break;
+      case RecordingFormat::kGif:
+        recording->recorder = std::make_unique<GifRecorder>(fd, path);
+        break;
+      case RecordingFormat::kMp4:
+        recording->recorder = std::make_unique<Mp4Recorder>(fd, path, framesPerSecond);
+        break;
+      case RecordingFormat::kMkv:
+        recording->recorder = std::make_unique<MkvRecorder>(fd, path);
+        break;
     }
   } catch (const runtime::OutputFailure& started) {
     error = started.what();
@@ -50,8 +56,8 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFor
   return recording;
 }
 
-void Recording::Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-                     std::int64_t durationMicroseconds) {
+void Recording::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
+                     runtime::PaletteView palette, std::int64_t durationMicroseconds) {
   if (failed) return;
   try {
     recorder->Take(frame, framebuffer, palette, durationMicroseconds);

@@ -19,8 +19,8 @@ class Recording : public runtime::PictureSink {
  public:
   // Starts the recording before anything is shown. Empty, with `error` saying why and naming
   // the path, when the file cannot be started.
-  static std::unique_ptr<Recording> Open(const std::string& path, RecordingFormat format, int framesPerSecond,
-                                         std::string& error);
+  static std::unique_ptr<Recording> Open(const std::string& path, RecordingFormat format,
+                                         int framesPerSecond, std::string& error);
   ~Recording() override;
 
   void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,

@@ -27,13 +27,15 @@ std::unique_ptr<Screenshots> Screenshots::Open(const std::vector<Request>& reque
   return screenshots;
 }
 
-void Screenshots::Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-                       std::int64_t) {
+void Screenshots::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
+                       runtime::PaletteView palette, std::int64_t) {
   for (Pending& screenshot : pending) {
     if (screenshot.request.frame != frame || screenshot.saved) continue;
-    const std::string reason = WritePng(*screenshot.directory, screenshot.name, framebuffer, palette, shape);
+    const std::string reason =
+        WritePng(*screenshot.directory, screenshot.name, framebuffer, palette, shape);
     if (!reason.empty()) {
-      throw runtime::OutputFailure("cannot write screenshot '" + screenshot.request.path + "': " + reason);
+      throw runtime::OutputFailure("cannot write screenshot '" + screenshot.request.path +
+                                   "': " + reason);
     }
     screenshot.saved = true;
   }
@@ -44,7 +46,8 @@ void Screenshots::Finish() {
     if (screenshot.saved) continue;
     const std::int64_t frame = screenshot.request.frame;
     const std::string moment = frame == 0 ? "the title card" : "frame " + std::to_string(frame);
-    throw runtime::OutputFailure("no screenshot '" + screenshot.request.path + "': the run ended before " + moment);
+    throw runtime::OutputFailure("no screenshot '" + screenshot.request.path +
+                                 "': the run ended before " + moment);
   }
 }
 

@@ -21,7 +21,8 @@ class Screenshots : public runtime::PictureSink {
   };
   // Opens the directory of every file, which must exist and be writable, before anything is
   // shown. Empty, with `error` naming the path, when one cannot be used.
-  static std::unique_ptr<Screenshots> Open(const std::vector<Request>& requests, PngShape shape, std::string& error);
+  static std::unique_ptr<Screenshots> Open(const std::vector<Request>& requests, PngShape shape,
+                                           std::string& error);
 
   // Saves the pictures asked for at this frame. Throws runtime::OutputFailure with the path
   // when one cannot be written.

@@ -30,7 +30,8 @@ std::unique_ptr<WindowCapture> WindowCapture::Open(const std::string& path, std:
   return std::unique_ptr<WindowCapture>(new WindowCapture(std::move(directory)));
 }
 
-WindowCapture::WindowCapture(std::unique_ptr<OutputDirectory> folder) : directory(std::move(folder)) {}
+WindowCapture::WindowCapture(std::unique_ptr<OutputDirectory> folder)
+    : directory(std::move(folder)) {}
 
 WindowCapture::~WindowCapture() = default;
 
@@ -52,7 +53,9 @@ void WindowCapture::Lose(const std::string& message) {
 
 void WindowCapture::Save(PendingFile& file, const char* extension) {
   for (int number = 1; number <= kLastNumber; ++number) {
-    if (directory->Exists(NumberedName(number, "png")) || directory->Exists(NumberedName(number, "gif"))) continue;
+    if (directory->Exists(NumberedName(number, "png")) ||
+        directory->Exists(NumberedName(number, "gif")))
+      continue;
     const std::string name = NumberedName(number, extension);
     const int code = file.CommitNew(name);
     if (code == 0) {
@@ -70,7 +73,9 @@ void WindowCapture::Save(PendingFile& file, const char* extension) {
 void WindowCapture::Shown(const runtime::Progress& progress, runtime::FramebufferView framebuffer,
                           runtime::PaletteView palette, std::int64_t now) {
   // A picture of its own begins at the title pause and at each key poll; the others show it again.
-  if (progress.moment != runtime::Moment::kTitlePause && progress.moment != runtime::Moment::kKeyPoll) return;
+  if (progress.moment != runtime::Moment::kTitlePause &&
+      progress.moment != runtime::Moment::kKeyPoll)
+    return;
   if (gif) HoldToGif(now);
   shownFrame = progress.moment == runtime::Moment::kTitlePause ? 0 : progress.framesPolled;
   std::copy(framebuffer.begin(), framebuffer.end(), shownPixels.begin());
@@ -99,7 +104,9 @@ void WindowCapture::Screenshot() {
   if (!haveShown) return;
   int code = 0;
   std::optional<PendingFile> file = directory->Create("intro-screenshot.png", code);
-  const std::string reason = file ? EncodePng(*file, shownPixels, shownPalette, PngShape::kVgaPixels) : std::strerror(code);
+  const std::string reason = file
+                                 ? EncodePng(*file, shownPixels, shownPalette, PngShape::kVgaPixels)
+                                 : std::strerror(code);
   if (!reason.empty()) {
     Lose("cannot save a screenshot in '" + directory->Path() + "': " + reason);
     return;
@@ -120,7 +127,8 @@ void WindowCapture::ToggleGif(std::int64_t now) {
     return;
   }
   try {
-    gif = std::make_unique<GifRecorder>(gifFile->Descriptor(), directory->Path() + "/intro-recording.gif");
+    gif = std::make_unique<GifRecorder>(gifFile->Descriptor(),
+                                        directory->Path() + "/intro-recording.gif");
   } catch (const runtime::OutputFailure& failure) {
     Lose(failure.what());
     gifFile.reset();

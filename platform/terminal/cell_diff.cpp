@@ -5,10 +5,10 @@
 // relative step, a carriage return and line feeds, or redrawing the few cells in between.
 #include "platform/terminal/cell_diff.h"
 
-#include "platform/terminal/xterm_colours.h"
-
 #include <algorithm>
 #include <limits>
+
+#include "platform/terminal/xterm_colours.h"
 
 namespace platform::terminal {
 namespace {
@@ -95,14 +95,16 @@ void CellDiff::MoveTo(int x, int y) {
   if (x == cursorX && y == cursorY) return;
   const bool known = cursorX >= 0 && cursorY >= 0;
   // An absolute move: "\e[row;colH", shortened to "\e[rowH" in the first column.
-  const std::size_t absolute = x == 0 ? (y == 0 ? 3 : 3 + Digits(y + 1)) : 4 + Digits(y + 1) + Digits(x + 1);
+  const std::size_t absolute =
+      x == 0 ? (y == 0 ? 3 : 3 + Digits(y + 1)) : 4 + Digits(y + 1) + Digits(x + 1);
   // Within the row: forward or back from the cursor, or a carriage return and forward.
   // From the wrap pending after the last column only a carriage return is sure to work.
   const bool wrapPending = cursorX == columns;
   const auto horizontal = [wrapPending](int from, int to) -> std::size_t {
     if (to == from && !wrapPending) return 0;
     const std::size_t fromStart = to == 0 ? 1 : 1 + StepCost(to);
-    return wrapPending ? fromStart : std::min(StepCost(to > from ? to - from : from - to), fromStart);
+    return wrapPending ? fromStart
+                       : std::min(StepCost(to > from ? to - from : from - to), fromStart);
   };
   std::size_t best = absolute;
   enum class Way { kAbsolute, kRow, kRewrite, kLineFeeds, kDown } way = Way::kAbsolute;
@@ -122,11 +124,13 @@ void CellDiff::MoveTo(int x, int y) {
   } else if (known && y > cursorY) {
     const int down = y - cursorY;
     // "\r\n" per row, then forward; or "\e[nB" and the step within the row.
-    if (const std::size_t cost = 2 * static_cast<std::size_t>(down) + (x == 0 ? 0 : StepCost(x)); cost < best) {
+    if (const std::size_t cost = 2 * static_cast<std::size_t>(down) + (x == 0 ? 0 : StepCost(x));
+        cost < best) {
       best = cost;
       way = Way::kLineFeeds;
     }
-    if (const std::size_t cost = StepCost(down) + horizontal(cursorX, x); cost < best && !wrapPending) {
+    if (const std::size_t cost = StepCost(down) + horizontal(cursorX, x);
+        cost < best && !wrapPending) {
       best = cost;
       way = Way::kDown;
     }
@@ -163,7 +167,8 @@ void CellDiff::MoveTo(int x, int y) {
     case Way::kRewrite:
       for (int i = cursorX; i < x; ++i) {
         const CellColours& cell = shown[rowStart + static_cast<std::size_t>(i)];
-        Put(cell.upper == cell.lower && cell.upper == background ? std::string_view(" ") : kUpperHalf);
+        Put(cell.upper == cell.lower && cell.upper == background ? std::string_view(" ")
+                                                                 : kUpperHalf);
       }
       break;
     case Way::kLineFeeds:
@@ -219,7 +224,8 @@ std::uint32_t CellDiff::Difference(const CellColours& a, const CellColours& b) c
   return std::max(distance(a.upper, b.upper), distance(a.lower, b.lower));
 }
 
-bool CellDiff::EncodeCell(std::size_t index, const CellColours& cell, std::size_t budget, bool force) {
+bool CellDiff::EncodeCell(std::size_t index, const CellColours& cell, std::size_t budget,
+                          bool force) {
   const std::size_t usedBefore = used;
   const int x = cursorX, y = cursorY;
   const std::uint32_t fg = foreground, bg = background;
@@ -286,7 +292,8 @@ std::string_view CellDiff::Encode(std::span<const CellColours> target, std::size
       const std::size_t index = (start + n) % cells;
       const CellColours& cell = target[index];
       if (shown[index] == cell) continue;
-      if (kPasses[pass].threshold > 0 && Difference(shown[index], cell) < kPasses[pass].threshold) continue;
+      if (kPasses[pass].threshold > 0 && Difference(shown[index], cell) < kPasses[pass].threshold)
+        continue;
       if (!EncodeCell(index, cell, cap, !wroteAny)) {
         start = index;
         passSent = false;

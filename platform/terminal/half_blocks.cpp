@@ -59,7 +59,8 @@ void HalfBlockScaler::BuildAxis(int sourceSize, int destinationSize, Axis& axis)
     const int begin = i * sourceSize;
     const int end = begin + sourceSize;
     for (int s = begin / destinationSize; s < sourceSize && s * destinationSize < end; ++s) {
-      const int overlap = std::min(end, (s + 1) * destinationSize) - std::max(begin, s * destinationSize);
+      const int overlap =
+          std::min(end, (s + 1) * destinationSize) - std::max(begin, s * destinationSize);
       if (overlap > 0) axis.shares.push_back({s, static_cast<std::uint32_t>(overlap)});
     }
   }

@@ -10,7 +10,9 @@ namespace {
 constexpr std::uint8_t kEscape = 0x1B;
 constexpr int kMaxParameter = 1000;
 
-TerminalKey FunctionKey(int n) { return static_cast<TerminalKey>(static_cast<int>(TerminalKey::kF1) + n - 1); }
+TerminalKey FunctionKey(int n) {
+  return static_cast<TerminalKey>(static_cast<int>(TerminalKey::kF1) + n - 1);
+}
 
 // The key of an Esc [ n ~ sequence, or kStop for none.
 TerminalKey TildeKey(int n) {
@@ -82,7 +84,8 @@ std::uint8_t ModifiersOf(int parameter) {
 
 void KeyDecoder::Emit(TerminalKey key, std::uint8_t modifiers, char character) {
   if (queueCount == static_cast<int>(queue.size())) return;
-  queue[static_cast<std::size_t>((queueHead + queueCount) % static_cast<int>(queue.size()))] = {key, character, modifiers};
+  queue[static_cast<std::size_t>((queueHead + queueCount) % static_cast<int>(queue.size()))] = {
+      key, character, modifiers};
   ++queueCount;
 }
 
@@ -162,7 +165,8 @@ void KeyDecoder::Sequence(std::uint8_t byte) {
     pendingCount = 0;
     return;
   }
-  if (pendingCount < static_cast<int>(pending.size())) pending[static_cast<std::size_t>(pendingCount++)] = byte;
+  if (pendingCount < static_cast<int>(pending.size()))
+    pending[static_cast<std::size_t>(pendingCount++)] = byte;
   if (state == State::kCsiBracket) {
     state = State::kGround;
     if (byte >= 'A' && byte <= 'E') Emit(FunctionKey(byte - 'A' + 1), 0);
@@ -204,7 +208,8 @@ void KeyDecoder::Sequence(std::uint8_t byte) {
 void KeyDecoder::FinishCsi(std::uint8_t final) {
   const std::uint8_t modifiers = ModifiersOf(parameters[1]);
   if (final == '~') {
-    if (const TerminalKey key = TildeKey(parameters[0]); key != TerminalKey::kStop) Emit(key, modifiers);
+    if (const TerminalKey key = TildeKey(parameters[0]); key != TerminalKey::kStop)
+      Emit(key, modifiers);
   } else if (final == 'Z') {
     Emit(TerminalKey::kTab, kShift);
   } else if (const TerminalKey key = LetterKey(final); key != TerminalKey::kStop) {
@@ -214,7 +219,8 @@ void KeyDecoder::FinishCsi(std::uint8_t final) {
 }
 
 std::optional<std::int64_t> KeyDecoder::Deadline() const {
-  if (state == State::kEscape || state == State::kCsi || state == State::kCsiBracket || state == State::kSs3) {
+  if (state == State::kEscape || state == State::kCsi || state == State::kCsiBracket ||
+      state == State::kSs3) {
     return lastByte + kEscWaitMicroseconds;
   }
   return std::nullopt;

@@ -13,12 +13,13 @@ constexpr std::uint8_t kExtendedPrefix = 0xE0;
 constexpr std::uint8_t kRelease = 0x80;
 
 // The layout's name of each key of TerminalKey from kEsc on.
-constexpr std::string_view kKeyNames[] = {"Esc",  "Enter", "Tab", "Backspace", "Up",  "Down", "Left",
-                                          "Right", "Home", "End", "PgUp",      "PgDn", "Ins", "Del",
-                                          "F1",   "F2",    "F3",  "F4",        "F5",  "F6",   "F7",
-                                          "F8",   "F9",    "F10", "F11",       "F12"};
+constexpr std::string_view kKeyNames[] = {
+    "Esc", "Enter", "Tab",  "Backspace", "Up",  "Down", "Left", "Right", "Home",
+    "End", "PgUp",  "PgDn", "Ins",       "Del", "F1",   "F2",   "F3",    "F4",
+    "F5",  "F6",    "F7",   "F8",        "F9",  "F10",  "F11",  "F12"};
 static_assert(std::size(kKeyNames) ==
-              static_cast<std::size_t>(static_cast<int>(TerminalKey::kF12) - static_cast<int>(TerminalKey::kEsc) + 1));
+              static_cast<std::size_t>(static_cast<int>(TerminalKey::kF12) -
+                                       static_cast<int>(TerminalKey::kEsc) + 1));
 
 void Put(KeyScanCodes& codes, const runtime::LayoutKey& key, bool release) {
   if (key.extended) codes.bytes[static_cast<std::size_t>(codes.count++)] = kExtendedPrefix;
@@ -37,8 +38,8 @@ KeyScanCodes ScanCodesOf(const KeyPress& press) {
     key = stroke.key;
     shift = stroke.shift;  // a character's Shift is the layout's
   } else if (press.key != TerminalKey::kStop) {
-    key = runtime::FindKeyByName(
-        kKeyNames[static_cast<std::size_t>(static_cast<int>(press.key) - static_cast<int>(TerminalKey::kEsc))]);
+    key = runtime::FindKeyByName(kKeyNames[static_cast<std::size_t>(
+        static_cast<int>(press.key) - static_cast<int>(TerminalKey::kEsc))]);
   }
   if (key == nullptr) return result;
 

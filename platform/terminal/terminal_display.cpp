@@ -23,7 +23,8 @@ constexpr int kDefaultRows = 24;
 ColourDepth DepthFromEnvironment(const char* colorterm) {
   if (colorterm == nullptr) return ColourDepth::kXterm256;
   const std::string_view value = colorterm;
-  return value == "truecolor" || value == "24bit" ? ColourDepth::kTrueColour : ColourDepth::kXterm256;
+  return value == "truecolor" || value == "24bit" ? ColourDepth::kTrueColour
+                                                  : ColourDepth::kXterm256;
 }
 
 TerminalDisplay::TerminalDisplay(const DisplaySettings& displaySettings)
@@ -81,9 +82,9 @@ void TerminalDisplay::Present(const runtime::Progress&, runtime::FramebufferView
   HandleSignals();
   PumpInput();
   if (!session.Entered()) return;
-  const bool changed = !havePicture ||
-                       std::memcmp(palette.data(), lastPalette.data(), lastPalette.size()) != 0 ||
-                       std::memcmp(framebuffer.data(), lastFramebuffer.data(), lastFramebuffer.size()) != 0;
+  const bool changed =
+      !havePicture || std::memcmp(palette.data(), lastPalette.data(), lastPalette.size()) != 0 ||
+      std::memcmp(framebuffer.data(), lastFramebuffer.data(), lastFramebuffer.size()) != 0;
   if (changed) {
     std::copy(palette.begin(), palette.end(), lastPalette.begin());
     std::copy(framebuffer.begin(), framebuffer.end(), lastFramebuffer.begin());
@@ -150,7 +151,9 @@ std::optional<std::uint8_t> TerminalDisplay::NextScanCode() {
 }
 
 std::int64_t TerminalDisplay::NowMicroseconds() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
 }
 
 void TerminalDisplay::SleepUntil(std::int64_t microseconds) {
@@ -161,10 +164,12 @@ void TerminalDisplay::SleepUntil(std::int64_t microseconds) {
     const std::int64_t now = NowMicroseconds();
     if (now >= microseconds) return;
     std::int64_t until = microseconds;
-    if (const std::optional<std::int64_t> escape = decoder.Deadline()) until = std::min(until, *escape);
+    if (const std::optional<std::int64_t> escape = decoder.Deadline())
+      until = std::min(until, *escape);
     // What is left of the picture (a skipped one, or changes beyond the last frame's budget)
     // goes out a frame period after the last bytes, while the program waits.
-    if (session.Entered() && havePicture && (screenStale || !diff.Complete()) && !session.Pending()) {
+    if (session.Entered() && havePicture && (screenStale || !diff.Complete()) &&
+        !session.Pending()) {
       const std::int64_t next = lastDraw + framePeriod;
       if (now >= next) {
         Draw();
@@ -173,7 +178,8 @@ void TerminalDisplay::SleepUntil(std::int64_t microseconds) {
       until = std::min(until, next);
     }
     // Rounded up to whole milliseconds: waking a little late is harmless, early would spin.
-    const int timeout = static_cast<int>(std::clamp<std::int64_t>((until - now + 999) / 1000, 0, INT_MAX));
+    const int timeout =
+        static_cast<int>(std::clamp<std::int64_t>((until - now + 999) / 1000, 0, INT_MAX));
     if (!session.IsOpen()) return;
     session.Wait(timeout);
   }

@@ -23,7 +23,8 @@ class TerminalPicture {
   const PictureLayout& Layout() const { return layout; }
 
   // The screen showing this picture, columns * rows cells row by row.
-  std::span<const CellColours> Compose(runtime::FramebufferView framebuffer, runtime::PaletteView palette);
+  std::span<const CellColours> Compose(runtime::FramebufferView framebuffer,
+                                       runtime::PaletteView palette);
   std::span<const CellColours> Screen() const { return screen; }
 
  private:

@@ -65,7 +65,8 @@ void OnCrash(int signal) {
     if (kCrashSignals[i] == signal) ::sigaction(signal, &crashPrevious[i], nullptr);
   }
   // A fault happens again on return, an abort raises again: both now reach the earlier handler.
-  if (signal != SIGSEGV && signal != SIGBUS && signal != SIGFPE && signal != SIGILL) ::raise(signal);
+  if (signal != SIGSEGV && signal != SIGBUS && signal != SIGFPE && signal != SIGILL)
+    ::raise(signal);
 }
 
 void InstallCrashHandlers(const termios& settings, int input, int output) {
@@ -75,11 +76,13 @@ void InstallCrashHandlers(const termios& settings, int input, int output) {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnCrash;
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) ::sigaction(kCrashSignals[i], &action, &crashPrevious[i]);
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+    ::sigaction(kCrashSignals[i], &action, &crashPrevious[i]);
 }
 
 void RemoveCrashHandlers() {
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) ::sigaction(kCrashSignals[i], &crashPrevious[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+    ::sigaction(kCrashSignals[i], &crashPrevious[i], nullptr);
 }
 
 bool TakeFlag(volatile std::sig_atomic_t& flag) {
@@ -89,7 +92,8 @@ bool TakeFlag(volatile std::sig_atomic_t& flag) {
 }
 
 termios RawMode(termios mode) {
-  mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  mode.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   // ISIG stays: Ctrl+C and Ctrl+Z keep their signals. Ctrl+\ would dump core without restoring
   // the terminal, so it is switched off.
@@ -167,7 +171,8 @@ void TerminalSession::Refresh() {
 
 bool TerminalSession::Size(int& columns, int& rows) const {
   winsize size{};
-  if (!IsOpen() || ::ioctl(output, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+  if (!IsOpen() || ::ioctl(output, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+    return false;
   columns = size.ws_col;
   rows = size.ws_row;
   return true;
@@ -229,7 +234,8 @@ bool TerminalSession::WriteNow(std::string_view bytes, int milliseconds) {
       failed = true;
       break;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd ready{output, POLLOUT, 0};
     ::poll(&ready, 1, static_cast<int>(left.count()));

@@ -7,11 +7,11 @@
 // crash (SIGSEGV, SIGABRT, ...) restores it before the signal takes its course.
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include <termios.h>
 
 namespace platform::terminal {
 

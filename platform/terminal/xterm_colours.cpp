@@ -28,7 +28,8 @@ double LabCurve(double t) {
 }
 
 Lab ToLab(Rgb colour) {
-  const double r = Linear(colour >> 16), g = Linear((colour >> 8) & 0xFF), b = Linear(colour & 0xFF);
+  const double r = Linear(colour >> 16), g = Linear((colour >> 8) & 0xFF),
+               b = Linear(colour & 0xFF);
   const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
   const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
   const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
@@ -60,7 +61,9 @@ Rgb XtermColour(int entry) {
     return (grey << 16) | (grey << 8) | grey;
   }
   const int cube = entry - kFirstCandidate;
-  const auto level = [](int i) { return static_cast<Rgb>(kCubeLevels[static_cast<std::size_t>(i)]); };
+  const auto level = [](int i) {
+    return static_cast<Rgb>(kCubeLevels[static_cast<std::size_t>(i)]);
+  };
   return (level(cube / 36) << 16) | (level(cube / 6 % 6) << 8) | level(cube % 6);
 }
 

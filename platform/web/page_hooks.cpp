@@ -10,6 +10,7 @@
 namespace platform::web {
 namespace {
 
+// clang-format off
 EM_JS(void, HooksReset, (), {
   window.intro.done = false;
   window.intro.frames = 0;
@@ -25,14 +26,15 @@ EM_JS(void, HooksDone, (int status), {
   window.intro.done = true;
 });
 EM_JS(void, PageShowMessage, (const char* text), { Module.introPage.showMessage(UTF8ToString(text)); });
+// clang-format on
 EM_ASYNC_JS(void, PageWaitForPlayAgain, (), { await Module.introPage.waitForPlayAgain(); });
 
 }  // namespace
 
 PageHooks::PageHooks() { HooksReset(); }
 
-void PageHooks::Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-                     std::int64_t) {
+void PageHooks::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
+                     runtime::PaletteView palette, std::int64_t) {
   ChecksumLineText line;
   FormatChecksumLine(frame, framebuffer, palette, line);
   HooksTake(line.data(), static_cast<double>(frame));

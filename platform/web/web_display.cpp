@@ -16,6 +16,7 @@ namespace {
 // A run that never waits gives the browser a turn after this long.
 constexpr std::int64_t kTurnMicroseconds = 12'000;
 
+// clang-format off
 EM_JS(void, PagePresent, (const std::uint32_t* rgba), { Module.introPage.present(rgba); });
 EM_JS(void, PageClear, (), { Module.introPage.clear(); });
 EM_JS(void, PageSetRunning, (int running), { Module.introPage.running = running != 0; });
@@ -28,6 +29,7 @@ EM_JS(int, PageNextKey, (char* code, int size), {
   stringToUTF8(key[0], code, size);
   return key[1] ? 1 : 0;
 });
+// clang-format on
 EM_ASYNC_JS(void, PageWaitFrame, (), { await Module.introPage.waitFrame(); });
 EM_ASYNC_JS(void, PageYield, (), { await Module.introPage.yieldNow(); });
 
@@ -52,7 +54,8 @@ void WebDisplay::RestoreStartMode() {
 void WebDisplay::Present(const runtime::Progress&, runtime::FramebufferView framebuffer,
                          runtime::PaletteView colours) {
   TakePageKeys();
-  const bool same = shownAny && std::equal(framebuffer.begin(), framebuffer.end(), picture.begin()) &&
+  const bool same = shownAny &&
+                    std::equal(framebuffer.begin(), framebuffer.end(), picture.begin()) &&
                     std::equal(colours.begin(), colours.end(), palette.begin());
   if (!same) {
     std::copy(framebuffer.begin(), framebuffer.end(), picture.begin());
@@ -87,7 +90,8 @@ void WebDisplay::TakePageKeys() {
     const ScanBytes scan = ScanCodesForKeyCode(code, pressed == 1);
     const auto count = static_cast<std::size_t>(scan.count);
     if (count == 0 || queueCount + count > queue.size()) continue;
-    for (std::size_t i = 0; i < count; ++i) queue[(queueHead + queueCount + i) % queue.size()] = scan.bytes[i];
+    for (std::size_t i = 0; i < count; ++i)
+      queue[(queueHead + queueCount + i) % queue.size()] = scan.bytes[i];
     queueCount += count;
   }
 }
@@ -101,7 +105,9 @@ std::optional<std::uint8_t> WebDisplay::NextScanCode() {
   return code;
 }
 
-std::int64_t WebDisplay::NowMicroseconds() { return static_cast<std::int64_t>(PageNowMicroseconds()); }
+std::int64_t WebDisplay::NowMicroseconds() {
+  return static_cast<std::int64_t>(PageNowMicroseconds());
+}
 
 void WebDisplay::SleepUntil(std::int64_t microseconds) {
   Flush();

@@ -105,7 +105,8 @@ ScanBytes ScanCodesForKeyCode(std::string_view code, bool pressed) {
   }
   if (scanCode == 0) return result;
   if (extended) result.bytes[result.count++] = kExtendedPrefix;
-  result.bytes[result.count++] = pressed ? scanCode : static_cast<std::uint8_t>(scanCode | kReleaseBit);
+  result.bytes[result.count++] =
+      pressed ? scanCode : static_cast<std::uint8_t>(scanCode | kReleaseBit);
   return result;
 }
 

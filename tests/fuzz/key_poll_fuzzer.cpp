@@ -25,7 +25,8 @@ void PollRedirectedInput(const std::uint8_t* data, std::size_t size) {
   try {
     for (;;) {
       const std::string key = runtime::PollKey(pc);
-      if (polls >= size || key.size() != 1 || static_cast<std::uint8_t>(key[0]) != data[polls]) std::abort();
+      if (polls >= size || key.size() != 1 || static_cast<std::uint8_t>(key[0]) != data[polls])
+        std::abort();
       ++polls;
     }
   } catch (const runtime::ProgramEnd&) {
@@ -44,7 +45,8 @@ void PollKeyboard(std::uint8_t mode, const std::uint8_t* data, std::size_t size)
     for (std::size_t j = i; j < i + burst && j < size; ++j) host.scanCodes.push_back(data[j]);
     const std::string key = runtime::PollKey(pc);
     if (key.size() > 2 || (key.size() == 2 && key[0] != '\0')) std::abort();
-    if (pc.keyboard.BufferedKeys() < 0 || pc.keyboard.BufferedKeys() > runtime::Keyboard::kCapacity) std::abort();
+    if (pc.keyboard.BufferedKeys() < 0 || pc.keyboard.BufferedKeys() > runtime::Keyboard::kCapacity)
+      std::abort();
     if (!host.scanCodes.empty()) std::abort();  // the poll took every byte that waited
   }
   while (!runtime::PollKey(pc).empty()) {
