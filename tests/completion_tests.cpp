@@ -23,10 +23,10 @@ TEST(Completion, ScriptParsesAndRegistersAFunctionForIntro) {
   const auto syntax = RunShell("bash -n " + ShellQuoted(kScript));
   EXPECT_EQ(syntax.status, 0) << syntax.output;
   EXPECT_EQ(syntax.output, "");
-  const auto spec = RunShell(
+  const auto registration = RunShell(
       "bash -c " + ShellQuoted("source " + ShellQuoted(kScript) + " && complete -p intro"));
-  EXPECT_EQ(spec.status, 0) << spec.output;
-  EXPECT_EQ(spec.output, "complete -F _intro intro\n");
+  EXPECT_EQ(registration.status, 0) << registration.output;
+  EXPECT_EQ(registration.output, "complete -F _intro intro\n");
 }
 
 std::vector<std::string> Lines(const std::string& text) {
