@@ -4,6 +4,7 @@
 // every step of a spark's motion is stored as a single before the next one starts.
 #include "effects/sparks.h"
 
+#include "effects/spark_disc.h"
 #include "runtime/run_error.h"
 
 namespace effects {
@@ -104,6 +105,14 @@ bool SameRecord(const Spark& a, const Spark& b) {
   return a.x == b.x && a.y == b.y && a.radius == b.radius && a.heat == b.heat;
 }
 
+// The stores of a disc the quick plot has computed, in order.
+void StoreDisc(std::uint8_t* segment, const DiscPoints& disc) {
+  for (int i = 0; i < disc.count; ++i) {
+    const DiscPoints::Point& point = disc.points[static_cast<std::size_t>(i)];
+    segment[point.offset] = point.colour;
+  }
+}
+
 }  // namespace
 
 void ClearSparks(Sparks& sparks, const Single& sparkCount) {
@@ -182,6 +191,7 @@ void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& rando
     segment[at] = static_cast<std::uint8_t>(runtime::RoundToInt16(colour));
   };
 
+  DiscPoints disc;
   // The erase: a slot's trace serves when the slot still holds the record it was drawn from
   // (a slot freed and filled again by a spawn holds another one).
   const Single erase = 0;
@@ -189,6 +199,8 @@ void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& rando
     SparkTrace& trace = traces[slot];
     if (trace.valid && SameRecord(trace.drawnFrom, s)) {
       for (std::size_t i = 0; i < trace.count; ++i) segment[trace.offsets[i]] = 0;
+    } else if (QuickDisc(s, erase, disc)) {
+      StoreDisc(segment, disc);
     } else {
       PlotDisc(s, erase, storeByte);
     }
@@ -204,6 +216,19 @@ void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& rando
     trace.drawnFrom = s;
     trace.valid = true;
     trace.count = 0;
+    if (QuickDisc(s, draw, disc)) {
+      StoreDisc(segment, disc);
+      if (disc.count <= SparkTrace::kCapacity) {
+        trace.count = static_cast<std::uint8_t>(disc.count);
+        for (int i = 0; i < disc.count; ++i) {
+          trace.offsets[static_cast<std::size_t>(i)] =
+              disc.points[static_cast<std::size_t>(i)].offset;
+        }
+      } else {
+        trace.valid = false;  // a disc larger than the intro's; its erase is computed
+      }
+      return;
+    }
     PlotDisc(s, draw, [&](const Extended& offset, const Extended& colour) {
       const std::uint16_t at = runtime::ToByteOffset(offset);
       segment[at] = static_cast<std::uint8_t>(runtime::RoundToInt16(colour));

@@ -6,6 +6,7 @@
 // place that knows which it is; everything else computes through the names declared here.
 #pragma once
 
+#include <bit>
 #include <cfloat>
 #include <concepts>
 #include <cstdint>
@@ -58,6 +59,10 @@ class Single {
 
   operator Extended() const { return numeric_detail::Widen(value); }
 
+  // The stored single itself, for the exact shortcuts that compute in the hardware's own single
+  // and double arithmetic where that is proved to give the same singles (NarrowsLikeItsValue).
+  constexpr float Stored() const { return value; }
+
  private:
   float value = 0;
 };
@@ -81,6 +86,23 @@ bool SetFloatingPointMode();
 // takes the mode and still rounds to 53 bits. StartProgram warns when it does not.
 // Implementation.
 bool ExtendedPrecisionHolds();
+
+// Whether the double `approximation`, known to lie within `ulps` units in its last place of
+// a value, rounds to the same single as that value does: true when no midpoint between two
+// singles lies that close to it and it is inside the singles' normal range (below 2^127). A
+// shortcut that computes an extended expression in double arithmetic narrows its result when
+// this holds, and evaluates the expression in extended when it does not.
+inline bool NarrowsLikeItsValue(double approximation, unsigned ulps) {
+  static_assert(FLT_EVAL_METHOD == 0, "double arithmetic is evaluated in double precision");
+  const auto bits = std::bit_cast<std::uint64_t>(approximation);
+  const auto exponent = static_cast<int>(bits >> 52 & 0x7FF) - 1023;
+  if (exponent < -126 || exponent > 126) return false;
+  // A double carries 29 bits more than a single; the singles' midpoints are where those bits
+  // read 1000...0.
+  constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 28;
+  const std::uint64_t below = bits & ((std::uint64_t{1} << 29) - 1);
+  return (below > kMidpoint ? below - kMidpoint : kMidpoint - below) > ulps;
+}
 
 // Nearest whole number, ties to even, then the range check of the target ("Overflow").
 std::int16_t RoundToInt16(Extended x, Where where = Where::current());

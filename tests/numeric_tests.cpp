@@ -3,6 +3,8 @@
 // the memo of powers and the x87 mode.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "runtime/numeric.h"
 #include "runtime/random_source.h"
 #include "runtime/run_error.h"
@@ -118,6 +120,43 @@ TEST(ToByteOffset, AcceptsTheSegmentAndWrapsNegativeOffsets) {
     } else {
       EXPECT_EQ(runtime::ToByteOffset(c.x), c.expected);
     }
+  }
+}
+
+// A double within so many units of its last place of a value rounds to the single the value
+// rounds to unless a midpoint between singles lies that close, or it is outside the singles'
+// normal range.
+TEST(NarrowsLikeItsValue, RefusesMidpointsWithinTheBoundAndTheEdgesOfTheRange) {
+  const double midpoint = 1 + 0x1p-24;  // between 1 and the next single
+  const double unit = 0x1p-52;          // of a double in [1, 2)
+  struct Case {
+    double approximation;
+    unsigned ulps;
+    bool narrows;
+  };
+  const Case cases[] = {
+      {1, 0, true},
+      {1 + 0x1p-23, 8, true},
+      {midpoint, 0, false},
+      {midpoint + unit, 1, false},
+      {midpoint - unit, 1, false},
+      {midpoint + 2 * unit, 1, true},
+      {midpoint - 2 * unit, 1, true},
+      {midpoint + 8 * unit, 8, false},
+      {midpoint - 9 * unit, 8, true},
+      {-midpoint, 1, false},
+      {-(midpoint + 2 * unit), 1, true},
+      {0x1p-126, 1, true},
+      {0x1.8p-127, 1, false},  // a denormal single
+      {0x1.8p126, 1, true},
+      {0x1p127, 1, false},
+      {0, 1, false},
+      {std::numeric_limits<double>::infinity(), 1, false},
+      {std::numeric_limits<double>::quiet_NaN(), 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hexfloat << c.approximation << " within " << c.ulps);
+    EXPECT_EQ(runtime::NarrowsLikeItsValue(c.approximation, c.ulps), c.narrows);
   }
 }
 
