@@ -2,12 +2,8 @@
 #include "platform/frame_capture.h"
 
 #include <signal.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -108,105 +104,38 @@ std::string ChecksumLog::Failure(int code) const {
   return "cannot write checksum log '" + path + "': " + std::strerror(code);
 }
 
-namespace {
-
-// A copy for another core to read: on x86 with stores that go past this core's caches, so that
-// the copy does not first have to take each line of the buffer back from the cache of the core
-// that read it last (twice the time of the copy itself, or more, across the chip).
-void CopyPast(const std::uint8_t* from, std::uint8_t* to, std::size_t size) {
-#if defined(__SSE2__)
-  if (reinterpret_cast<std::uintptr_t>(to) % 16 == 0 && size % 16 == 0) {
-    for (std::size_t i = 0; i < size; i += 16) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-    }
-    _mm_sfence();
-    return;
-  }
-#endif
-  std::memcpy(to, from, size);
-}
-
-}  // namespace
-
-void ChecksumLog::Counter::Raise(std::uint32_t newValue) {
-  value.store(newValue, std::memory_order_seq_cst);
-  if (sleeping.load(std::memory_order_seq_cst)) value.notify_one();
-}
-
-std::uint32_t ChecksumLog::Counter::AwaitChange(std::uint32_t seen) {
-  // A few times what a line or an unpaced frame takes; a paced run's frames come far apart, and
-  // the thread sleeps between them.
-  constexpr auto kSpin = std::chrono::microseconds(100);
-  const auto end = std::chrono::steady_clock::now() + kSpin;
-  for (int i = 1;; ++i) {
-    if (const std::uint32_t now = value.load(std::memory_order_acquire); now != seen) return now;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-    if (i % 64 == 0 && std::chrono::steady_clock::now() > end) break;
-  }
-  // Raise stores the value, then looks at `sleeping`; this sets `sleeping`, then looks at the
-  // value (and the wait looks again as it goes to sleep): one of them sees the other.
-  sleeping.store(true, std::memory_order_seq_cst);
-  value.wait(seen, std::memory_order_seq_cst);
-  sleeping.store(false, std::memory_order_relaxed);
-  return value.load(std::memory_order_acquire);
-}
-
 void ChecksumLog::WriteLines() {
-  std::uint32_t state = handed.value.load(std::memory_order_acquire);
-  for (std::uint32_t done = 0;;) {
-    if ((state & ~kClosed) == done) {
-      if ((state & kClosed) != 0) return;
-      state = handed.AwaitChange(state);
-      continue;
-    }
-    if (failure.load(std::memory_order_relaxed) == 0) {
-      ChecksumLineText line;
-      FormatChecksumLine(picture->frame, runtime::FramebufferView(picture->framebuffer),
-                         runtime::PaletteView(picture->palette), line);
-      std::size_t length = std::strlen(line.data());
-      line[length++] = '\n';
-      if (!file->Write(std::string_view(line.data(), length)))
-        failure.store(file->Error(), std::memory_order_relaxed);
-    }
-    written.Raise(++done);
-    state = handed.value.load(std::memory_order_acquire);
+  for (const PictureQueue::Picture* picture; (picture = queue.Next()) != nullptr;
+       queue.Release()) {
+    if (failure.load(std::memory_order_relaxed) != 0) continue;
+    ChecksumLineText line;
+    FormatChecksumLine(picture->frame, runtime::FramebufferView(picture->framebuffer),
+                       runtime::PaletteView(picture->palette), line);
+    std::size_t length = std::strlen(line.data());
+    line[length++] = '\n';
+    if (!file->Write(std::string_view(line.data(), length)))
+      failure.store(file->Error(), std::memory_order_relaxed);
   }
-}
-
-int ChecksumLog::WaitForLines() {
-  const std::uint32_t target = handed.value.load(std::memory_order_relaxed) & ~kClosed;
-  for (std::uint32_t done = written.value.load(std::memory_order_acquire); done != target;) {
-    done = written.AwaitChange(done);
-  }
-  return failure.load(std::memory_order_relaxed);
 }
 
 void ChecksumLog::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
                        runtime::PaletteView palette, std::int64_t) {
-  if (const int code = WaitForLines(); code != 0) {
+  if (const int code = failure.load(std::memory_order_relaxed); code != 0) {
     reported = true;
     throw runtime::OutputFailure(Failure(code));
   }
-  picture->frame = frame;
-  CopyPast(framebuffer.data(), picture->framebuffer, framebuffer.size());
-  std::memcpy(picture->palette, palette.data(), palette.size());
-  handed.Raise(handed.value.load(std::memory_order_relaxed) + 1);
+  queue.Push(frame, framebuffer, palette);
 }
 
 void ChecksumLog::Close() {
   if (!writer.joinable()) return;
-  handed.Raise(handed.value.load(std::memory_order_relaxed) | kClosed);
+  queue.Close();
   writer.join();
 }
 
 void ChecksumLog::Finish() {
-  const int code = WaitForLines();
   Close();
+  const int code = failure.load(std::memory_order_relaxed);
   // A failure already reported by Take has ended the run; it is not said twice.
   if (code != 0 && !reported) throw runtime::OutputFailure(Failure(code));
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/checksum_line.h"
+#include "platform/record/picture_queue.h"
 #include "platform/record/output_directory.h"
 #include "runtime/picture_sink.h"
 
@@ -45,19 +46,19 @@ class PngFrames : public runtime::PictureSink {
 // Writes "NAME CRC-OF-FRAMEBUFFER CRC-OF-PALETTE" per picture, NAME as in PngFrames without
 // ".png" and each CRC-32 as eight lower-case hexadecimal digits. The lines go to a temporary
 // file one write each, and the log takes its name only at the end of a successful run; until
-// then an older file of that name stays as it was. A picture's line is computed and written by
-// the log's own thread while the run computes the next picture, from a copy of the picture.
+// then an older file of that name stays as it was. The lines are computed and written by the
+// log's own thread from copies of the pictures (a PictureQueue), while the run goes on.
 class ChecksumLog : public runtime::PictureSink {
  public:
   // Starts the log. Empty when it cannot be written, with `reason`, a line naming the file.
   // An existing file of that name must be a regular file; it is replaced, never written into.
   static std::unique_ptr<ChecksumLog> Open(const std::string& path, std::string& reason);
   ~ChecksumLog() override;
-  // Waits for the previous picture's line, then hands this one over. Throws OutputFailure when
-  // the previous line could not be written; the run then ends at once.
+  // Hands the picture over, waiting only while the thread is every slot of the queue behind.
+  // Throws OutputFailure once an earlier line could not be written; the run then ends at once.
   void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
             std::int64_t durationMicroseconds) override;
-  // Waits for the last line; throws OutputFailure when it could not be written.
+  // Waits for the last line; throws OutputFailure when a line could not be written.
   void Finish() override;
   // Puts the complete log in place, flushed to the disk. Called after a successful run only;
   // throws OutputFailure when that fails.
@@ -66,38 +67,17 @@ class ChecksumLog : public runtime::PictureSink {
  private:
   ChecksumLog(std::string logPath, std::unique_ptr<OutputDirectory> opened, PendingFile started);
   std::string Failure(int code) const;
-  // The log's thread: a line for each picture handed over, until the log is closed.
+  // The log's thread: a line for each picture handed over, until the queue is closed.
   void WriteLines();
-  // Waits until the thread has written every line handed over; the errno of a failed one or 0.
-  int WaitForLines();
   void Close();
 
   std::string path;
   std::unique_ptr<OutputDirectory> directory;
   std::optional<PendingFile> file;
-
-  // The picture handed over, read by the thread only while `handed` is ahead of `written`.
-  struct Picture {
-    std::int64_t frame = 0;
-    alignas(64) std::uint8_t framebuffer[runtime::kFramebufferBytes];
-    std::uint8_t palette[runtime::kPaletteBytes];
-  };
-  std::unique_ptr<Picture> picture = std::make_unique<Picture>();
-  // A count that one thread raises and the other waits for a change of: the waiter spins for a
-  // short while first (in an unpaced run the other side is that close; sleeping and being woken
-  // for every picture would cost more than the line), then sleeps; raising wakes a sleeper only.
-  struct Counter {
-    std::atomic<std::uint32_t> value{0};
-    std::atomic<bool> sleeping{false};
-    void Raise(std::uint32_t newValue);
-    // Returns the value once it differs from `seen`.
-    std::uint32_t AwaitChange(std::uint32_t seen);
-  };
-  static constexpr std::uint32_t kClosed = 1u << 31;
-  Counter handed;               // pictures handed over, with kClosed once closed
-  Counter written;              // lines done (written, or dropped after a failure)
-  std::atomic<int> failure{0};  // the errno of the first failed line
-  bool reported = false;        // whether Take has thrown it
+  PictureQueue queue;
+  // The errno of the first failed line, set by the thread, which drops the lines after it.
+  alignas(64) std::atomic<int> failure{0};
+  bool reported = false;  // whether Take has thrown it
   std::thread writer;
 };
 
