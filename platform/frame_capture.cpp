@@ -105,8 +105,7 @@ std::string ChecksumLog::Failure(int code) const {
 }
 
 void ChecksumLog::WriteLines() {
-  for (const PictureQueue::Picture* picture; (picture = queue.Next()) != nullptr;
-       queue.Release()) {
+  for (const PictureQueue::Picture* picture; (picture = queue.Next()) != nullptr; queue.Release()) {
     if (failure.load(std::memory_order_relaxed) != 0) continue;
     ChecksumLineText line;
     FormatChecksumLine(picture->frame, runtime::FramebufferView(picture->framebuffer),

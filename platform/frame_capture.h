@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "platform/checksum_line.h"
-#include "platform/record/picture_queue.h"
 #include "platform/record/output_directory.h"
+#include "platform/record/picture_queue.h"
 #include "runtime/picture_sink.h"
 
 namespace platform {

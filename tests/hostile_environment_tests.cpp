@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/record/picture_queue.h"
 #include "tests/run_helpers.h"
 #include "tests/test_files.h"
 
@@ -280,13 +281,14 @@ TEST(FullDisk, TheChecksumLogEndsTheRunAtOnceAndLeavesTheOldLog) {
       << "said once";
   EXPECT_EQ(EntryNames(root / "disk.after"), std::vector<std::string>{"log.txt"});
   EXPECT_EQ(ReadContents(root / "disk.after/log.txt"), "the old log\n");
-  // The run stopped at the picture after the first line that did not fit (a line is written
-  // while the next picture is computed, and its failure is seen when that picture is handed
-  // over): the title's line is 24 bytes, each frame's 29, and the frames sink took each picture
-  // just before the log did.
-  const int failed = static_cast<int>(EntryNames(root / "frames").size()) - 2;
-  EXPECT_LE(24 + 29 * (failed - 1), 4096) << failed;
-  EXPECT_GT(24 + 29 * failed, 4096) << failed;
+  // The run stopped soon after the first line that did not fit: the lines are written while
+  // the run goes on, at most a queue of pictures behind it, and a failure is seen when the
+  // next picture is handed over. The title's line is 24 bytes, each frame's 29, and the frames
+  // sink took each picture just before the log did.
+  const int last = static_cast<int>(EntryNames(root / "frames").size()) - 2;
+  const int slots = static_cast<int>(platform::PictureQueue::kSlots);
+  EXPECT_LE(24 + 29 * (last - slots), 4096) << last;
+  EXPECT_GT(24 + 29 * last, 4096) << last;
 }
 
 TEST(FullDisk, FramesEndTheRunWithThePathAndLeaveNothingHalfWritten) {

@@ -37,19 +37,19 @@ class PictureQueue {
   void Close();
 
   // The other thread's side. Next returns the oldest picture not yet released, waiting for one
-  // (spinning briefly, then asleep); null once the queue is closed and empty.
+  // (spinning briefly, then asleep); null once the queue is closed and empty. Each picture it
+  // returns is released before Next is called again.
   const Picture* Next();
-  // Whether a picture is waiting after the one Next returned.
-  bool MoreWaiting() const;
   // Done with the picture Next returned: its slot is free again.
   void Release();
 
  private:
-  // A count that one side raises and the other waits for a change of, with the waiter's
-  // "asleep" flag on the same cache line, which the raiser owns anyway after its store.
+  // A count that one side raises and the other waits for a change of, and the waiter's flag
+  // that it sleeps: on a line of its own, which the raiser reads from its own cache while the
+  // waiter spins on the count.
   struct alignas(64) Counter {
     std::atomic<std::uint32_t> value{0};
-    std::atomic<std::uint32_t> asleep{0};
+    alignas(64) std::atomic<std::uint32_t> asleep{0};
   };
   void Raise(Counter& counter, std::uint32_t value);
   // Returns the counter's value once it differs from `seen`.
@@ -62,10 +62,10 @@ class PictureQueue {
   Counter released;  // pictures the other thread is done with
   // Each side's own copy of the count it reads from the other, refreshed only when it would
   // have to wait by it, so that the hot path reads no cache line the other side writes.
-  alignas(64) std::uint32_t pushing = 0;     // the run's: pictures pushed
-  std::uint32_t releasedSeen = 0;            // the run's: `released` as last read
-  alignas(64) std::uint32_t taking = 0;      // the other thread's: pictures released
-  std::uint32_t pushedSeen = 0;              // the other thread's: `pushed` as last read
+  alignas(64) std::uint32_t pushing = 0;  // the run's: pictures pushed
+  std::uint32_t releasedSeen = 0;         // the run's: `released` as last read
+  alignas(64) std::uint32_t taking = 0;   // the other thread's: pictures released
+  std::uint32_t pushedSeen = 0;           // the other thread's: `pushed` as last read
 };
 
 }  // namespace platform
