@@ -72,7 +72,7 @@ PictureQueue::Handoff PictureQueue::Best() {
 }
 
 PictureQueue::PictureQueue(Handoff chosen)
-    : handoff(chosen), slots(std::make_unique<Picture[]>(kSlots)) {}
+    : handoff(chosen), slots(std::make_unique_for_overwrite<Picture[]>(kSlots)) {}
 
 // The raiser stores the count, then reads `asleep`; a waiter going to sleep sets `asleep`, then
 // reads the count, and the futex reads it once more as it puts the waiter to sleep. With a full

@@ -18,7 +18,7 @@ class PictureQueue {
     alignas(64) std::uint8_t framebuffer[runtime::kFramebufferBytes];
     std::uint8_t palette[runtime::kPaletteBytes];
   };
-  static constexpr std::uint32_t kSlots = 4;
+  static constexpr std::uint32_t kSlots = 8;
 
   // How a side that goes to sleep makes sure that the other side's next change wakes it. With
   // kAsymmetric, the side that changes a count (the run, for every picture) orders nothing but
