@@ -20,6 +20,22 @@ namespace numeric_detail {
 void RaiseOverflow(Where where) { RaiseRunError(kOverflow, where); }
 }  // namespace numeric_detail
 
+bool HardwareArithmeticHolds() {
+  // Read through volatile so that the operations run at run time, in the current mode.
+  volatile double one = 1;
+  volatile double tie = 0x1p-53;         // half a unit of 1's last place: to even, down
+  volatile double aboveTie = 0x1.8p-53;  // more than half: up, and down below zero
+  volatile double smallest = 0x1p-1022;  // the smallest normal double
+  volatile float smallestSingle = 0x1p-126f;
+  volatile double denormal = 0x1p-1074;
+  const bool nearest =
+      one + tie == 1 && one + aboveTie == 1 + 0x1p-52 && -one - aboveTie == -(1 + 0x1p-52);
+  // Compared with zero: a processor that reads denormals as zero would read a denormal
+  // constant so too.
+  const bool denormals = smallest * 0.5 != 0 && smallestSingle * 0.5f != 0 && denormal * 2 != 0;
+  return nearest && denormals;
+}
+
 Extended SineReal(Extended x, Where where) {
   const Extended limit = Extended(1 << 30) * 2;  // 2^31
   if (!(AbsReal(x) <= limit)) RaiseRunError(kIllegalFunctionCall, where);

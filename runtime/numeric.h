@@ -104,6 +104,12 @@ inline bool NarrowsLikeItsValue(double approximation, unsigned ulps) {
   return (below > kMidpoint ? below - kMidpoint : kMidpoint - below) > ulps;
 }
 
+// Whether the processor's own single and double arithmetic rounds to nearest, ties to even,
+// and keeps denormals, as the shortcuts that compute in it take for granted (a library that
+// sets flush-to-zero, or another rounding direction, would change their results). StartProgram
+// warns when it does not.
+bool HardwareArithmeticHolds();
+
 // Nearest whole number, ties to even, then the range check of the target ("Overflow").
 std::int16_t RoundToInt16(Extended x, Where where = Where::current());
 std::int32_t RoundToInt32(Extended x, Where where = Where::current());

@@ -152,6 +152,11 @@ int StartProgram(Host& host, const Settings& settings, void (*runIntro)(Pc&)) {
         "intro: warning: the x87 unit computes with less than 64-bit precision (an emulator?); "
         "the pictures may differ from the original\n");
   }
+  if (!HardwareArithmeticHolds()) {
+    host.WriteStandardError(
+        "intro: warning: the processor's single and double arithmetic does not round to nearest "
+        "or loses denormals; the pictures may differ from the original\n");
+  }
   pc.inputIsConsole = host.StandardInputIsConsole();
   pc.outputIsConsole = host.StandardOutputIsConsole();
   return FinishSinks(pc, RunToTheEnd(pc, runIntro));

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "runtime/numeric.h"
 #include "runtime/random_source.h"
@@ -321,6 +324,33 @@ TEST(FloatingPointMode, ThePrecisionProbeNoticesAUnitThatRoundsToDouble) {
   EXPECT_TRUE(runtime::ExtendedPrecisionHolds());
 #else
   GTEST_SKIP() << "the arithmetic is not done by the x87 unit";
+#endif
+}
+
+// The probe of the processor's own arithmetic notices flush-to-zero, denormals read as zero and
+// another rounding direction, each set in the SSE control register for the moment.
+TEST(FloatingPointMode, TheHardwareProbeNoticesFlushingAndOtherRoundings) {
+#if defined(__SSE2__)
+  ASSERT_TRUE(runtime::HardwareArithmeticHolds());
+  const unsigned original = _mm_getcsr();
+  struct Case {
+    const char* what;
+    unsigned bits;
+  };
+  const Case cases[] = {{"flush to zero", 0x8000},
+                        {"denormals are zero", 0x0040},
+                        {"toward zero", 0x6000},
+                        {"upward", 0x4000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    _mm_setcsr(original | c.bits);
+    const bool holds = runtime::HardwareArithmeticHolds();
+    _mm_setcsr(original);
+    EXPECT_FALSE(holds);
+  }
+  EXPECT_TRUE(runtime::HardwareArithmeticHolds());
+#else
+  GTEST_SKIP() << "the test sets the SSE control register";
 #endif
 }
 
