@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
-#if !defined(__EMSCRIPTEN__)
+#if defined(INTRO_HAVE_ISAL)
+#include <isa-l/crc.h>
+#elif !defined(__EMSCRIPTEN__)
 #include <zlib.h>
 #endif
 
@@ -35,7 +37,9 @@ std::uint32_t TableCrc32(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
-#if defined(__EMSCRIPTEN__)
+#if defined(INTRO_HAVE_ISAL)
+  return crc32_gzip_refl(0, bytes.data(), bytes.size());
+#elif defined(__EMSCRIPTEN__)
   return TableCrc32(bytes);
 #else
   return static_cast<std::uint32_t>(

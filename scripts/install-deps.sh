@@ -15,6 +15,9 @@ packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libfreetype-de
           libswscale-dev man-db desktop-file-utils libx11-dev "$@")
 # MPFR is the reference the tests of the software extended type compare with.
 packages+=(libmpfr-dev)
+# ISA-L's CRC-32 for the checksum log; the build takes zlib's where it is missing. (Not for
+# arm64: Debian's libisal2 cannot be installed beside the native one.)
+packages+=(libisal-dev)
 if $cross; then
   packages+=(g++-aarch64-linux-gnu g++-riscv64-linux-gnu qemu-user googletest)
   for p in libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev libgif-dev \

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdio>
@@ -174,22 +175,38 @@ TEST(ChecksumLog, OneLinePerPictureNamedLikeItsFile) {
             "frame-0007 7dc291ab f5a0f415");
 }
 
-// The web build's table CRC against zlib's: the check value, every length up to a few words
-// (the table's byte order and the final inversion), and whole pictures.
-TEST(ChecksumLog, TableCrcIsZlibsCrc) {
+// The log's CRC (ISA-L's where the build has it) and the web build's table CRC against zlib's:
+// the check value, every length up to a few of ISA-L's folding blocks at each alignment in a
+// word (its head, tail and block paths; the table's byte order and the final inversion), and
+// whole pictures.
+TEST(ChecksumLog, BothCrcsAreZlibsCrc) {
+  const auto zlib = [](std::span<const std::uint8_t> bytes) {
+    return static_cast<std::uint32_t>(
+        ::crc32(::crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+  };
   const std::string check = "123456789";
   const auto checkBytes =
       std::span(reinterpret_cast<const std::uint8_t*>(check.data()), check.size());
   EXPECT_EQ(platform::TableCrc32(checkBytes), 0xCBF43926u);
+  EXPECT_EQ(platform::Crc32(checkBytes), 0xCBF43926u);
   EXPECT_EQ(platform::TableCrc32({}), 0u);
+  EXPECT_EQ(platform::Crc32({}), 0u);
   const Picture picture = TestPicture();
-  for (std::size_t length = 0; length <= 17; ++length) {
-    SCOPED_TRACE(length);
-    const auto bytes = std::span<const std::uint8_t>(picture.framebuffer).subspan(1000, length);
-    EXPECT_EQ(platform::TableCrc32(bytes), platform::Crc32(bytes));
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (std::size_t length = 0; length <= 300; ++length) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << ", length " << length);
+      const auto bytes =
+          std::span<const std::uint8_t>(picture.framebuffer).subspan(1000 + offset, length);
+      ASSERT_EQ(platform::Crc32(bytes), zlib(bytes));
+      ASSERT_EQ(platform::TableCrc32(bytes), zlib(bytes));
+    }
   }
-  EXPECT_EQ(platform::TableCrc32(picture.framebuffer), platform::Crc32(picture.framebuffer));
-  EXPECT_EQ(platform::TableCrc32(picture.palette), platform::Crc32(picture.palette));
+  for (const std::span<const std::uint8_t> whole :
+       {std::span<const std::uint8_t>(picture.framebuffer),
+        std::span<const std::uint8_t>(picture.palette)}) {
+    EXPECT_EQ(platform::Crc32(whole), zlib(whole));
+    EXPECT_EQ(platform::TableCrc32(whole), zlib(whole));
+  }
 }
 
 }  // namespace
