@@ -107,20 +107,19 @@ std::uint32_t PictureQueue::AwaitChange(Counter& counter, std::uint32_t seen) {
 #endif
     if (i % 64 == 0 && std::chrono::steady_clock::now() > end) break;
   }
-  for (;;) {
-    counter.asleep.store(1, std::memory_order_relaxed);
-    if (handoff == Handoff::kAsymmetric) {
-      Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
-    } else {
-      std::atomic_thread_fence(std::memory_order_seq_cst);
-    }
-    const std::uint32_t now = counter.value.load(std::memory_order_acquire);
-    if (now != seen) {
-      counter.asleep.store(0, std::memory_order_relaxed);
-      return now;
-    }
-    FutexWait(counter.value, seen);  // returns at once if the count has moved since
+  counter.asleep.store(1, std::memory_order_relaxed);
+  if (handoff == Handoff::kAsymmetric) {
+    Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
+  } else {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
   }
+  // From here on every raise sees `asleep` and wakes; the futex returns at once if the count
+  // has moved since it was read, and a wake-up without a change sleeps again.
+  std::uint32_t now;
+  while ((now = counter.value.load(std::memory_order_acquire)) == seen)
+    FutexWait(counter.value, seen);
+  counter.asleep.store(0, std::memory_order_relaxed);
+  return now;
 }
 
 void PictureQueue::Push(std::int64_t frame, runtime::FramebufferView framebuffer,
