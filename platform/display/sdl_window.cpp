@@ -20,6 +20,7 @@
 
 #include "platform/dac_colour.h"
 #include "platform/display/capture_hooks.h"
+#include "platform/display/scan_code_queue.h"
 #include "platform/display/sdl_keymap.h"
 #include "platform/display/window_hotkeys.h"
 #include "platform/display/window_scaler.h"
@@ -30,10 +31,6 @@ namespace {
 
 constexpr int kWidth = runtime::kScreenWidth;
 constexpr int kHeight = runtime::kScreenHeight;
-// Bytes waiting for the PC to read them; far more than a frame's worth of typing. A key event
-// that does not fit is dropped whole, as a full keyboard controller would lose it.
-constexpr std::size_t kQueueCapacity = 256;
-
 // No window is drawn into larger than this on a side, nor larger than the largest display: a
 // window made huge (32767 pixels a side) makes the GL renderers allocate and draw beyond what
 // they can, and crash; a 4096x4096 one on a smaller screen costs every frame for nothing.
@@ -185,9 +182,9 @@ struct SdlWindow::Impl {
   bool redrawWanted = false;
   std::array<std::uint32_t, 256> argb{};
 
-  std::array<std::uint8_t, kQueueCapacity> queue{};
-  std::size_t queueHead = 0;
-  std::size_t queueCount = 0;
+  // Bytes waiting for the PC to read them; far more than a frame's worth of typing. A key event
+  // that does not fit is dropped whole, as a full keyboard controller would lose it.
+  ScanCodeQueue keys;
 
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
@@ -462,11 +459,7 @@ std::int64_t SdlWindow::Impl::Now() const {
 }
 
 void SdlWindow::Impl::Queue(const ScanBytes& scan) {
-  const std::size_t count = static_cast<std::size_t>(scan.count);
-  if (count == 0 || queueCount + count > queue.size()) return;
-  for (std::size_t i = 0; i < count; ++i)
-    queue[(queueHead + queueCount + i) % queue.size()] = scan.bytes[i];
-  queueCount += count;
+  keys.PushKey(scan.bytes.data(), static_cast<std::size_t>(scan.count));
 }
 
 void SdlWindow::Impl::HandleEvent(const SDL_Event& event) {
@@ -691,13 +684,7 @@ void SdlWindow::Present(const runtime::Progress& progress, runtime::FramebufferV
   impl->Draw();
 }
 
-std::optional<std::uint8_t> SdlWindow::NextScanCode() {
-  if (impl->queueCount == 0) return std::nullopt;
-  const std::uint8_t code = impl->queue[impl->queueHead];
-  impl->queueHead = (impl->queueHead + 1) % impl->queue.size();
-  --impl->queueCount;
-  return code;
-}
+std::optional<std::uint8_t> SdlWindow::NextScanCode() { return impl->keys.Pop(); }
 
 std::int64_t SdlWindow::NowMicroseconds() { return impl->Now(); }
 
@@ -708,7 +695,7 @@ void SdlWindow::SleepUntil(std::int64_t microseconds) {
   }
   for (;;) {
     if (impl->redrawWanted) impl->Draw();
-    if (impl->queueCount > 0 || impl->quitRequested || impl->Lost()) return;
+    if (!impl->keys.Empty() || impl->quitRequested || impl->Lost()) return;
     const std::int64_t remaining = microseconds - NowMicroseconds();
     if (remaining <= 0) return;
     // Rounded up to whole milliseconds: waking a little late is harmless, early would spin.

@@ -110,13 +110,6 @@ void TerminalDisplay::Draw() {
   if (!bytes.empty()) session.Write(bytes);
 }
 
-void TerminalDisplay::Queue(const std::uint8_t* bytes, int count) {
-  const auto n = static_cast<std::size_t>(count);
-  if (n == 0 || queueCount + n > queue.size()) return;  // a key that does not fit is lost whole
-  for (std::size_t i = 0; i < n; ++i) queue[(queueHead + queueCount + i) % queue.size()] = bytes[i];
-  queueCount += n;
-}
-
 void TerminalDisplay::PumpInput() {
   if (!session.IsOpen()) return;
   std::array<std::uint8_t, 64> bytes{};
@@ -137,17 +130,13 @@ void TerminalDisplay::PumpInput() {
       continue;
     }
     const KeyScanCodes codes = ScanCodesOf(*press);
-    Queue(codes.bytes.data(), codes.count);
+    keys.PushKey(codes.bytes.data(), static_cast<std::size_t>(codes.count));
   }
 }
 
 std::optional<std::uint8_t> TerminalDisplay::NextScanCode() {
-  if (queueCount == 0) PumpInput();
-  if (queueCount == 0) return std::nullopt;
-  const std::uint8_t code = queue[queueHead];
-  queueHead = (queueHead + 1) % queue.size();
-  --queueCount;
-  return code;
+  if (keys.Empty()) PumpInput();
+  return keys.Pop();
 }
 
 std::int64_t TerminalDisplay::NowMicroseconds() {
@@ -160,7 +149,7 @@ void TerminalDisplay::SleepUntil(std::int64_t microseconds) {
   for (;;) {
     HandleSignals();
     PumpInput();
-    if (queueCount > 0 || CloseRequested()) return;
+    if (!keys.Empty() || CloseRequested()) return;
     const std::int64_t now = NowMicroseconds();
     if (now >= microseconds) return;
     std::int64_t until = microseconds;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/display/scan_code_queue.h"
 #include "platform/terminal/cell_diff.h"
 #include "platform/terminal/half_blocks.h"
 #include "platform/terminal/key_decoder.h"
@@ -63,7 +64,6 @@ class TerminalDisplay : public Display {
   void Draw();
   void UpdateLayout(bool forceRedraw);
   void PumpInput();
-  void Queue(const std::uint8_t* bytes, int count);
 
   DisplaySettings settings;
   TerminalSession session;
@@ -82,9 +82,7 @@ class TerminalDisplay : public Display {
   std::int64_t skippedFrames = 0;
   bool stopRequested = false;
 
-  std::array<std::uint8_t, 256> queue{};
-  std::size_t queueHead = 0;
-  std::size_t queueCount = 0;
+  ScanCodeQueue keys;  // scan codes decoded from the terminal's input, waiting for the PC
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 

@@ -88,21 +88,13 @@ void WebDisplay::TakePageKeys() {
   char code[32];
   for (int pressed; (pressed = PageNextKey(code, sizeof code)) >= 0;) {
     const ScanBytes scan = ScanCodesForKeyCode(code, pressed == 1);
-    const auto count = static_cast<std::size_t>(scan.count);
-    if (count == 0 || queueCount + count > queue.size()) continue;
-    for (std::size_t i = 0; i < count; ++i)
-      queue[(queueHead + queueCount + i) % queue.size()] = scan.bytes[i];
-    queueCount += count;
+    keys.PushKey(scan.bytes.data(), static_cast<std::size_t>(scan.count));
   }
 }
 
 std::optional<std::uint8_t> WebDisplay::NextScanCode() {
   TakePageKeys();
-  if (queueCount == 0) return std::nullopt;
-  const std::uint8_t code = queue[queueHead];
-  queueHead = (queueHead + 1) % queue.size();
-  --queueCount;
-  return code;
+  return keys.Pop();
 }
 
 std::int64_t WebDisplay::NowMicroseconds() {
@@ -113,7 +105,7 @@ void WebDisplay::SleepUntil(std::int64_t microseconds) {
   Flush();
   for (;;) {
     TakePageKeys();
-    if (queueCount > 0 || NowMicroseconds() >= microseconds) break;
+    if (!keys.Empty() || NowMicroseconds() >= microseconds) break;
     PageWaitFrame();
   }
   lastTurn = NowMicroseconds();

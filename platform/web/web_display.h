@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/display/display.h"
+#include "platform/display/scan_code_queue.h"
 
 namespace platform::web {
 
@@ -50,9 +51,7 @@ class WebDisplay : public Display {
   std::int64_t lastTurn = 0;  // when the browser last had a turn
 
   // Scan code bytes waiting for the PC; a key event that does not fit is dropped whole.
-  std::array<std::uint8_t, 256> queue{};
-  std::size_t queueHead = 0;
-  std::size_t queueCount = 0;
+  ScanCodeQueue keys;
 };
 
 }  // namespace platform::web
