@@ -106,10 +106,11 @@ bool SameRecord(const Spark& a, const Spark& b) {
 }
 
 // The stores of a disc the quick plot has computed, in order.
-void StoreDisc(std::uint8_t* segment, const DiscPoints& disc) {
+void StoreDisc(runtime::Screen& screen, const DiscPoints& disc) {
   for (int i = 0; i < disc.count; ++i) {
     const DiscPoints::Point& point = disc.points[static_cast<std::size_t>(i)];
-    segment[point.offset] = point.colour;
+    screen.segment[point.offset] = point.colour;
+    screen.changed.Mark(point.offset);
   }
 }
 
@@ -186,9 +187,10 @@ void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& rando
                            const Single& sparkCount, const Single& gravity, SparkTraces& traces) {
   SpawnFountainSparks(random, sparks, sparkCount);
   std::uint8_t* const segment = screen.segment.data();
-  const auto storeByte = [segment](const Extended& offset, const Extended& colour) {
+  const auto storeByte = [&screen, segment](const Extended& offset, const Extended& colour) {
     const std::uint16_t at = runtime::ToByteOffset(offset);
     segment[at] = static_cast<std::uint8_t>(runtime::RoundToInt16(colour));
+    screen.changed.Mark(at);
   };
 
   DiscPoints disc;
@@ -198,9 +200,12 @@ void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& rando
   ForEachLiveSpark(sparks, sparkCount, [&](const Spark& s, std::size_t slot) {
     SparkTrace& trace = traces[slot];
     if (trace.valid && SameRecord(trace.drawnFrom, s)) {
-      for (std::size_t i = 0; i < trace.count; ++i) segment[trace.offsets[i]] = 0;
+      for (std::size_t i = 0; i < trace.count; ++i) {
+        segment[trace.offsets[i]] = 0;
+        screen.changed.Mark(trace.offsets[i]);
+      }
     } else if (QuickDisc(s, erase, disc)) {
-      StoreDisc(segment, disc);
+      StoreDisc(screen, disc);
     } else {
       PlotDisc(s, erase, storeByte);
     }
@@ -217,7 +222,7 @@ void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& rando
     trace.valid = true;
     trace.count = 0;
     if (QuickDisc(s, draw, disc)) {
-      StoreDisc(segment, disc);
+      StoreDisc(screen, disc);
       if (disc.count <= SparkTrace::kCapacity) {
         trace.count = static_cast<std::uint8_t>(disc.count);
         for (int i = 0; i < disc.count; ++i) {
@@ -232,6 +237,7 @@ void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& rando
     PlotDisc(s, draw, [&](const Extended& offset, const Extended& colour) {
       const std::uint16_t at = runtime::ToByteOffset(offset);
       segment[at] = static_cast<std::uint8_t>(runtime::RoundToInt16(colour));
+      screen.changed.Mark(at);
       if (trace.count < SparkTrace::kCapacity) {
         trace.offsets[trace.count++] = at;
       } else {

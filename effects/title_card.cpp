@@ -77,6 +77,10 @@ bool DrawRingFromTable(runtime::Screen& screen, const Single& i, const Rings& ri
         segment[(cy + dy) * 320 + cx + dx] = colour;
     }
   }
+  for (int dy = -radius; dy <= radius; ++dy) {
+    screen.changed.MarkRange(static_cast<std::size_t>((cy + dy) * 320 + cx - radius),
+                             static_cast<std::size_t>(2 * radius + 1));
+  }
   return true;
 }
 

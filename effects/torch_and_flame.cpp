@@ -106,14 +106,23 @@ void SpreadFlameFromTable(runtime::Screen& screen, const FlameAndTorchTables& ta
     const std::uint8_t* below = segment + (y + 1) * 320;
     std::uint8_t* row = segment + y * 320;
     for (int x = 150; x <= 170; ++x) row[x] = tables.spread[below[x - 1] + below[x] + below[x + 1]];
+    screen.changed.MarkRange(static_cast<std::size_t>(y * 320 + 150), 21);
   }
 }
 
 void DrawTorchFromTable(runtime::Screen& screen, const FlameAndTorchTables& tables) {
   std::uint8_t* const segment = screen.segment.data();
   const std::uint8_t* colours = tables.torch.data();
-  for (int y = 105; y <= 199; ++y) std::copy_n(colours + 5, 21, segment + y * 320 + 150);  // body
-  for (int y = 101; y <= 104; ++y) std::copy_n(colours, 31, segment + y * 320 + 145);      // rim
+  // Only the rows a spark has flown over differ from the torch; only they are stored and marked.
+  const auto paint = [&screen, segment](const std::uint8_t* from, int count, int y, int x) {
+    std::uint8_t* to = segment + y * 320 + x;
+    if (std::equal(from, from + count, to)) return;
+    std::copy_n(from, count, to);
+    screen.changed.MarkRange(static_cast<std::size_t>(y * 320 + x),
+                             static_cast<std::size_t>(count));
+  };
+  for (int y = 105; y <= 199; ++y) paint(colours + 5, 21, y, 150);  // body
+  for (int y = 101; y <= 104; ++y) paint(colours, 31, y, 145);      // rim
 }
 
 }  // namespace effects

@@ -49,9 +49,7 @@ void Pc::Present(Moment moment) {
     ReleaseTitleCard();
     titleShownAt = host.NowMicroseconds();
   } else if (moment == Moment::kKeyPoll) {
-    const std::int64_t duration = FrameDuration(framesPolled);
-    for (PictureSink* sink : settings.sinks)
-      sink->Take(framesPolled, screen.Framebuffer(), screen.Palette(), duration);
+    HandOver(framesPolled, FrameDuration(framesPolled));
   }
   Progress progress;
   progress.moment = moment;
@@ -64,8 +62,15 @@ void Pc::ReleaseTitleCard() {
   if (titleShownAt < 0) return;
   const std::int64_t duration = host.NowMicroseconds() - titleShownAt;
   titleShownAt = -1;
-  for (PictureSink* sink : settings.sinks)
-    sink->Take(0, screen.Framebuffer(), screen.Palette(), duration);
+  HandOver(0, duration);
+}
+
+void Pc::HandOver(std::int64_t frame, std::int64_t duration) {
+  for (PictureSink* sink : settings.sinks) {
+    sink->NoteChangedLines(screen.changed);
+    sink->Take(frame, screen.Framebuffer(), screen.Palette(), duration);
+  }
+  screen.changed.Clear();
 }
 
 std::int64_t Pc::FrameDuration(std::int64_t frame) const {

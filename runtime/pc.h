@@ -76,6 +76,8 @@ class Pc {
 
  private:
   void DrainScanCodes();
+  // Gives the picture on the screen to every sink, with the lines written since the last one.
+  void HandOver(std::int64_t frame, std::int64_t duration);
 
   std::int64_t startMicroseconds = 0;
   std::int64_t titleShownAt = -1;  // host time the held title card was shown; -1: none held

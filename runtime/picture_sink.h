@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "runtime/changed_lines.h"
 #include "runtime/vga.h"
 
 namespace runtime {
@@ -27,6 +28,10 @@ class PictureSink {
   // kept.
   virtual void Take(std::int64_t frame, FramebufferView framebuffer, PaletteView palette,
                     std::int64_t durationMicroseconds) = 0;
+  // Called by the PC just before each Take: the lines of the segment written since the picture
+  // it handed over before. A sink that keeps something per line redoes only these for the Take
+  // that follows; a picture handed over without them is new in every line.
+  virtual void NoteChangedLines(const ChangedLines& /*lines*/) {}
   // Called once when the run ends, on every path (normal end, run-time error, stop request, a
   // failed output), after the last Take. Throws OutputFailure when what was kept cannot be
   // completed.

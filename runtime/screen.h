@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "runtime/changed_lines.h"
 #include "runtime/host.h"
 #include "runtime/numeric.h"
 #include "runtime/text_screen.h"
@@ -32,7 +33,9 @@ class Screen {
   // The per-pixel path. The offset arrives as an extended value and is converted by
   // ToByteOffset; the value is rounded to an Int16 of which the low 8 bits are stored.
   void StoreByte(Extended offset, Extended value, Where where = Where::current()) {
-    segment[ToByteOffset(offset, where)] = static_cast<std::uint8_t>(RoundToInt16(value, where));
+    const std::uint16_t at = ToByteOffset(offset, where);
+    segment[at] = static_cast<std::uint8_t>(RoundToInt16(value, where));
+    changed.Mark(at);
   }
   Single LoadByte(Extended offset, Where where = Where::current()) const {
     return segment[ToByteOffset(offset, where)];
@@ -56,7 +59,10 @@ class Screen {
 
   Host& host;
   // The video segment A000h: 64,000 visible bytes, then 1,536 that exist but are not shown.
+  // Whatever stores into it marks the lines it stores into in `changed`.
   std::array<std::uint8_t, kSegmentBytes> segment{};
+  // The lines written since the PC last handed the picture to its sinks.
+  ChangedLines changed;
   std::array<std::uint8_t, kPaletteBytes> palette{};
   bool graphicsMode = false;
   std::uint8_t background = 0;

@@ -4,6 +4,7 @@
 #include "runtime/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "runtime/run_error.h"
@@ -21,9 +22,16 @@ void DrawGlyph(Screen& screen, std::uint8_t code) {
   const std::size_t cell = kTextRowBytes * (text.row - 1u) + kCellSize * (text.column - 1u);
   const std::uint8_t* glyph = &kFont8x8[code * std::size_t{kCellSize}];
   for (int y = 0; y < kCellSize; ++y) {
-    std::uint8_t* pixel = &screen.segment[cell + static_cast<std::size_t>(y) * kScreenWidth];
+    const std::size_t at = cell + static_cast<std::size_t>(y) * kScreenWidth;
+    std::array<std::uint8_t, kCellSize> pixels;
     const unsigned bits = glyph[y];
-    for (int x = 0; x < kCellSize; ++x) pixel[x] = (bits & (0x80u >> x)) != 0 ? text.colour : 0;
+    for (int x = 0; x < kCellSize; ++x) pixels[x] = (bits & (0x80u >> x)) != 0 ? text.colour : 0;
+    // The scroller redraws every cell of its lines each frame, most of them as they were: only
+    // a row that differs is stored and marked as written.
+    std::uint8_t* row = &screen.segment[at];
+    if (std::memcmp(row, pixels.data(), kCellSize) == 0) continue;
+    std::memcpy(row, pixels.data(), kCellSize);
+    screen.changed.MarkRange(at, kCellSize);
   }
 }
 
@@ -35,6 +43,7 @@ void ScrollTextArea(Screen& screen) {
   const std::size_t moved = kTextRowBytes * static_cast<std::size_t>(text.bottom - text.top);
   std::memmove(first, first + kTextRowBytes, moved);
   std::fill_n(first + moved, kTextRowBytes, std::uint8_t{0});
+  screen.changed.MarkRange(kTextRowBytes * (text.top - 1u), moved + kTextRowBytes);
 }
 
 // Column 1 of the next row; from row 25 or the last row of the scrolling area, the area
