@@ -105,12 +105,29 @@ bool SameRecord(const Spark& a, const Spark& b) {
   return a.x == b.x && a.y == b.y && a.radius == b.radius && a.heat == b.heat;
 }
 
+// Marks the lines of stores that come row by row: a line once for a run of stores in it.
+class LineMarks {
+ public:
+  explicit LineMarks(runtime::ChangedLines& lines) : changed(lines) {}
+  void Mark(std::uint16_t offset) {
+    const std::size_t line = offset / runtime::ChangedLines::kLineBytes;
+    if (line == last) return;
+    changed.MarkLine(line);
+    last = line;
+  }
+
+ private:
+  runtime::ChangedLines& changed;
+  std::size_t last = runtime::ChangedLines::kLines;
+};
+
 // The stores of a disc the quick plot has computed, in order.
 void StoreDisc(runtime::Screen& screen, const DiscPoints& disc) {
+  LineMarks marks(screen.changed);
   for (int i = 0; i < disc.count; ++i) {
     const DiscPoints::Point& point = disc.points[static_cast<std::size_t>(i)];
     screen.segment[point.offset] = point.colour;
-    screen.changed.Mark(point.offset);
+    marks.Mark(point.offset);
   }
 }
 
@@ -200,9 +217,10 @@ void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& rando
   ForEachLiveSpark(sparks, sparkCount, [&](const Spark& s, std::size_t slot) {
     SparkTrace& trace = traces[slot];
     if (trace.valid && SameRecord(trace.drawnFrom, s)) {
+      LineMarks marks(screen.changed);
       for (std::size_t i = 0; i < trace.count; ++i) {
         segment[trace.offsets[i]] = 0;
-        screen.changed.Mark(trace.offsets[i]);
+        marks.Mark(trace.offsets[i]);
       }
     } else if (QuickDisc(s, erase, disc)) {
       StoreDisc(screen, disc);

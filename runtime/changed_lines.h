@@ -23,8 +23,9 @@ class ChangedLines {
   using Words = std::array<std::uint64_t, kLines / 64>;
 
   // The line of a byte offset into the segment (0..65535).
-  void Mark(std::size_t offset) {
-    const std::size_t line = (offset / kLineBytes) % kLines;
+  void Mark(std::size_t offset) { MarkLine(offset / kLineBytes); }
+  void MarkLine(std::size_t line) {
+    line %= kLines;
     words[line / 64] |= std::uint64_t{1} << (line % 64);
   }
   // Bytes [offset, offset + count), within the segment.

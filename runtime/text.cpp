@@ -16,22 +16,34 @@ namespace {
 constexpr int kCellSize = 8;
 constexpr std::size_t kTextRowBytes = kCellSize * kScreenWidth;  // 2,560 bytes per text row
 
-// Overwrites the whole cell at the cursor: glyph pixels in the text colour, the rest 0.
+// Bytes 0xFF where a glyph row of these bits has its pixels (bit 7 the leftmost), 0 elsewhere.
+constexpr std::array<std::array<std::uint8_t, kCellSize>, 256> kGlyphRowMasks = [] {
+  std::array<std::array<std::uint8_t, kCellSize>, 256> masks{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    for (int x = 0; x < kCellSize; ++x) masks[bits][x] = (bits & (0x80u >> x)) != 0 ? 0xFF : 0;
+  }
+  return masks;
+}();
+
+// Overwrites the whole cell at the cursor: glyph pixels in the text colour, the rest 0. A row
+// of a cell is one word, and lies in one line of the segment (cells start on multiples of 8).
 void DrawGlyph(Screen& screen, std::uint8_t code) {
   const TextScreen& text = screen.textScreen;
   const std::size_t cell = kTextRowBytes * (text.row - 1u) + kCellSize * (text.column - 1u);
   const std::uint8_t* glyph = &kFont8x8[code * std::size_t{kCellSize}];
+  const std::uint64_t colour = text.colour * std::uint64_t{0x0101010101010101};
   for (int y = 0; y < kCellSize; ++y) {
     const std::size_t at = cell + static_cast<std::size_t>(y) * kScreenWidth;
-    std::array<std::uint8_t, kCellSize> pixels;
-    const unsigned bits = glyph[y];
-    for (int x = 0; x < kCellSize; ++x) pixels[x] = (bits & (0x80u >> x)) != 0 ? text.colour : 0;
+    std::uint64_t mask;
+    std::memcpy(&mask, kGlyphRowMasks[glyph[y]].data(), sizeof mask);
+    const std::uint64_t pixels = mask & colour;
     // The scroller redraws every cell of its lines each frame, most of them as they were: only
     // a row that differs is stored and marked as written.
-    std::uint8_t* row = &screen.segment[at];
-    if (std::memcmp(row, pixels.data(), kCellSize) == 0) continue;
-    std::memcpy(row, pixels.data(), kCellSize);
-    screen.changed.MarkRange(at, kCellSize);
+    std::uint64_t shown;
+    std::memcpy(&shown, &screen.segment[at], sizeof shown);
+    if (shown == pixels) continue;
+    std::memcpy(&screen.segment[at], &pixels, sizeof pixels);
+    screen.changed.Mark(at);
   }
 }
 
