@@ -1,0 +1,53 @@
+// The CRC-32 of a run's pictures (zlib's), kept up to date line by line: between two pictures
+// only a third of the 1,000 64-byte lines change on average, and the CRC is linear, so each
+// line's share of it is kept and only the changed lines' shares are computed again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "runtime/changed_lines.h"
+#include "runtime/vga.h"
+
+namespace platform {
+
+class FramebufferCrc {
+ public:
+  // How the shares are computed: with 256-bit carry-less multiplies (AVX2 and VPCLMULQDQ),
+  // with 128-bit ones (SSE4.1 and PCLMULQDQ), or not at all: kWhole keeps no shares and
+  // computes the whole picture's CRC each time. kBest is the first of them this CPU has.
+  enum class Engine { kBest, kVpclmul, kPclmul, kWhole };
+  static bool Supports(Engine engine);
+
+  // Allocates all it needs. Throws std::invalid_argument for an engine this CPU lacks.
+  explicit FramebufferCrc(Engine engine = Engine::kBest);
+  ~FramebufferCrc();
+  FramebufferCrc(const FramebufferCrc&) = delete;
+  FramebufferCrc& operator=(const FramebufferCrc&) = delete;
+
+  // The engine in use (never kBest).
+  Engine UsedEngine() const { return engine; }
+
+  // Called by the checksum log once per picture: zlib's CRC-32 of its 64,000 bytes, given that
+  // only the lines marked in `changed` may differ from the picture of the call before. On the
+  // first call, or with no `changed`, every line is taken as changed. Allocates nothing.
+  std::uint32_t Update(runtime::FramebufferView picture, const runtime::ChangedLines* changed);
+
+  // One line's share of the CRC, or their sum: a polynomial of up to 96 bits, not yet reduced.
+  struct Share {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+  };
+
+ private:
+  Engine engine;
+  bool primed = false;
+  // Per 8-byte word of the picture, its constant (x to the word's distance from the end) mod
+  // the polynomial, in the low half of 64 bits.
+  std::unique_ptr<std::uint64_t[]> constants;
+  std::unique_ptr<Share[]> shares;  // per line
+  Share sum;                        // of every line's share
+  std::uint32_t zerosCrc = 0;       // the CRC of 64,000 zero bytes
+};
+
+}  // namespace platform
