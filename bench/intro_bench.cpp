@@ -4,8 +4,12 @@
 // the checksum log and with each recorder.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "effects/sparks.h"
 #include "effects/title_card.h"
@@ -18,6 +22,7 @@
 #include "platform/console/posix_console.h"
 #include "platform/display/headless.h"
 #include "platform/frame_capture.h"
+#include "platform/record/framebuffer_crc.h"
 #include "platform/record/recording.h"
 #include "runtime/program.h"
 #include "runtime/run_error.h"
@@ -132,6 +137,46 @@ BENCHMARK_F(SceneFrame, Palette)(benchmark::State& s) {
   const runtime::Single level = 0.5f;
   for (auto _ : s) intro::LoadRampPalette(pc->screen, level);
 }
+
+// The checksum log's CRC of a picture with all 1,000 lines changed and with 365 of them (a fixed
+// random set; a picture of a run changes that many on average), per engine; and making one.
+void PictureCrc(benchmark::State& state, platform::FramebufferCrc::Engine engine,
+                std::size_t changedLines) {
+  if (!platform::FramebufferCrc::Supports(engine)) {
+    state.SkipWithError("this CPU lacks the engine's instructions");
+    return;
+  }
+  std::mt19937 random(365);
+  std::vector<std::uint8_t> bytes(runtime::kFramebufferBytes);
+  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+  std::vector<std::size_t> lines(runtime::ChangedLines::kPictureLines);
+  std::iota(lines.begin(), lines.end(), std::size_t{0});
+  std::shuffle(lines.begin(), lines.end(), random);
+  runtime::ChangedLines changed;
+  changed.Clear();
+  for (std::size_t i = 0; i < changedLines; ++i)
+    changed.Mark(lines[i] * runtime::ChangedLines::kLineBytes);
+  const runtime::FramebufferView picture(bytes.data(), bytes.size());
+  platform::FramebufferCrc crc(engine);
+  crc.Update(picture, nullptr);
+  for (auto _ : state) benchmark::DoNotOptimize(crc.Update(picture, &changed));
+}
+using CrcEngine = platform::FramebufferCrc::Engine;
+BENCHMARK_CAPTURE(PictureCrc, vpclmul_1000, CrcEngine::kVpclmul, 1000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PictureCrc, vpclmul_365, CrcEngine::kVpclmul, 365)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PictureCrc, pclmul_1000, CrcEngine::kPclmul, 1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PictureCrc, pclmul_365, CrcEngine::kPclmul, 365)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PictureCrc, whole_1000, CrcEngine::kWhole, 1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PictureCrc, whole_365, CrcEngine::kWhole, 365)->Unit(benchmark::kMicrosecond);
+
+void PictureCrcMade(benchmark::State& state) {
+  for (auto _ : state) {
+    platform::FramebufferCrc crc;
+    benchmark::DoNotOptimize(&crc);
+  }
+}
+BENCHMARK(PictureCrcMade)->Unit(benchmark::kMicrosecond);
 
 // Whole runs with one picture sink, made afresh for every run in a temporary directory.
 template <typename MakeSink>

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "platform/record/framebuffer_crc.h"
@@ -41,26 +41,23 @@ struct Picture {
   }
 };
 
-std::string EngineName(Engine engine) {
-  switch (engine) {
-    case Engine::kBest:
-      return "Best";
-    case Engine::kVpclmul:
-      return "Vpclmul";
-    case Engine::kPclmul:
-      return "Pclmul";
-    case Engine::kWhole:
-      return "Whole";
-  }
-  return "?";
+}  // namespace
+
+namespace platform {
+// The engine's name in the tests' messages.
+void PrintTo(FramebufferCrc::Engine engine, std::ostream* out) {
+  *out << FramebufferCrc::Name(engine);
 }
+}  // namespace platform
+
+namespace {
 
 class FramebufferCrcTest : public testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
     if (!platform::FramebufferCrc::Supports(GetParam()))
-      GTEST_SKIP() << "this CPU lacks the instructions of the " << EngineName(GetParam())
-                   << " engine";
+      GTEST_SKIP() << "this CPU lacks the instructions of the "
+                   << platform::FramebufferCrc::Name(GetParam()) << " engine";
   }
   bool Incremental() const { return GetParam() != Engine::kWhole; }
   std::mt19937 random{20261222};
@@ -148,7 +145,7 @@ TEST_P(FramebufferCrcTest, EveryLineChangedAlone) {
 INSTANTIATE_TEST_SUITE_P(Engines, FramebufferCrcTest,
                          testing::Values(Engine::kVpclmul, Engine::kPclmul, Engine::kWhole),
                          [](const testing::TestParamInfo<Engine>& engine) {
-                           return EngineName(engine.param);
+                           return platform::FramebufferCrc::Name(engine.param);
                          });
 
 // The default takes the first engine the CPU has, fastest first.

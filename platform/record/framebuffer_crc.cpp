@@ -177,6 +177,20 @@ bool FramebufferCrc::Supports(Engine engine) {
   return false;
 }
 
+const char* FramebufferCrc::Name(Engine engine) {
+  switch (engine) {
+    case Engine::kBest:
+      return "best";
+    case Engine::kVpclmul:
+      return "vpclmul";
+    case Engine::kPclmul:
+      return "pclmul";
+    case Engine::kWhole:
+      return "whole";
+  }
+  return "?";
+}
+
 FramebufferCrc::FramebufferCrc(Engine wanted) : engine(wanted) {
   if (engine == Engine::kBest) {
     engine = Supports(Engine::kVpclmul)  ? Engine::kVpclmul

@@ -18,6 +18,8 @@ class FramebufferCrc {
   // computes the whole picture's CRC each time. kBest is the first of them this CPU has.
   enum class Engine { kBest, kVpclmul, kPclmul, kWhole };
   static bool Supports(Engine engine);
+  // "vpclmul", "pclmul", "whole" or "best", for the tests' and the benchmark's messages.
+  static const char* Name(Engine engine);
 
   // Allocates all it needs. Throws std::invalid_argument for an engine this CPU lacks.
   explicit FramebufferCrc(Engine engine = Engine::kBest);
