@@ -1,15 +1,16 @@
 // The line-by-line CRC-32. The CRC is affine in the message: for 64,000 bytes, crc(M) is the CRC
 // of 64,000 zero bytes plus M(x)·x^32 mod P. Each 8-byte word of the picture is carry-less
-// multiplied by x^e mod P, e its distance in bits from the end less one, which leaves a product
-// of up to 95 bits; the products of a line are summed into its share, the shares into one sum,
-// and the sum is reduced to 32 bits once per picture.
+// multiplied by its constant, x to the word's distance in bits from the end less one, mod P,
+// which leaves a product of up to 95 bits; the products of a line are summed into its share,
+// the shares into one sum, and the sum is reduced to 32 bits once per picture.
 //
 // Bits are reflected as zlib's CRC has them: bit j of a 32-bit value is the coefficient of
 // x^(31 - j), and bit i of a word of the picture, loaded in the machine's order, that of
-// x^(63 - i) in the word's own polynomial. A word times a 32-bit constant then has bit k of the
-// 128-bit product as the coefficient of x^(94 - k); with the extra factor x that the exponents
-// leave out, bits 64..95 of the sum are a 32-bit remainder as they stand and bits 0..63 are an
-// 8-byte message whose own CRC (zero start, nothing added) is the rest of it.
+// x^(63 - i) in the word's own polynomial. A word times a constant then has bit k of the
+// 128-bit product as the coefficient of x^(94 - k). The constants being one power of x short,
+// bit k of the sum is the coefficient of x^(95 - k) in the CRC's polynomial before reduction:
+// bits 64..95 are a 32-bit remainder as they stand, and bits 0..63 an 8-byte message whose own
+// CRC (zero start, nothing added) is the rest.
 #include "platform/record/framebuffer_crc.h"
 
 #include <array>
@@ -71,62 +72,94 @@ constexpr std::array<std::uint32_t, 256> kTimesXTo8 = [] {
 }();
 constexpr std::uint32_t TimesXTo8(std::uint32_t v) { return kTimesXTo8[v & 0xFFu] ^ (v >> 8); }
 
-// The constant of word t: x^(64·(7999 - t) + 31) mod P. Eight runs of a thousand words each,
-// interleaved, each run's next constant its last one times x^64.
-void FillConstants(std::uint64_t* constants) {
-  constexpr std::size_t kRuns = 8;
-  constexpr std::size_t kRun = kWords / kRuns;
-  std::array<std::uint32_t, kRuns> next{};
-  for (std::size_t run = 0; run < kRuns; ++run)
-    next[run] = XToThe(64 * (kWords - kRun * (run + 1)) + 31);
-  for (std::size_t i = 0; i < kRun; ++i) {
-    for (std::size_t run = 0; run < kRuns; ++run) {
-      constants[kRun * (run + 1) - 1 - i] = next[run];
-      for (int k = 0; k < 8; ++k) next[run] = TimesXTo8(next[run]);
+// v·x^64 is the sum of one entry per byte of v: table i holds (b << 8i)·x^64.
+constexpr std::array<std::array<std::uint32_t, 256>, 4> kTimesXTo64 = [] {
+  std::array<std::array<std::uint32_t, 256>, 4> tables{};
+  for (int i = 0; i < 4; ++i) {
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+      std::uint32_t v = byte << (8 * i);
+      for (int k = 0; k < 8; ++k) v = TimesXTo8(v);
+      tables[static_cast<std::size_t>(i)][byte] = v;
     }
+  }
+  return tables;
+}();
+constexpr std::uint32_t TimesXTo64(std::uint32_t v) {
+  return kTimesXTo64[0][v & 0xFFu] ^ kTimesXTo64[1][(v >> 8) & 0xFFu] ^
+         kTimesXTo64[2][(v >> 16) & 0xFFu] ^ kTimesXTo64[3][v >> 24];
+}
+
+// The constant of word t: x^(64·(7999 - t) + 31) mod P, each the one after it times x^64; in
+// four runs of 2,000 words side by side, which do not wait for one another.
+void FillConstants(std::uint32_t* constants) {
+  constexpr std::size_t kRun = kWords / 4;
+  constexpr std::array<std::uint32_t, 4> kLast = [] {
+    std::array<std::uint32_t, 4> last{};
+    for (std::size_t run = 0; run < 4; ++run)
+      last[run] = XToThe(64 * (kWords - kRun * (run + 1)) + 31);
+    return last;
+  }();
+  std::uint32_t a = kLast[0], b = kLast[1], c = kLast[2], d = kLast[3];
+  for (std::size_t i = kRun; i-- > 0;) {
+    constants[i] = a;
+    constants[kRun + i] = b;
+    constants[2 * kRun + i] = c;
+    constants[3 * kRun + i] = d;
+    a = TimesXTo64(a);
+    b = TimesXTo64(b);
+    c = TimesXTo64(c);
+    d = TimesXTo64(d);
   }
 }
 
-// The CRC of the picture from the sum of its lines' shares.
-std::uint32_t Reduce(const Share& sum, std::uint32_t zerosCrc) {
+// The CRC of 64,000 zero bytes: the register starts all ones, each zero byte multiplies it by
+// x^8, the end inverts it.
+constexpr std::uint32_t kZerosCrc =
+    Multiply(0xFFFFFFFFu, XToThe(8 * runtime::kFramebufferBytes)) ^ 0xFFFFFFFFu;
+
+// The CRC of the picture from the sum of its lines' shares: bits 64..95 are a remainder as they
+// stand, bits 0..63 an 8-byte message to take the CRC of.
+std::uint32_t Reduce(const Share& sum) {
+  const std::uint64_t low = sum.words[0] ^ sum.words[2];
+  const std::uint64_t high = sum.words[1] ^ sum.words[3];
   std::uint32_t rest = 0;
   for (int byte = 0; byte < 8; ++byte)
-    rest = TimesXTo8(rest ^ static_cast<std::uint32_t>((sum.low >> (8 * byte)) & 0xFFu));
-  return rest ^ static_cast<std::uint32_t>(sum.high) ^ zerosCrc;
+    rest = TimesXTo8(rest ^ static_cast<std::uint32_t>((low >> (8 * byte)) & 0xFFu));
+  return rest ^ static_cast<std::uint32_t>(high) ^ kZerosCrc;
 }
 
 #if defined(__x86_64__)
-// Each takes the lines marked in `lines` out of the sum and puts their new shares in.
+// Each takes the lines marked in `lines` out of the sum and puts their new shares in. The
+// constants are held in 32 bits (the scattered lines of a picture bring half as many cache
+// lines in) and widened to 64 as they are loaded.
 __attribute__((target("avx2,vpclmulqdq,pclmul"))) void RedoLinesVpclmul(
-    const std::uint8_t* picture, const std::uint64_t* constants, Share* shares, Share& sum,
+    const std::uint8_t* picture, const std::uint32_t* constants, Share* shares, Share& sum,
     const Words& lines) {
-  __m128i total = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&sum));
+  __m256i total = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&sum));
   for (std::size_t w = 0; w < lines.size(); ++w) {
     for (std::uint64_t bits = lines[w]; bits != 0; bits &= bits - 1) {
       const std::size_t line = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       const auto* bytes = reinterpret_cast<const __m256i*>(picture + line * kLineBytes);
-      const auto* factors = reinterpret_cast<const __m256i*>(constants + line * kWordsPerLine);
+      const auto* factors = reinterpret_cast<const __m128i*>(constants + line * kWordsPerLine);
       const __m256i first = _mm256_loadu_si256(bytes);
       const __m256i second = _mm256_loadu_si256(bytes + 1);
-      const __m256i firstFactors = _mm256_loadu_si256(factors);
-      const __m256i secondFactors = _mm256_loadu_si256(factors + 1);
-      const __m256i products =
+      const __m256i firstFactors = _mm256_cvtepu32_epi64(_mm_loadu_si128(factors));
+      const __m256i secondFactors = _mm256_cvtepu32_epi64(_mm_loadu_si128(factors + 1));
+      const __m256i share =
           _mm256_xor_si256(_mm256_xor_si256(_mm256_clmulepi64_epi128(first, firstFactors, 0x00),
                                             _mm256_clmulepi64_epi128(first, firstFactors, 0x11)),
                            _mm256_xor_si256(_mm256_clmulepi64_epi128(second, secondFactors, 0x00),
                                             _mm256_clmulepi64_epi128(second, secondFactors, 0x11)));
-      const __m128i share =
-          _mm_xor_si128(_mm256_castsi256_si128(products), _mm256_extracti128_si256(products, 1));
-      auto* kept = reinterpret_cast<__m128i*>(shares + line);
-      total = _mm_xor_si128(total, _mm_xor_si128(_mm_loadu_si128(kept), share));
-      _mm_storeu_si128(kept, share);
+      auto* kept = reinterpret_cast<__m256i*>(shares + line);
+      total = _mm256_xor_si256(total, _mm256_xor_si256(_mm256_loadu_si256(kept), share));
+      _mm256_storeu_si256(kept, share);
     }
   }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(&sum), total);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(&sum), total);
 }
 
 __attribute__((target("sse4.1,pclmul"))) void RedoLinesPclmul(const std::uint8_t* picture,
-                                                              const std::uint64_t* constants,
+                                                              const std::uint32_t* constants,
                                                               Share* shares, Share& sum,
                                                               const Words& lines) {
   __m128i total = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&sum));
@@ -134,11 +167,12 @@ __attribute__((target("sse4.1,pclmul"))) void RedoLinesPclmul(const std::uint8_t
     for (std::uint64_t bits = lines[w]; bits != 0; bits &= bits - 1) {
       const std::size_t line = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       const auto* bytes = reinterpret_cast<const __m128i*>(picture + line * kLineBytes);
-      const auto* factors = reinterpret_cast<const __m128i*>(constants + line * kWordsPerLine);
+      const std::uint32_t* factors = constants + line * kWordsPerLine;
       __m128i share = _mm_setzero_si128();
       for (int block = 0; block < 4; ++block) {
         const __m128i data = _mm_loadu_si128(bytes + block);
-        const __m128i factor = _mm_loadu_si128(factors + block);
+        const __m128i factor = _mm_cvtepu32_epi64(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(factors + 2 * block)));
         share = _mm_xor_si128(share, _mm_xor_si128(_mm_clmulepi64_si128(data, factor, 0x00),
                                                    _mm_clmulepi64_si128(data, factor, 0x11)));
       }
@@ -199,11 +233,9 @@ FramebufferCrc::FramebufferCrc(Engine wanted) : engine(wanted) {
   }
   if (!Supports(engine)) throw std::invalid_argument("this CPU lacks the CRC engine asked for");
   if (engine == Engine::kWhole) return;
-  constants = std::make_unique<std::uint64_t[]>(kWords);
+  constants = std::make_unique<std::uint32_t[]>(kWords);
   FillConstants(constants.get());
   shares = std::make_unique<Share[]>(kLines);
-  // The register starts all ones and each zero byte multiplies it by x^8; the end inverts it.
-  zerosCrc = Multiply(0xFFFFFFFFu, XToThe(8 * runtime::kFramebufferBytes)) ^ 0xFFFFFFFFu;
 }
 
 FramebufferCrc::~FramebufferCrc() = default;
@@ -223,7 +255,7 @@ std::uint32_t FramebufferCrc::Update(runtime::FramebufferView picture,
     RedoLinesPclmul(picture.data(), constants.get(), shares.get(), sum, lines);
   }
 #endif
-  return Reduce(sum, zerosCrc);
+  return Reduce(sum);
 }
 
 }  // namespace platform

@@ -35,21 +35,20 @@ class FramebufferCrc {
   // first call, or with no `changed`, every line is taken as changed. Allocates nothing.
   std::uint32_t Update(runtime::FramebufferView picture, const runtime::ChangedLines* changed);
 
-  // One line's share of the CRC, or their sum: a polynomial of up to 96 bits, not yet reduced.
+  // A line's share of the CRC, or the sum of every line's: a polynomial of up to 96 bits, not
+  // yet reduced, as two 128-bit halves to be added (the 256-bit engine adds them only once per
+  // picture; the 128-bit one leaves the second half zero).
   struct Share {
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
+    std::uint64_t words[4] = {};
   };
 
  private:
   Engine engine;
   bool primed = false;
-  // Per 8-byte word of the picture, its constant (x to the word's distance from the end) mod
-  // the polynomial, in the low half of 64 bits.
-  std::unique_ptr<std::uint64_t[]> constants;
+  // Per 8-byte word of the picture, x to its distance in bits from the end, less one, mod P.
+  std::unique_ptr<std::uint32_t[]> constants;
   std::unique_ptr<Share[]> shares;  // per line
   Share sum;                        // of every line's share
-  std::uint32_t zerosCrc = 0;       // the CRC of 64,000 zero bytes
 };
 
 }  // namespace platform
