@@ -201,8 +201,8 @@ void WithChecksums(benchmark::State& state) {
     return platform::ChecksumLog::Open((d / "frames.crc").string(), reason);
   });
 }
-// The log computes its lines on a thread of its own: the time that counts is the run's real
-// time, and the CPU time is that of the whole process.
+// The run's real time against the fast path's, with the CPU time of the whole process beside
+// it, as for the recorders.
 BENCHMARK(WithChecksums)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void RecordPngFrames(benchmark::State& state) {

@@ -49,11 +49,20 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
 
 void FormatChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer,
                         runtime::PaletteView palette, ChecksumLineText& line) {
-  const std::uint32_t pictureCrc = Crc32(framebuffer);
-  const std::uint32_t paletteCrc = Crc32(palette);
-  const int nameLength = WritePictureName(frame, line.data(), line.size());
-  std::snprintf(line.data() + nameLength, line.size() - static_cast<std::size_t>(nameLength),
-                " %08x %08x", pictureCrc, paletteCrc);
+  FormatChecksumLine(frame, Crc32(framebuffer), Crc32(palette), line);
+}
+
+std::size_t FormatChecksumLine(std::int64_t frame, std::uint32_t pictureCrc,
+                               std::uint32_t paletteCrc, ChecksumLineText& line) {
+  // Longest: "frame-" and 19 digits, then 18 characters of CRCs, within the 48.
+  std::size_t length = static_cast<std::size_t>(WritePictureName(frame, line.data(), line.size()));
+  for (const std::uint32_t crc : {pictureCrc, paletteCrc}) {
+    line[length++] = ' ';
+    for (int shift = 28; shift >= 0; shift -= 4)
+      line[length++] = "0123456789abcdef"[crc >> shift & 15u];
+  }
+  line[length] = '\0';
+  return length;
 }
 
 std::string ChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer,

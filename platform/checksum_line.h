@@ -16,9 +16,9 @@ namespace platform {
 // written into `out` (of `size` bytes, terminated). Returns its length.
 int WritePictureName(std::int64_t frame, char* out, std::size_t size);
 
-// The CRC-32 of PNG and zip files: ISA-L's where the build has it (the log's thread computes
-// one per picture, and ISA-L's is three times zlib's speed), otherwise zlib's, except in the web
-// build, which has no zlib (it would be downloaded as an emscripten port) and uses TableCrc32.
+// The CRC-32 of PNG and zip files: ISA-L's where the build has it (three times zlib's speed),
+// otherwise zlib's, except in the web build, which has no zlib (it would be downloaded as an
+// emscripten port) and uses TableCrc32.
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
 // The same CRC computed bytewise from a table; the tests hold both to zlib's.
 std::uint32_t TableCrc32(std::span<const std::uint8_t> bytes);
@@ -28,6 +28,9 @@ std::uint32_t TableCrc32(std::span<const std::uint8_t> bytes);
 using ChecksumLineText = std::array<char, 48>;
 void FormatChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer,
                         runtime::PaletteView palette, ChecksumLineText& line);
+// The same line from CRCs computed already; returns its length.
+std::size_t FormatChecksumLine(std::int64_t frame, std::uint32_t pictureCrc,
+                               std::uint32_t paletteCrc, ChecksumLineText& line);
 std::string ChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer,
                          runtime::PaletteView palette);
 

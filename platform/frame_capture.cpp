@@ -1,8 +1,7 @@
 // PNG frames and the checksum log.
 #include "platform/frame_capture.h"
 
-#include <signal.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -87,61 +86,57 @@ std::unique_ptr<ChecksumLog> ChecksumLog::Open(const std::string& path, std::str
 
 ChecksumLog::ChecksumLog(std::string logPath, std::unique_ptr<OutputDirectory> opened,
                          PendingFile started)
-    : path(std::move(logPath)), directory(std::move(opened)), file(std::move(started)) {
-  // The thread takes no signal: a stop signal must reach the run's own thread, to interrupt a
-  // write that blocks there.
-  sigset_t all;
-  sigset_t previous;
-  ::sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-  writer = std::thread([this] { WriteLines(); });
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
-
-ChecksumLog::~ChecksumLog() { Close(); }
+    : path(std::move(logPath)), directory(std::move(opened)), file(std::move(started)) {}
 
 std::string ChecksumLog::Failure(int code) const {
   return "cannot write checksum log '" + path + "': " + std::strerror(code);
 }
 
-void ChecksumLog::WriteLines() {
-  for (const PictureQueue::Picture* picture; (picture = queue.Next()) != nullptr; queue.Release()) {
-    if (failure.load(std::memory_order_relaxed) != 0) continue;
-    ChecksumLineText line;
-    FormatChecksumLine(picture->frame, runtime::FramebufferView(picture->framebuffer),
-                       runtime::PaletteView(picture->palette), line);
-    std::size_t length = std::strlen(line.data());
-    line[length++] = '\n';
-    if (!file->Write(std::string_view(line.data(), length)))
-      failure.store(file->Error(), std::memory_order_relaxed);
-  }
+void ChecksumLog::NoteChangedLines(const runtime::ChangedLines& lines) {
+  noted = lines;
+  haveNoted = true;
+}
+
+bool ChecksumLog::WriteLines() {
+  const bool written = file.Write(std::string_view(kept.data(), keptBytes));
+  keptBytes = 0;
+  keptLines = 0;
+  return written;
 }
 
 void ChecksumLog::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
                        runtime::PaletteView palette, std::int64_t) {
-  if (const int code = failure.load(std::memory_order_relaxed); code != 0) {
-    reported = true;
-    throw runtime::OutputFailure(Failure(code));
+  // A picture handed over without the lines written before it is taken as new in every line.
+  const std::uint32_t pictureCrc = framebufferCrc.Update(framebuffer, haveNoted ? &noted : nullptr);
+  haveNoted = false;
+  if (!havePalette || !std::equal(palette.begin(), palette.end(), lastPalette.begin())) {
+    std::copy(palette.begin(), palette.end(), lastPalette.begin());
+    paletteCrc = Crc32(palette);
+    havePalette = true;
   }
-  queue.Push(frame, framebuffer, palette);
+  ChecksumLineText line;
+  const std::size_t length = FormatChecksumLine(frame, pictureCrc, paletteCrc, line);
+  std::memcpy(kept.data() + keptBytes, line.data(), length);
+  kept[keptBytes + length] = '\n';
+  keptBytes += length + 1;
+  if (++keptLines == kLinesPerWrite) WriteKept();
 }
 
-void ChecksumLog::Close() {
-  if (!writer.joinable()) return;
-  queue.Close();
-  writer.join();
+void ChecksumLog::WriteKept() {
+  if (keptLines == 0 || reported) return;
+  if (!WriteLines()) {
+    reported = true;
+    throw runtime::OutputFailure(Failure(file.Error()));
+  }
 }
 
-void ChecksumLog::Finish() {
-  Close();
-  const int code = failure.load(std::memory_order_relaxed);
-  // A failure already reported by Take has ended the run; it is not said twice.
-  if (code != 0 && !reported) throw runtime::OutputFailure(Failure(code));
-}
+// A failure already reported has ended the run; it is not said twice.
+void ChecksumLog::Finish() { WriteKept(); }
 
 void ChecksumLog::Publish() {
-  Close();
-  if (!file->Commit(Durability::kSynced)) throw runtime::OutputFailure(Failure(file->Error()));
+  // Commit refuses a file whose write failed, the last lines' included.
+  if (keptLines > 0) WriteLines();
+  if (!file.Commit(Durability::kSynced)) throw runtime::OutputFailure(Failure(file.Error()));
 }
 
 }  // namespace platform

@@ -2,16 +2,15 @@
 // per picture for regression tests.
 #pragma once
 
-#include <atomic>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/checksum_line.h"
+#include "platform/record/framebuffer_crc.h"
 #include "platform/record/output_directory.h"
-#include "platform/record/picture_queue.h"
 #include "runtime/picture_sink.h"
 
 namespace platform {
@@ -45,20 +44,27 @@ class PngFrames : public runtime::PictureSink {
 
 // Writes "NAME CRC-OF-FRAMEBUFFER CRC-OF-PALETTE" per picture, NAME as in PngFrames without
 // ".png" and each CRC-32 as eight lower-case hexadecimal digits. The lines go to a temporary
-// file one write each, and the log takes its name only at the end of a successful run; until
-// then an older file of that name stays as it was. The lines are computed and written by the
-// log's own thread from copies of the pictures (a PictureQueue), while the run goes on.
+// file, and the log takes its name only at the end of a successful run; until then an older
+// file of that name stays as it was. The framebuffer's CRC is kept up to date line by line
+// (FramebufferCrc) from the lines the PC says were written.
 class ChecksumLog : public runtime::PictureSink {
  public:
+  // The lines are written kLinesPerWrite at a time, as a write per picture would cost more than
+  // the picture's CRC, and whenever the run waits (WriteKept): a paced run's every frame. A failed
+  // write is seen, and ends the run, at most kLinesPerWrite pictures late.
+  static constexpr std::size_t kLinesPerWrite = 32;
+
   // Starts the log. Empty when it cannot be written, with `reason`, a line naming the file.
   // An existing file of that name must be a regular file; it is replaced, never written into.
   static std::unique_ptr<ChecksumLog> Open(const std::string& path, std::string& reason);
-  ~ChecksumLog() override;
-  // Hands the picture over, waiting only while the thread is every slot of the queue behind.
-  // Throws OutputFailure once an earlier line could not be written; the run then ends at once.
+  void NoteChangedLines(const runtime::ChangedLines& lines) override;
+  // Computes the picture's line. Throws OutputFailure when the lines could not be written; the
+  // run then ends at once.
   void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
             std::int64_t durationMicroseconds) override;
-  // Waits for the last line; throws OutputFailure when a line could not be written.
+  // Writes the lines kept; throws OutputFailure when they could not be written.
+  void WriteKept() override;
+  // Writes the last lines; throws OutputFailure when a line could not be written.
   void Finish() override;
   // Puts the complete log in place, flushed to the disk. Called after a successful run only;
   // throws OutputFailure when that fails.
@@ -67,18 +73,25 @@ class ChecksumLog : public runtime::PictureSink {
  private:
   ChecksumLog(std::string logPath, std::unique_ptr<OutputDirectory> opened, PendingFile started);
   std::string Failure(int code) const;
-  // The log's thread: a line for each picture handed over, until the queue is closed.
-  void WriteLines();
-  void Close();
+  // Writes the lines kept; false when the file has failed.
+  bool WriteLines();
 
   std::string path;
   std::unique_ptr<OutputDirectory> directory;
-  std::optional<PendingFile> file;
-  PictureQueue queue;
-  // The errno of the first failed line, set by the thread, which drops the lines after it.
-  alignas(64) std::atomic<int> failure{0};
-  bool reported = false;  // whether Take has thrown it
-  std::thread writer;
+  PendingFile file;
+  FramebufferCrc framebufferCrc;
+  // The lines written since the picture before, when the PC said so for the next picture.
+  runtime::ChangedLines noted;
+  bool haveNoted = false;
+  // The palette of the picture before and its CRC: the palette changes only in the fade.
+  std::array<std::uint8_t, runtime::kPaletteBytes> lastPalette{};
+  std::uint32_t paletteCrc = 0;
+  bool havePalette = false;
+  // Lines not yet written, each with its line end.
+  std::array<char, kLinesPerWrite * sizeof(ChecksumLineText)> kept{};
+  std::size_t keptBytes = 0;
+  std::size_t keptLines = 0;
+  bool reported = false;  // whether the failure has been thrown
 };
 
 }  // namespace platform

@@ -63,6 +63,7 @@ void Pause(Pc& pc, std::int32_t seconds) {
     pause.ticksWaited = lastTick - firstTick;
     if (!pause.waiting) break;
     pc.Present(Moment::kPauseWait);
+    pc.BeforeWaiting();
     pc.host.SleepUntil(pc.TickTime(lastTick + 1));
   }
   pc.ReleaseTitleCard();
@@ -73,6 +74,7 @@ std::string PollKey(Pc& pc) {
   pc.Present(Moment::kKeyPoll);
   pc.TakeKeyboardInput();
   if (!pc.inputIsConsole) {
+    pc.BeforeWaiting();
     const int byte = pc.host.ReadStandardInput();
     if (byte < 0) EndProgram(pc);
     return std::string(1, static_cast<char>(byte));

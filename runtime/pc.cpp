@@ -33,6 +33,7 @@ void Pc::Present(Moment moment) {
     ++pacedFrames;
     const std::int64_t deadline = pacingStart + FrameEnd(pacedFrames, settings.framesPerSecond);
     if (deadline > now) {
+      BeforeWaiting();
       // A key arriving wakes the host early: it goes to the keyboard, and the frame still
       // waits for its deadline.
       do {
@@ -63,6 +64,10 @@ void Pc::ReleaseTitleCard() {
   const std::int64_t duration = host.NowMicroseconds() - titleShownAt;
   titleShownAt = -1;
   HandOver(0, duration);
+}
+
+void Pc::BeforeWaiting() {
+  for (PictureSink* sink : settings.sinks) sink->WriteKept();
 }
 
 void Pc::HandOver(std::int64_t frame, std::int64_t duration) {

@@ -54,6 +54,8 @@ class Pc {
   std::int64_t Ticks();
   // The host time at which Ticks() first reads `tick`; the pause sleeps until the next one.
   std::int64_t TickTime(std::int64_t tick) const;
+  // Lets every sink finish the work it has kept back; called before the run waits.
+  void BeforeWaiting();
   // Moves every scan code the host has into the keyboard (through the pause's hook once it is
   // installed). Throws ProgramEnd when the user asked to stop.
   void TakeKeyboardInput();

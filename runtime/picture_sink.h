@@ -32,6 +32,11 @@ class PictureSink {
   // it handed over before. A sink that keeps something per line redoes only these for the Take
   // that follows; a picture handed over without them is new in every line.
   virtual void NoteChangedLines(const ChangedLines& /*lines*/) {}
+  // Called by the PC before the run waits (for a frame's deadline, the pause's next tick, a
+  // byte of input, a key at the error prompt): a sink that keeps work back to do it in bulk
+  // does it now, so that what it was given is in its file while the run stands still. Throws
+  // OutputFailure as Take does.
+  virtual void WriteKept() {}
   // Called once when the run ends, on every path (normal end, run-time error, stop request, a
   // failed output), after the last Take. Throws OutputFailure when what was kept cannot be
   // completed.

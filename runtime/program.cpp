@@ -66,6 +66,7 @@ void PromptForKey(Pc& pc) {
       pc.Present(Moment::kPrompt);
       pc.TakeKeyboardInput();
       if (pc.keyboard.ReadKey()) break;
+      pc.BeforeWaiting();
       pc.host.SleepUntil(pc.host.NowMicroseconds() + 50'000);
     }
   } catch (const ProgramEnd&) {

@@ -175,6 +175,50 @@ TEST(ChecksumLog, OneLinePerPictureNamedLikeItsFile) {
             "frame-0007 7dc291ab f5a0f415");
 }
 
+// The log redoes only the lines the PC says were written. Its lines must still be every
+// picture's own: with lines noted (some of them unchanged), with a picture handed over without
+// a note (all its lines new), across the writes of a few lines each, and for a frame number
+// past four digits.
+TEST(ChecksumLog, EveryLineIsThePicturesOwnWhateverWasNoted) {
+  const TemporaryDirectory directory("capture-log");
+  const std::string path = (directory / "frames.crc").string();
+  std::string reason;
+  auto log = platform::ChecksumLog::Open(path, reason);
+  ASSERT_TRUE(log) << reason;
+  Picture picture = TestPicture();
+  std::string expected;
+  const auto take = [&](std::int64_t frame, const runtime::ChangedLines* noted) {
+    if (noted != nullptr) log->NoteChangedLines(*noted);
+    log->Take(frame, picture.framebuffer, picture.palette, 0);
+    expected += platform::ChecksumLine(frame, picture.framebuffer, picture.palette) + "\n";
+  };
+  take(0, nullptr);
+  runtime::ChangedLines noted;
+  const std::size_t pictures = 2 * platform::ChecksumLog::kLinesPerWrite + 3;
+  for (std::size_t frame = 1; frame < pictures; ++frame) {
+    noted.Clear();
+    const std::size_t line = frame * 97 % runtime::ChangedLines::kPictureLines;
+    picture.framebuffer[line * 64 + frame % 64] ^= 0x5A;
+    noted.MarkLine(line);
+    noted.MarkLine(line + 1);  // written, but left as it was
+    if (frame % 5 == 0) {
+      picture.framebuffer[63'999] ^= 1;  // the last line
+      noted.MarkLine(999);
+    }
+    if (frame % 7 == 0) picture.palette[frame] ^= 1;
+    if (frame == 9) {
+      picture.framebuffer[12'345] ^= 1;  // a change nobody noted: the picture comes without them
+      take(static_cast<std::int64_t>(frame), nullptr);
+    } else {
+      take(static_cast<std::int64_t>(frame), &noted);
+    }
+  }
+  take(12'345, &noted);  // nothing changed since the picture before
+  log->Finish();
+  log->Publish();
+  EXPECT_EQ(testing_support::ReadContents(path), expected);
+}
+
 // The log's CRC (ISA-L's where the build has it) and the web build's table CRC against zlib's:
 // the check value, every length up to a few of ISA-L's folding blocks at each alignment in a
 // word (its head, tail and block paths; the table's byte order and the final inversion), and

@@ -14,7 +14,7 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/record/picture_queue.h"
+#include "platform/frame_capture.h"
 #include "tests/run_helpers.h"
 #include "tests/test_files.h"
 
@@ -281,13 +281,12 @@ TEST(FullDisk, TheChecksumLogEndsTheRunAtOnceAndLeavesTheOldLog) {
       << "said once";
   EXPECT_EQ(EntryNames(root / "disk.after"), std::vector<std::string>{"log.txt"});
   EXPECT_EQ(ReadContents(root / "disk.after/log.txt"), "the old log\n");
-  // The run stopped soon after the first line that did not fit: the lines are written while
-  // the run goes on, at most a queue of pictures behind it, and a failure is seen when the
-  // next picture is handed over. The title's line is 24 bytes, each frame's 29, and the frames
-  // sink took each picture just before the log did.
+  // The run stopped soon after the first line that did not fit: the lines are written a few
+  // pictures at a time, and the run ends at the write that fails. The title's line is 24
+  // bytes, each frame's 29, and the frames sink took each picture just before the log did.
   const int last = static_cast<int>(EntryNames(root / "frames").size()) - 2;
-  const int slots = static_cast<int>(platform::PictureQueue::kSlots);
-  EXPECT_LE(24 + 29 * (last - slots), 4096) << last;
+  const int batch = static_cast<int>(platform::ChecksumLog::kLinesPerWrite);
+  EXPECT_LE(24 + 29 * (last - batch), 4096) << last;
   EXPECT_GT(24 + 29 * last, 4096) << last;
 }
 

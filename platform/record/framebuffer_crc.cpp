@@ -233,7 +233,7 @@ FramebufferCrc::FramebufferCrc(Engine wanted) : engine(wanted) {
   }
   if (!Supports(engine)) throw std::invalid_argument("this CPU lacks the CRC engine asked for");
   if (engine == Engine::kWhole) return;
-  constants = std::make_unique<std::uint32_t[]>(kWords);
+  constants = std::make_unique_for_overwrite<std::uint32_t[]>(kWords);
   FillConstants(constants.get());
   shares = std::make_unique<Share[]>(kLines);
 }
