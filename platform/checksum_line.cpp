@@ -2,6 +2,7 @@
 #include "platform/checksum_line.h"
 
 #include <cstdio>
+#include <cstring>
 
 #if defined(INTRO_HAVE_ISAL)
 #include <isa-l/crc.h>
@@ -27,7 +28,19 @@ constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
 
 int WritePictureName(std::int64_t frame, char* out, std::size_t size) {
   if (frame == 0) return std::snprintf(out, size, "title");
-  return std::snprintf(out, size, "frame-%04lld", static_cast<long long>(frame));
+  if (frame < 0 || size < 26) {  // "frame-", up to 19 digits and the end
+    return std::snprintf(out, size, "frame-%04lld", static_cast<long long>(frame));
+  }
+  // The checksum log names every picture: without snprintf, which costs as much here as the
+  // rest of the line.
+  char digits[20];
+  int count = 0;
+  for (auto rest = static_cast<std::uint64_t>(frame); rest != 0 || count < 4; rest /= 10)
+    digits[count++] = static_cast<char>('0' + rest % 10);
+  std::memcpy(out, "frame-", 6);
+  for (int i = 0; i < count; ++i) out[6 + i] = digits[count - 1 - i];
+  out[6 + count] = '\0';
+  return 6 + count;
 }
 
 std::uint32_t TableCrc32(std::span<const std::uint8_t> bytes) {

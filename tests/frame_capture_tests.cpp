@@ -167,6 +167,12 @@ TEST(ChecksumLog, OneLinePerPictureNamedLikeItsFile) {
   EXPECT_EQ(platform::PngFrames::FileName(0), "title.png");
   EXPECT_EQ(platform::PngFrames::FileName(1), "frame-0001.png");
   EXPECT_EQ(platform::PngFrames::FileName(264), "frame-0264.png");
+  EXPECT_EQ(platform::PngFrames::FileName(9999), "frame-9999.png");
+  EXPECT_EQ(platform::PngFrames::FileName(10'000), "frame-10000.png");
+  EXPECT_EQ(platform::PngFrames::FileName(INT64_MAX), "frame-9223372036854775807.png");
+  EXPECT_EQ(platform::PngFrames::FileName(-3), "frame--003.png");
+  EXPECT_EQ(platform::ChecksumLine(10'000, picture.framebuffer, picture.palette),
+            "frame-10000 7dc291ab f5a0f415");
   // CRC-32 of 64,000 zero bytes and of 768 zero bytes.
   EXPECT_EQ(platform::ChecksumLine(0, picture.framebuffer, picture.palette),
             "title 7dc291ab f5a0f415");

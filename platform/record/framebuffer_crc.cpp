@@ -89,28 +89,18 @@ constexpr std::uint32_t TimesXTo64(std::uint32_t v) {
          kTimesXTo64[2][(v >> 16) & 0xFFu] ^ kTimesXTo64[3][v >> 24];
 }
 
-// The constant of word t: x^(64·(7999 - t) + 31) mod P, each the one after it times x^64; in
-// four runs of 2,000 words side by side, which do not wait for one another.
-void FillConstants(std::uint32_t* constants) {
-  constexpr std::size_t kRun = kWords / 4;
-  constexpr std::array<std::uint32_t, 4> kLast = [] {
-    std::array<std::uint32_t, 4> last{};
-    for (std::size_t run = 0; run < 4; ++run)
-      last[run] = XToThe(64 * (kWords - kRun * (run + 1)) + 31);
-    return last;
-  }();
-  std::uint32_t a = kLast[0], b = kLast[1], c = kLast[2], d = kLast[3];
-  for (std::size_t i = kRun; i-- > 0;) {
-    constants[i] = a;
-    constants[kRun + i] = b;
-    constants[2 * kRun + i] = c;
-    constants[3 * kRun + i] = d;
-    a = TimesXTo64(a);
-    b = TimesXTo64(b);
+// The constant of word t: x^(64·(7999 - t) + 31) mod P, each the one after it times x^64. Made
+// when the program is built, so that a log costs nothing to start and its constants are part of
+// the program's read-only data.
+alignas(64) constexpr std::array<std::uint32_t, kWords> kConstants = [] {
+  std::array<std::uint32_t, kWords> constants{};
+  std::uint32_t c = XToThe(31);
+  for (std::size_t i = kWords; i-- > 0;) {
+    constants[i] = c;
     c = TimesXTo64(c);
-    d = TimesXTo64(d);
   }
-}
+  return constants;
+}();
 
 // The CRC of 64,000 zero bytes: the register starts all ones, each zero byte multiplies it by
 // x^8, the end inverts it.
@@ -233,8 +223,6 @@ FramebufferCrc::FramebufferCrc(Engine wanted) : engine(wanted) {
   }
   if (!Supports(engine)) throw std::invalid_argument("this CPU lacks the CRC engine asked for");
   if (engine == Engine::kWhole) return;
-  constants = std::make_unique_for_overwrite<std::uint32_t[]>(kWords);
-  FillConstants(constants.get());
   shares = std::make_unique<Share[]>(kLines);
 }
 
@@ -250,9 +238,9 @@ std::uint32_t FramebufferCrc::Update(runtime::FramebufferView picture,
   primed = true;
 #if defined(__x86_64__)
   if (engine == Engine::kVpclmul) {
-    RedoLinesVpclmul(picture.data(), constants.get(), shares.get(), sum, lines);
+    RedoLinesVpclmul(picture.data(), kConstants.data(), shares.get(), sum, lines);
   } else {
-    RedoLinesPclmul(picture.data(), constants.get(), shares.get(), sum, lines);
+    RedoLinesPclmul(picture.data(), kConstants.data(), shares.get(), sum, lines);
   }
 #endif
   return Reduce(sum);

@@ -45,8 +45,6 @@ class FramebufferCrc {
  private:
   Engine engine;
   bool primed = false;
-  // Per 8-byte word of the picture, x to its distance in bits from the end, less one, mod P.
-  std::unique_ptr<std::uint32_t[]> constants;
   std::unique_ptr<Share[]> shares;  // per line
   Share sum;                        // of every line's share
 };
