@@ -138,7 +138,7 @@ BENCHMARK_F(SceneFrame, Palette)(benchmark::State& s) {
   for (auto _ : s) intro::LoadRampPalette(pc->screen, level);
 }
 
-// The checksum log's CRC of a picture with all 1,000 lines changed and with 365 of them (a fixed
+// The checksum log's CRC of a picture with all 2,000 lines changed and with 411 of them (a fixed
 // random set; a picture of a run changes that many on average), per engine; and making one.
 void PictureCrc(benchmark::State& state, platform::FramebufferCrc::Engine engine,
                 std::size_t changedLines) {
@@ -162,13 +162,13 @@ void PictureCrc(benchmark::State& state, platform::FramebufferCrc::Engine engine
   for (auto _ : state) benchmark::DoNotOptimize(crc.Update(picture, &changed));
 }
 using CrcEngine = platform::FramebufferCrc::Engine;
-BENCHMARK_CAPTURE(PictureCrc, vpclmul_1000, CrcEngine::kVpclmul, 1000)
+BENCHMARK_CAPTURE(PictureCrc, vpclmul_2000, CrcEngine::kVpclmul, 2000)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PictureCrc, vpclmul_365, CrcEngine::kVpclmul, 365)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PictureCrc, pclmul_1000, CrcEngine::kPclmul, 1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PictureCrc, pclmul_365, CrcEngine::kPclmul, 365)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PictureCrc, whole_1000, CrcEngine::kWhole, 1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PictureCrc, whole_365, CrcEngine::kWhole, 365)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PictureCrc, vpclmul_411, CrcEngine::kVpclmul, 411)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PictureCrc, pclmul_2000, CrcEngine::kPclmul, 2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PictureCrc, pclmul_411, CrcEngine::kPclmul, 411)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PictureCrc, whole_2000, CrcEngine::kWhole, 2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PictureCrc, whole_411, CrcEngine::kWhole, 411)->Unit(benchmark::kMicrosecond);
 
 void PictureCrcMade(benchmark::State& state) {
   for (auto _ : state) {

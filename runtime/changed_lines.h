@@ -1,4 +1,4 @@
-// Which 64-byte lines of the video segment were written since the pictures were last handed to
+// Which 32-byte lines of the video segment were written since the pictures were last handed to
 // the sinks. A sink that keeps something per line (the checksum log's CRC) redoes only those.
 // Every store into the segment marks its line; a store that leaves the byte as it was may be
 // marked too. A fresh set has every line marked: before the first picture, all is new.
@@ -15,7 +15,7 @@ namespace runtime {
 
 class ChangedLines {
  public:
-  static constexpr std::size_t kLineBytes = 64;
+  static constexpr std::size_t kLineBytes = 32;
   static constexpr std::size_t kLines = kSegmentBytes / kLineBytes;
   // The lines that hold the 64,000 visible bytes; the screen's rows start on line boundaries.
   static constexpr std::size_t kPictureLines = kFramebufferBytes / kLineBytes;

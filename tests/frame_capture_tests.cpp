@@ -203,13 +203,15 @@ TEST(ChecksumLog, EveryLineIsThePicturesOwnWhateverWasNoted) {
   const std::size_t pictures = 2 * platform::ChecksumLog::kLinesPerWrite + 3;
   for (std::size_t frame = 1; frame < pictures; ++frame) {
     noted.Clear();
-    const std::size_t line = frame * 97 % runtime::ChangedLines::kPictureLines;
-    picture.framebuffer[line * 64 + frame % 64] ^= 0x5A;
+    constexpr std::size_t kLines = runtime::ChangedLines::kPictureLines;
+    constexpr std::size_t kLineBytes = runtime::ChangedLines::kLineBytes;
+    const std::size_t line = frame * 97 % kLines;
+    picture.framebuffer[line * kLineBytes + frame % kLineBytes] ^= 0x5A;
     noted.MarkLine(line);
     noted.MarkLine(line + 1);  // written, but left as it was
     if (frame % 5 == 0) {
       picture.framebuffer[63'999] ^= 1;  // the last line
-      noted.MarkLine(999);
+      noted.MarkLine(kLines - 1);
     }
     if (frame % 7 == 0) picture.palette[frame] ^= 1;
     if (frame == 9) {

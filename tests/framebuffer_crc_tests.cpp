@@ -111,7 +111,7 @@ TEST_P(FramebufferCrcTest, ARunOfPicturesWithTheirChangedLinesMarked) {
   }
 }
 
-// Each line changed alone and marked, from the first to the last, line 999, which ends at the
+// Each line changed alone and marked, from the first to the last, which ends at the
 // picture's last byte; with an incremental engine, a change left unmarked is not seen: the
 // CRC is that of the picture with the line as it was.
 TEST_P(FramebufferCrcTest, EveryLineChangedAlone) {

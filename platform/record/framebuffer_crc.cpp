@@ -33,6 +33,7 @@ constexpr std::size_t kLineBytes = runtime::ChangedLines::kLineBytes;
 constexpr std::size_t kWordsPerLine = kLineBytes / 8;
 constexpr std::size_t kWords = kLines * kWordsPerLine;
 static_assert(kWords * 8 == runtime::kFramebufferBytes);
+static_assert(kLineBytes == 32, "the 256-bit engine takes a line as one register");
 
 // The lines of the picture among a set of the segment's lines (the hidden ones dropped).
 constexpr Words kPictureLines = [] {
@@ -129,17 +130,13 @@ __attribute__((target("avx2,vpclmulqdq,pclmul"))) void RedoLinesVpclmul(
   for (std::size_t w = 0; w < lines.size(); ++w) {
     for (std::uint64_t bits = lines[w]; bits != 0; bits &= bits - 1) {
       const std::size_t line = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      const auto* bytes = reinterpret_cast<const __m256i*>(picture + line * kLineBytes);
-      const auto* factors = reinterpret_cast<const __m128i*>(constants + line * kWordsPerLine);
-      const __m256i first = _mm256_loadu_si256(bytes);
-      const __m256i second = _mm256_loadu_si256(bytes + 1);
-      const __m256i firstFactors = _mm256_cvtepu32_epi64(_mm_loadu_si128(factors));
-      const __m256i secondFactors = _mm256_cvtepu32_epi64(_mm_loadu_si128(factors + 1));
-      const __m256i share =
-          _mm256_xor_si256(_mm256_xor_si256(_mm256_clmulepi64_epi128(first, firstFactors, 0x00),
-                                            _mm256_clmulepi64_epi128(first, firstFactors, 0x11)),
-                           _mm256_xor_si256(_mm256_clmulepi64_epi128(second, secondFactors, 0x00),
-                                            _mm256_clmulepi64_epi128(second, secondFactors, 0x11)));
+      // A line is one 256-bit register of four words, and its four constants.
+      const __m256i words =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picture + line * kLineBytes));
+      const __m256i factors = _mm256_cvtepu32_epi64(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(constants + line * kWordsPerLine)));
+      const __m256i share = _mm256_xor_si256(_mm256_clmulepi64_epi128(words, factors, 0x00),
+                                             _mm256_clmulepi64_epi128(words, factors, 0x11));
       auto* kept = reinterpret_cast<__m256i*>(shares + line);
       total = _mm256_xor_si256(total, _mm256_xor_si256(_mm256_loadu_si256(kept), share));
       _mm256_storeu_si256(kept, share);
@@ -159,7 +156,7 @@ __attribute__((target("sse4.1,pclmul"))) void RedoLinesPclmul(const std::uint8_t
       const auto* bytes = reinterpret_cast<const __m128i*>(picture + line * kLineBytes);
       const std::uint32_t* factors = constants + line * kWordsPerLine;
       __m128i share = _mm_setzero_si128();
-      for (int block = 0; block < 4; ++block) {
+      for (std::size_t block = 0; block < kLineBytes / 16; ++block) {
         const __m128i data = _mm_loadu_si128(bytes + block);
         const __m128i factor = _mm_cvtepu32_epi64(
             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(factors + 2 * block)));

@@ -1,5 +1,5 @@
 // The CRC-32 of a run's pictures (zlib's), kept up to date line by line: between two pictures
-// only a third of the 1,000 64-byte lines change on average, and the CRC is linear, so each
+// only a fifth of the 2,000 32-byte lines change on average, and the CRC is linear, so each
 // line's share of it is kept and only the changed lines' shares are computed again.
 #pragma once
 
