@@ -111,8 +111,8 @@ constexpr std::uint32_t kZerosCrc =
 // The CRC of the picture from the sum of its lines' shares: bits 64..95 are a remainder as they
 // stand, bits 0..63 an 8-byte message to take the CRC of.
 std::uint32_t Reduce(const Share& sum) {
-  const std::uint64_t low = sum.words[0] ^ sum.words[2];
-  const std::uint64_t high = sum.words[1] ^ sum.words[3];
+  const std::uint64_t low = sum.words[0];
+  const std::uint64_t high = sum.words[1];
   std::uint32_t rest = 0;
   for (int byte = 0; byte < 8; ++byte)
     rest = TimesXTo8(rest ^ static_cast<std::uint32_t>((low >> (8 * byte)) & 0xFFu));
@@ -126,7 +126,7 @@ std::uint32_t Reduce(const Share& sum) {
 __attribute__((target("avx2,vpclmulqdq,pclmul"))) void RedoLinesVpclmul(
     const std::uint8_t* picture, const std::uint32_t* constants, Share* shares, Share& sum,
     const Words& lines) {
-  __m256i total = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&sum));
+  __m128i total = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&sum));
   for (std::size_t w = 0; w < lines.size(); ++w) {
     for (std::uint64_t bits = lines[w]; bits != 0; bits &= bits - 1) {
       const std::size_t line = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
@@ -135,14 +135,17 @@ __attribute__((target("avx2,vpclmulqdq,pclmul"))) void RedoLinesVpclmul(
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picture + line * kLineBytes));
       const __m256i factors = _mm256_cvtepu32_epi64(
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(constants + line * kWordsPerLine)));
-      const __m256i share = _mm256_xor_si256(_mm256_clmulepi64_epi128(words, factors, 0x00),
-                                             _mm256_clmulepi64_epi128(words, factors, 0x11));
-      auto* kept = reinterpret_cast<__m256i*>(shares + line);
-      total = _mm256_xor_si256(total, _mm256_xor_si256(_mm256_loadu_si256(kept), share));
-      _mm256_storeu_si256(kept, share);
+      const __m256i products = _mm256_xor_si256(_mm256_clmulepi64_epi128(words, factors, 0x00),
+                                                _mm256_clmulepi64_epi128(words, factors, 0x11));
+      // The two halves' products added: a share of 128 bits keeps the shares in 32 KB.
+      const __m128i share =
+          _mm_xor_si128(_mm256_castsi256_si128(products), _mm256_extracti128_si256(products, 1));
+      auto* kept = reinterpret_cast<__m128i*>(shares + line);
+      total = _mm_xor_si128(total, _mm_xor_si128(_mm_loadu_si128(kept), share));
+      _mm_storeu_si128(kept, share);
     }
   }
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(&sum), total);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&sum), total);
 }
 
 __attribute__((target("sse4.1,pclmul"))) void RedoLinesPclmul(const std::uint8_t* picture,

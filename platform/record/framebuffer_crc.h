@@ -36,10 +36,9 @@ class FramebufferCrc {
   std::uint32_t Update(runtime::FramebufferView picture, const runtime::ChangedLines* changed);
 
   // A line's share of the CRC, or the sum of every line's: a polynomial of up to 96 bits, not
-  // yet reduced, as two 128-bit halves to be added (the 256-bit engine adds them only once per
-  // picture; the 128-bit one leaves the second half zero).
+  // yet reduced.
   struct Share {
-    std::uint64_t words[4] = {};
+    std::uint64_t words[2] = {};
   };
 
  private:
