@@ -6,6 +6,7 @@
 #include "effects/torch_and_flame.h"
 
 #include <algorithm>
+#include <array>
 
 namespace effects {
 
@@ -105,7 +106,13 @@ void SpreadFlameFromTable(runtime::Screen& screen, const FlameAndTorchTables& ta
   for (int y = 50; y <= 99; ++y) {
     const std::uint8_t* below = segment + (y + 1) * 320;
     std::uint8_t* row = segment + y * 320;
-    for (int x = 150; x <= 170; ++x) row[x] = tables.spread[below[x - 1] + below[x] + below[x + 1]];
+    // Rows still cold, or as hot as they were, stay as they are and unmarked.
+    std::array<std::uint8_t, 21> spread;
+    for (int x = 150; x <= 170; ++x)
+      spread[static_cast<std::size_t>(x - 150)] =
+          tables.spread[below[x - 1] + below[x] + below[x + 1]];
+    if (std::equal(spread.begin(), spread.end(), row + 150)) continue;
+    std::copy(spread.begin(), spread.end(), row + 150);
     screen.changed.MarkRange(static_cast<std::size_t>(y * 320 + 150), 21);
   }
 }

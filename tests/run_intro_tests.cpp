@@ -249,7 +249,7 @@ TEST_F(WholeRunTest, FirstFrameFlameComesFromItsSeedRow) {
 // What the checksum log relies on to redo only the lines that changed: on both paths, every
 // line that differs from the picture before was marked as written. On the fast path the marks
 // are not much more than the changes: a scene frame changes 411 of its 2,000 lines on average,
-// and 461 are marked.
+// and 412 are marked.
 TEST_F(WholeRunTest, EveryLineThatChangesIsMarkedOnBothPaths) {
   const WholeRun reference = RunWholeIntro(true);
   for (const WholeRun* run : {static_cast<const WholeRun*>(first), &reference}) {
@@ -257,7 +257,7 @@ TEST_F(WholeRunTest, EveryLineThatChangesIsMarkedOnBothPaths) {
     ASSERT_EQ(run->pictures.size(), 265u);
     EXPECT_EQ(run->unmarked, std::vector<std::string>{});
   }
-  EXPECT_LT(static_cast<double>(first->markedInScene) / 264, 500) << "lines marked per frame";
+  EXPECT_LT(static_cast<double>(first->markedInScene) / 264, 450) << "lines marked per frame";
 }
 
 TEST_F(WholeRunTest, TwoRunsGiveTheSameBytes) {
