@@ -48,6 +48,16 @@ void PaintTorchBlock(runtime::Screen& screen, Single left, Single right, Single 
   }
 }
 
+// Stores `count` bytes into row y from column x, and marks them, only when the row differs:
+// the flame's rows that stay cold or as hot as they were, and the torch's rows no spark has
+// flown over, are left as they are and unmarked.
+void StoreRowIfChanged(runtime::Screen& screen, const std::uint8_t* from, int count, int y, int x) {
+  std::uint8_t* to = screen.segment.data() + y * 320 + x;
+  if (std::equal(from, from + count, to)) return;
+  std::copy_n(from, count, to);
+  screen.changed.MarkRange(static_cast<std::size_t>(y * 320 + x), static_cast<std::size_t>(count));
+}
+
 }  // namespace
 
 void ReadPixel(runtime::Screen& screen, const Single& x, const Single& y, Single& result) {
@@ -105,31 +115,18 @@ void SpreadFlameFromTable(runtime::Screen& screen, const FlameAndTorchTables& ta
   std::uint8_t* const segment = screen.segment.data();
   for (int y = 50; y <= 99; ++y) {
     const std::uint8_t* below = segment + (y + 1) * 320;
-    std::uint8_t* row = segment + y * 320;
-    // Rows still cold, or as hot as they were, stay as they are and unmarked.
     std::array<std::uint8_t, 21> spread;
     for (int x = 150; x <= 170; ++x)
       spread[static_cast<std::size_t>(x - 150)] =
           tables.spread[below[x - 1] + below[x] + below[x + 1]];
-    if (std::equal(spread.begin(), spread.end(), row + 150)) continue;
-    std::copy(spread.begin(), spread.end(), row + 150);
-    screen.changed.MarkRange(static_cast<std::size_t>(y * 320 + 150), 21);
+    StoreRowIfChanged(screen, spread.data(), 21, y, 150);
   }
 }
 
 void DrawTorchFromTable(runtime::Screen& screen, const FlameAndTorchTables& tables) {
-  std::uint8_t* const segment = screen.segment.data();
   const std::uint8_t* colours = tables.torch.data();
-  // Only the rows a spark has flown over differ from the torch; only they are stored and marked.
-  const auto paint = [&screen, segment](const std::uint8_t* from, int count, int y, int x) {
-    std::uint8_t* to = segment + y * 320 + x;
-    if (std::equal(from, from + count, to)) return;
-    std::copy_n(from, count, to);
-    screen.changed.MarkRange(static_cast<std::size_t>(y * 320 + x),
-                             static_cast<std::size_t>(count));
-  };
-  for (int y = 105; y <= 199; ++y) paint(colours + 5, 21, y, 150);  // body
-  for (int y = 101; y <= 104; ++y) paint(colours, 31, y, 145);      // rim
+  for (int y = 105; y <= 199; ++y) StoreRowIfChanged(screen, colours + 5, 21, y, 150);  // body
+  for (int y = 101; y <= 104; ++y) StoreRowIfChanged(screen, colours, 31, y, 145);      // rim
 }
 
 }  // namespace effects

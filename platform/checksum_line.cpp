@@ -11,20 +11,6 @@
 #endif
 
 namespace platform {
-namespace {
-
-// The reflected polynomial EDB88320h, one entry per byte value.
-constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}();
-
-}  // namespace
 
 int WritePictureName(std::int64_t frame, char* out, std::size_t size) {
   if (frame == 0) return std::snprintf(out, size, "title");
@@ -45,7 +31,7 @@ int WritePictureName(std::int64_t frame, char* out, std::size_t size) {
 
 std::uint32_t TableCrc32(std::span<const std::uint8_t> bytes) {
   std::uint32_t c = 0xFFFFFFFFu;
-  for (const std::uint8_t byte : bytes) c = kCrcTable[(c ^ byte) & 0xFFu] ^ (c >> 8);
+  for (const std::uint8_t byte : bytes) c = kCrc32Table[(c ^ byte) & 0xFFu] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 

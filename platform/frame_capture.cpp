@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/png_writer.h"
 
@@ -92,10 +93,7 @@ std::string ChecksumLog::Failure(int code) const {
   return "cannot write checksum log '" + path + "': " + std::strerror(code);
 }
 
-void ChecksumLog::NoteChangedLines(const runtime::ChangedLines& lines) {
-  noted = lines;
-  haveNoted = true;
-}
+void ChecksumLog::NoteChangedLines(const runtime::ChangedLines& lines) { noted = &lines; }
 
 bool ChecksumLog::WriteLines() {
   const bool written = file.Write(std::string_view(kept.data(), keptBytes));
@@ -107,8 +105,8 @@ bool ChecksumLog::WriteLines() {
 void ChecksumLog::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
                        runtime::PaletteView palette, std::int64_t) {
   // A picture handed over without the lines written before it is taken as new in every line.
-  const std::uint32_t pictureCrc = framebufferCrc.Update(framebuffer, haveNoted ? &noted : nullptr);
-  haveNoted = false;
+  const std::uint32_t pictureCrc = framebufferCrc.Update(framebuffer, noted);
+  noted = nullptr;
   if (!havePalette || !std::equal(palette.begin(), palette.end(), lastPalette.begin())) {
     std::copy(palette.begin(), palette.end(), lastPalette.begin());
     paletteCrc = Crc32(palette);
@@ -134,8 +132,7 @@ void ChecksumLog::WriteKept() {
 void ChecksumLog::Finish() { WriteKept(); }
 
 void ChecksumLog::Publish() {
-  // Commit refuses a file whose write failed, the last lines' included.
-  if (keptLines > 0) WriteLines();
+  WriteKept();
   if (!file.Commit(Durability::kSynced)) throw runtime::OutputFailure(Failure(file.Error()));
 }
 

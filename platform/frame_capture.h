@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/checksum_line.h"
@@ -80,9 +79,9 @@ class ChecksumLog : public runtime::PictureSink {
   std::unique_ptr<OutputDirectory> directory;
   PendingFile file;
   FramebufferCrc framebufferCrc;
-  // The lines written since the picture before, when the PC said so for the next picture.
-  runtime::ChangedLines noted;
-  bool haveNoted = false;
+  // The lines written since the picture before, when the PC said so for the next picture: its
+  // own set, which stays as it is until that picture is handed over.
+  const runtime::ChangedLines* noted = nullptr;
   // The palette of the picture before and its CRC: the palette changes only in the fade.
   std::array<std::uint8_t, runtime::kPaletteBytes> lastPalette{};
   std::uint32_t paletteCrc = 0;

@@ -61,17 +61,8 @@ constexpr std::uint32_t XToThe(std::uint64_t n) {
     if ((n & 1u) != 0) power = Multiply(power, square);
   return power;
 }
-// v·x^8 is the low byte's entry of this table plus the rest moved down by a byte.
-constexpr std::array<std::uint32_t, 256> kTimesXTo8 = [] {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t byte = 0; byte < 256; ++byte) {
-    std::uint32_t v = byte;
-    for (int k = 0; k < 8; ++k) v = TimesX(v);
-    table[byte] = v;
-  }
-  return table;
-}();
-constexpr std::uint32_t TimesXTo8(std::uint32_t v) { return kTimesXTo8[v & 0xFFu] ^ (v >> 8); }
+// v·x^8 is the low byte's entry of the bytewise CRC's table plus the rest moved down by a byte.
+constexpr std::uint32_t TimesXTo8(std::uint32_t v) { return kCrc32Table[v & 0xFFu] ^ (v >> 8); }
 
 // v·x^64 is the sum of one entry per byte of v: table i holds (b << 8i)·x^64.
 constexpr std::array<std::array<std::uint32_t, 256>, 4> kTimesXTo64 = [] {
