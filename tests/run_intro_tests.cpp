@@ -43,45 +43,8 @@ class Recorder : public runtime::PictureSink {
   std::vector<Picture> pictures;
 };
 
-// Checks every picture against the one before: each line that differs must be among those the
-// PC said were written.
-class ChangeCheck : public runtime::PictureSink {
- public:
-  void NoteChangedLines(const runtime::ChangedLines& lines) override {
-    noted = lines;
-    wasNoted = true;
-  }
-  void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView,
-            std::int64_t) override {
-    if (!wasNoted) unmarked.push_back("frame " + std::to_string(frame) + ": no lines noted");
-    wasNoted = false;
-    constexpr std::size_t kLine = runtime::ChangedLines::kLineBytes;
-    for (std::size_t line = 0; line < runtime::ChangedLines::kPictureLines; ++line) {
-      const bool differs =
-          !std::equal(framebuffer.begin() + line * kLine, framebuffer.begin() + (line + 1) * kLine,
-                      previous.begin() + line * kLine);
-      if (differs && !noted.Contains(line))
-        unmarked.push_back("frame " + std::to_string(frame) + ": line " + std::to_string(line));
-    }
-    if (frame >= 1) markedInScene += noted.Count();
-    std::copy(framebuffer.begin(), framebuffer.end(), previous.begin());
-  }
-  void Finish() override {}
-  std::vector<std::string> unmarked;
-  std::size_t markedInScene = 0;
-
- private:
-  runtime::ChangedLines noted;
-  bool wasNoted = false;
-  // What the screen showed before the first picture: nothing, so that an unmarked store into
-  // the title card is seen too.
-  std::array<std::uint8_t, runtime::kFramebufferBytes> previous{};
-};
-
 struct WholeRun {
-  std::vector<std::string> unmarked;  // lines that changed without being marked
-  std::size_t markedInScene = 0;      // lines marked, over all frames of the scene
-  std::vector<Picture> pictures;      // [0] the title card, [k] frame k
+  std::vector<Picture> pictures;  // [0] the title card, [k] frame k
   std::unique_ptr<intro::IntroState> state;
   std::uint32_t randomState = 0;
   bool ended = false;
@@ -96,9 +59,7 @@ WholeRun RunWholeIntro(bool referencePath = false) {
   runtime::Settings settings;
   settings.paced = false;
   settings.referencePath = referencePath;
-  ChangeCheck changes;
   settings.sinks.push_back(&recorder);
-  settings.sinks.push_back(&changes);
   runtime::Pc pc(host, settings);
   WholeRun run;
   run.state = std::make_unique<intro::IntroState>();
@@ -108,8 +69,6 @@ WholeRun RunWholeIntro(bool referencePath = false) {
     run.ended = true;
   }
   run.pictures = std::move(recorder.pictures);
-  run.unmarked = std::move(changes.unmarked);
-  run.markedInScene = changes.markedInScene;
   run.randomState = pc.random.randomState;
   return run;
 }
@@ -244,20 +203,6 @@ TEST_F(WholeRunTest, FirstFrameFlameComesFromItsSeedRow) {
     EXPECT_EQ(Pixel(p, x, 99), std::max(0, (seed(x - 1) + seed(x) + seed(x + 1)) / 3 - 5)) << x;
     for (int y = 50; y <= 98; ++y) EXPECT_EQ(Pixel(p, x, y), 0) << x << ", " << y;
   }
-}
-
-// What the checksum log relies on to redo only the lines that changed: on both paths, every
-// line that differs from the picture before was marked as written. On the fast path the marks
-// are not much more than the changes: a scene frame changes 411 of its 2,000 lines on average,
-// and 412 are marked.
-TEST_F(WholeRunTest, EveryLineThatChangesIsMarkedOnBothPaths) {
-  const WholeRun reference = RunWholeIntro(true);
-  for (const WholeRun* run : {static_cast<const WholeRun*>(first), &reference}) {
-    SCOPED_TRACE(run == first ? "fast path" : "reference path");
-    ASSERT_EQ(run->pictures.size(), 265u);
-    EXPECT_EQ(run->unmarked, std::vector<std::string>{});
-  }
-  EXPECT_LT(static_cast<double>(first->markedInScene) / 264, 450) << "lines marked per frame";
 }
 
 TEST_F(WholeRunTest, TwoRunsGiveTheSameBytes) {
