@@ -65,6 +65,18 @@ foreach(source IN LISTS store_users)
   endforeach()
 endforeach()
 
+# The run chooses its steps, plain or tabled, in one place of the sequence.
+file(GLOB_RECURSE sequence ${SOURCE_DIR}/intro/*.h ${SOURCE_DIR}/intro/*.cpp)
+set(choices 0)
+foreach(source IN LISTS sequence)
+  file(STRINGS ${source} chosen REGEX "referencePath")
+  list(LENGTH chosen count)
+  math(EXPR choices "${choices} + ${count}")
+endforeach()
+if(choices GREATER 1)
+  string(APPEND faults "\n  intro/: ${choices} lines name referencePath: the run chooses its steps once")
+endif()
+
 if(faults)
   message(FATAL_ERROR "Includes that cross the layers, or stores past the screen:${faults}")
 endif()

@@ -1,6 +1,6 @@
-# Holds tests/layering.cmake to its rule on the screen's stores: on a copy of the sources with
-# one line put into one file, the check must fail naming that file for each fault, and pass for
-# a comment that only mentions the segment. Arguments: SOURCE_DIR, WORK_DIR.
+# Holds tests/layering.cmake to its rules on the screen's stores and on the one choice of steps:
+# on a copy of the sources with one line put into one file, the check must fail for each fault,
+# and pass for a comment that only mentions the segment. Arguments: SOURCE_DIR, WORK_DIR.
 cmake_minimum_required(VERSION 3.25)
 
 # file | line put in | whether the check must fail
@@ -9,6 +9,7 @@ set(cases
   "effects/sparks.cpp|auto& bytes = screen.segment|fail"
   "intro/run_intro.cpp|screen.changed.MarkAll()|fail"
   "runtime/text.cpp|lines.MarkLine(3)|fail"
+  "intro/scroller.cpp|if (pc.settings.referencePath) DrawPlain()|fail"
   "effects/title_card.h|// stores into the segment through the screen|pass")
 
 set(problems "")
@@ -24,7 +25,7 @@ foreach(case IN LISTS cases)
   file(APPEND ${WORK_DIR}/${file} "${inserted}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR} -P ${SOURCE_DIR}/tests/layering.cmake
                   RESULT_VARIABLE result ERROR_VARIABLE output OUTPUT_QUIET)
-  if(outcome STREQUAL "fail" AND (result EQUAL 0 OR NOT output MATCHES "${file}: names"))
+  if(outcome STREQUAL "fail" AND (result EQUAL 0 OR NOT output MATCHES "${file}: names|referencePath"))
     string(APPEND problems "\n  ${file}: '${inserted}' was not caught")
   elseif(outcome STREQUAL "pass" AND NOT result EQUAL 0)
     string(APPEND problems "\n  ${file}: '${inserted}' was refused:\n${output}")

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -216,8 +217,8 @@ TEST_F(WholeRunTest, TwoRunsGiveTheSameBytes) {
   EXPECT_EQ(second.randomState, first->randomState);
 }
 
-// The fast path's tables and spark traces against the plain arithmetic: every picture, and
-// the program's variables at the end.
+// The tabled steps against the plain ones: every picture, and every variable of the program
+// at the end, bit for bit.
 TEST_F(WholeRunTest, TheReferencePathGivesTheSamePicturesAndVariables) {
   const WholeRun reference = RunWholeIntro(true);
   ASSERT_TRUE(reference.ended);
@@ -228,13 +229,39 @@ TEST_F(WholeRunTest, TheReferencePathGivesTheSamePicturesAndVariables) {
     ASSERT_EQ(reference.pictures[k].palette, first->pictures[k].palette);
   }
   EXPECT_EQ(reference.randomState, first->randomState);
-  EXPECT_EQ(reference.state->scrollIndex, first->state->scrollIndex);
+  const auto bits = [](const runtime::Single& v) {
+    return std::bit_cast<std::uint32_t>(v.Stored());
+  };
+  const intro::IntroState& plain = *reference.state;
+  const intro::IntroState& tabled = *first->state;
+  const struct {
+    const char* name;
+    const runtime::Single& plain;
+    const runtime::Single& tabled;
+  } singles[] = {
+      {"gravity", plain.gravity, tabled.gravity},
+      {"sparkCount", plain.sparkCount, tabled.sparkCount},
+      {"frameCount", plain.frameCount, tabled.frameCount},
+      {"fadeLevel", plain.fadeLevel, tabled.fadeLevel},
+      {"outerRadius", plain.outerRadius, tabled.outerRadius},
+      {"innerRadius", plain.innerRadius, tabled.innerRadius},
+      {"scrollIndex", plain.scrollIndex, tabled.scrollIndex},
+  };
+  for (const auto& v : singles) EXPECT_EQ(bits(v.plain), bits(v.tabled)) << v.name;
+  EXPECT_EQ(plain.barLine, tabled.barLine);
+  EXPECT_EQ(plain.messageLine, tabled.messageLine);
+  for (std::size_t ring = 0; ring < plain.rings.size(); ++ring) {
+    SCOPED_TRACE(testing::Message() << "ring " << ring);
+    EXPECT_EQ(bits(plain.rings[ring].x), bits(tabled.rings[ring].x));
+    EXPECT_EQ(bits(plain.rings[ring].y), bits(tabled.rings[ring].y));
+  }
   for (int slot = 0; slot < effects::kSparkSlots; ++slot) {
-    SCOPED_TRACE(slot);
-    const effects::Spark& a = reference.state->sparks[slot];
-    const effects::Spark& b = first->state->sparks[slot];
-    ASSERT_TRUE(a.x == b.x && a.y == b.y && a.vx == b.vx && a.vy == b.vy && a.radius == b.radius &&
-                a.heat == b.heat);
+    SCOPED_TRACE(testing::Message() << "spark slot " << slot);
+    const effects::Spark& a = plain.sparks[slot];
+    const effects::Spark& b = tabled.sparks[slot];
+    ASSERT_EQ(
+        (std::array{bits(a.x), bits(a.y), bits(a.vx), bits(a.vy), bits(a.radius), bits(a.heat)}),
+        (std::array{bits(b.x), bits(b.y), bits(b.vx), bits(b.vy), bits(b.radius), bits(b.heat)}));
   }
 }
 
