@@ -14,14 +14,15 @@
 
 namespace {
 
-// The options that mean something in a page, the pacing and the scripted keys, by name: an
-// error for any other argument, so that an option added to the command line is refused here
-// until the page gives it a meaning.
+// The options that mean something to the program in a page, the pacing and the scripted keys,
+// by name: an error for any other argument, so that an option added to the command line is
+// refused here until the page gives it a meaning. (`embed` is the page's own: web/page.js
+// takes it.)
 std::string OnlyPageOptions(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     const std::string name = argument.substr(0, argument.find('='));
     if (name != "--fps" && name != "--unpaced" && name != "--press") {
-      return "the page takes only fps=N, unpaced and press=KEY@WHEN";
+      return "the page takes only fps=N, unpaced, press=KEY@WHEN and embed";
     }
   }
   return {};
