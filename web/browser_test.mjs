@@ -144,13 +144,14 @@ test('an unpaced run shows every picture of the reference', async () => {
 
 test('the single file from file:// shows every picture of the reference', async () => {
   const {page, errors} = await open('', {address: pathToFileURL(singleFile).href + '?unpaced'});
+  await page.waitForFunction(() => window.intro.frames >= 100, {timeout: 30000, polling: 'raf'});
+  await page.screenshot({path: join(screenshots, 'single-file.png')});
   await finished(page);
   const intro = await page.evaluate(() => window.intro);
   assert.deepEqual(errors, []);
   assert.equal(intro.status, 0);
   assert.deepEqual(intro.checksums, expected);
   assert.deepEqual(await readerTexts(page), told);
-  await page.screenshot({path: join(screenshots, 'single-file.png')});
   await page.close();
 });
 
