@@ -62,7 +62,7 @@ endfunction()
 set(PAGE_NAME ${PROJECT_NAME})
 set(PAGE_VERSION ${PROJECT_VERSION})
 set(PAGE_DESCRIPTION "A VGA intro, re-created exactly: the rings, torch, flame, sparks and scroller of a \
-320×200 MS-DOS intro, every pixel as the original drew it.")
+320×200 MS-DOS intro, pixel for pixel.")
 # The preview of a shared link: the title card at 1600x1200, square pixels, next to the page.
 set(PREVIEW_WIDTH 1600)
 set(PREVIEW_HEIGHT 1200)

@@ -245,7 +245,7 @@ test('with reduced motion the page waits on the title card for Play', async () =
   await page.close();
 });
 
-test('the link preview: a 1600x1200 PNG of the title card next to the page, named in its tags', async () => {
+test('what the page says of itself: the link preview (a 1600x1200 PNG next to it), title, caption, contrast', async () => {
   const png = readFileSync(join(site, 'preview.png'));
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
   const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)];
@@ -266,6 +266,23 @@ test('the link preview: a 1600x1200 PNG of the title card next to the page, name
   const name = tags['application-name'];
   assert.ok(said[0].startsWith(name + ' '), said[0]);
   assert.match(said[1], new RegExp(`^${name} \\d+\\.\\d+\\.\\d+`));
+  // The caption's and the hint's text on the page's black: WCAG AA's 4.5 to 1 for small text.
+  const contrasts = await page.evaluate(() => {
+    const luminance = (colour) => {
+      const linear = colour.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map((c) => {
+        const s = c / 255;
+        return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+      });
+      return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2];
+    };
+    const ground = luminance(getComputedStyle(document.body).backgroundColor);
+    return Array.from(document.querySelectorAll('#caption, #caption b, #caption a, #hint'), (element) => {
+      const text = luminance(getComputedStyle(element).color);
+      return [element.id || element.tagName, (Math.max(text, ground) + 0.05) / (Math.min(text, ground) + 0.05)];
+    });
+  });
+  assert.ok(contrasts.length >= 3, JSON.stringify(contrasts));
+  for (const [element, ratio] of contrasts) assert.ok(ratio >= 4.5, `${element}: ${ratio.toFixed(2)} to 1`);
   await page.close();
 });
 
