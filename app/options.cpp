@@ -136,11 +136,12 @@ std::string ParseNumber(std::string_view text, int low, int high, int& value) {
   return {};
 }
 
-// "a, b or c".
-std::string Alternatives(std::span<const std::string_view> words) {
+// "a, b or c" (or "a, b and c").
+template <typename Word>
+std::string Alternatives(std::span<const Word> words, std::string_view last = " or ") {
   std::string list;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) list += i + 1 == words.size() ? " or " : ", ";
+    if (i > 0) list += i + 1 == words.size() ? last : ", ";
     list += words[i];
   }
   return list;
@@ -520,6 +521,25 @@ std::string TakeValue(const OptionRow& row, std::string_view value, Options& opt
 }  // namespace
 
 std::span<const OptionRow> OptionTable() { return kOptions; }
+
+std::string RefusedOnThePage(const std::vector<std::string>& arguments) {
+  const auto onPage = [](std::string_view name) {
+    const OptionRow* row = FindOption(name);
+    return row != nullptr && row->onPage && name.starts_with("--");
+  };
+  if (std::all_of(arguments.begin(), arguments.end(), [&](const std::string& argument) {
+        return onPage(std::string_view(argument).substr(0, argument.find('=')));
+      })) {
+    return {};
+  }
+  std::vector<std::string> taken;
+  for (const OptionRow& row : kOptions) {
+    if (!row.onPage) continue;
+    taken.push_back(std::string(row.name.substr(2)));
+    if (!row.value.empty()) taken.back() += "=" + std::string(row.value);
+  }
+  return "the page takes only " + Alternatives(std::span<const std::string>(taken), " and ");
+}
 
 std::string HelpText() {
   std::string text =

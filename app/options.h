@@ -94,6 +94,10 @@ std::span<const OptionRow> OptionTable();
 // nothing and sets `error` to a one-line message (without the program name or line end).
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error);
 
+// For the web page: empty when every argument names an option the page gives a meaning (a row
+// marked onPage), else the message naming those options.
+std::string RefusedOnThePage(const std::vector<std::string>& arguments);
+
 // The text of --help.
 std::string HelpText();
 
