@@ -278,13 +278,28 @@ constexpr std::string_view kFilters[] = {"sharp", "nearest"};
 // What a setter returns for a value it takes.
 const std::string kTaken;
 
+// The setter of a flag, and of a name taken as it is given.
+template <bool Options::*field, bool value = true>
+std::string SetFlag(Options& options, std::string_view, std::size_t) {
+  options.*field = value;
+  return kTaken;
+}
+template <std::string Options::*field>
+std::string SetText(Options& options, std::string_view value, std::size_t) {
+  options.*field = value;
+  return kTaken;
+}
+
 std::string SetPress(Options& options, std::string_view value, std::size_t) {
   auto key = platform::ParseScriptedKey(value);
   if (!key) return "expected KEY@WHEN, see --help";
   using When = platform::RunMoment::When;
-  if (key->when == When::kFrame && key->at > kLastFrame) return "the scene has 264 frames";
-  if (key->when == When::kPauseTick && key->at >= kTitlePauseTicks)
-    return "the title pause has 36 ticks, t0 to t35";
+  if (key->when == When::kFrame && key->at > kLastFrame)
+    return "the scene has " + std::to_string(kLastFrame) + " frames";
+  if (key->when == When::kPauseTick && key->at >= kTitlePauseTicks) {
+    return "the title pause has " + std::to_string(kTitlePauseTicks) + " ticks, t0 to t" +
+           std::to_string(kTitlePauseTicks - 1);
+  }
   options.presses.push_back(std::move(*key));
   return kTaken;
 }
@@ -318,20 +333,12 @@ const OptionRow kOptions[] = {
      .kind = ValueKind::kDirectory,
      .value = "DIR",
      .help = "write DIR/title.png and DIR/frame-0001.png, ... as PNG files",
-     .set =
-         [](Options& o, std::string_view value, std::size_t) {
-           o.framesDirectory = value;
-           return kTaken;
-         }},
+     .set = SetText<&Options::framesDirectory>},
     {.name = "--checksums",
      .kind = ValueKind::kFile,
      .value = "FILE",
      .help = "write one line per picture: name, CRC-32 of the framebuffer and of the palette",
-     .set =
-         [](Options& o, std::string_view value, std::size_t) {
-           o.checksumLog = value;
-           return kTaken;
-         }},
+     .set = SetText<&Options::checksumLog>},
     {.name = "--fps",
      .kind = ValueKind::kNumber,
      .value = "N",
@@ -342,18 +349,14 @@ const OptionRow kOptions[] = {
      .onPage = true},
     {.name = "--unpaced",
      .help = "run the frames as fast as they are drawn",
-     .set =
-         [](Options& o, std::string_view, std::size_t) {
-           o.paced = false;
-           return kTaken;
-         },
+     .set = SetFlag<&Options::paced, false>,
      .onPage = true},
     {.name = "--press",
      .kind = ValueKind::kPress,
      .value = "KEY@WHEN",
      .help = "press and release KEY at WHEN; repeatable. KEY is a printable character or one of "
              "{keys}. WHEN is title (while the title card is drawn), tN (N ticks into the title "
-             "pause) or fK (during frame K, before its key poll)",
+             "pause, 0 to 35) or fK (during frame K, 1 to 264, before its key poll)",
      .refusal = "invalid key press",
      .set = SetPress,
      .onPage = true},
@@ -389,11 +392,7 @@ const OptionRow kOptions[] = {
          }},
     {.name = "--screenshot-aspect",
      .help = "make screenshots 1600x1200 with square pixels instead",
-     .set =
-         [](Options& o, std::string_view, std::size_t) {
-           o.screenshotAspect = true;
-           return kTaken;
-         }},
+     .set = SetFlag<&Options::screenshotAspect>},
     {.name = "--console",
      .kind = ValueKind::kWord,
      .value = "terminal",
@@ -401,18 +400,10 @@ const OptionRow kOptions[] = {
              "text is drawn on the picture and keys come from the display",
      .words = kConsoles,
      .refusal = "unknown console",
-     .set =
-         [](Options& o, std::string_view, std::size_t) {
-           o.consoleIsTerminal = true;
-           return kTaken;
-         }},
+     .set = SetFlag<&Options::consoleIsTerminal>},
     {.name = "--fullscreen",
      .help = "start the window in desktop fullscreen (Alt+Enter toggles it)",
-     .set =
-         [](Options& o, std::string_view, std::size_t) {
-           o.fullscreen = true;
-           return kTaken;
-         }},
+     .set = SetFlag<&Options::fullscreen>},
     {.name = "--scale",
      .kind = ValueKind::kNumber,
      .value = "N",
@@ -449,41 +440,19 @@ const OptionRow kOptions[] = {
      .value = "DIR",
      .help = "where Ctrl+F5 (screenshot) and Ctrl+F7 (GIF start and stop) save intro-0001.png, "
              "intro-0002.gif, ... (default: the current directory)",
-     .set =
-         [](Options& o, std::string_view value, std::size_t) {
-           o.captureDirectory = value;
-           return kTaken;
-         }},
+     .set = SetText<&Options::captureDirectory>},
     {.name = "--verbose",
      .help = "say on standard error which renderer the window uses",
-     .set =
-         [](Options& o, std::string_view, std::size_t) {
-           o.verbose = true;
-           return kTaken;
-         }},
+     .set = SetFlag<&Options::verbose>},
     {.name = "--verify",
      .help = "run the whole intro unseen and unpaced, compare every picture with the reference "
              "built into the program, and exit (other options are ignored)",
-     .set =
-         [](Options& o, std::string_view, std::size_t) {
-           o.verify = true;
-           return kTaken;
-         }},
+     .set = SetFlag<&Options::verify>},
     {.name = "--help",
      .help = "show this help and exit",
-     .set =
-         [](Options& o, std::string_view, std::size_t) {
-           o.help = true;
-           return kTaken;
-         },
+     .set = SetFlag<&Options::help>,
      .alias = "-h"},
-    {.name = "--version",
-     .help = "show the version and exit",
-     .set =
-         [](Options& o, std::string_view, std::size_t) {
-           o.version = true;
-           return kTaken;
-         }},
+    {.name = "--version", .help = "show the version and exit", .set = SetFlag<&Options::version>},
 };
 
 const OptionRow* FindOption(std::string_view argument) {
@@ -576,12 +545,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
     }
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
-    const OptionRow* row =
-        argument.starts_with("--") || argument == "-h" ? FindOption(name) : nullptr;
-    if (!argument.starts_with("--") && row == nullptr) {
-      error = "unexpected argument " + Quoted(argument);
-    } else if (row == nullptr) {
-      error = "unknown option " + Quoted(name) + Suggestion(name);
+    const bool isLong = argument.starts_with("--");
+    const OptionRow* row = FindOption(isLong ? std::string_view(name) : argument);
+    if (row == nullptr) {
+      error = isLong ? "unknown option " + Quoted(name) + Suggestion(name)
+                     : "unexpected argument " + Quoted(argument);
     } else if (row->kind == ValueKind::kNone) {
       if (equals != std::string::npos)
         error = "option " + Quoted(name) + " takes no value";
