@@ -401,13 +401,15 @@ test('the title card on the page, then a paced run at 70 frames a second', async
 
 test('an option the page does not take, or a bad value, is shown and nothing runs', async () => {
   const cases = [
-    ['?checksums=x', 'intro: the page takes only fps=N, unpaced, press=KEY@WHEN and embed'],
+    ['?checksums=x', 'intro: the page takes only fps=N, unpaced and press=KEY@WHEN'],
     ['?fps=0', "intro: invalid frame rate '0'"],
     ['?fps=35junk', "intro: invalid frame rate '35junk'"],
-    // What the module cannot be given whole: a NUL (it would end the value at 35), a query too
-    // long to be one (2 MB of options overran the module's stack, 2,000,000 digits its memory).
-    ['?fps=35%00junk', "intro: the option 'fps=35\\x00junk' holds a NUL character"],
-    ['?unpaced%00=1', "intro: the option 'unpaced\\x00=1' holds a NUL character"],
+    // A NUL would cut the value short at 35 on its way to the module: it arrives as U+FFFD.
+    ['?fps=35%00junk', "intro: invalid frame rate '35\uFFFDjunk'"],
+    ['?fp%00s=35', 'intro: the page takes only'],
+    ['?press=a@t36', "intro: invalid key press 'a@t36' (the title pause"],
+    // A query too long to be one (2 MB of options overran the module's stack, 2,000,000 digits
+    // its memory) is refused before it reaches the module.
     ['?' + 'unpaced&'.repeat(250000), 'intro: the address has 2000001 characters of options; the page takes at most 4096'],
     ['?fps=' + '9'.repeat(2000000), 'intro: the address has 2000005 characters of options; the page takes at most 4096'],
     ['?embed=1', "intro: the page's option 'embed' takes no value"],

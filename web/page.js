@@ -18,13 +18,11 @@
   const nameTag = document.querySelector('meta[name="application-name"]');
   const programName = nameTag ? nameTag.content : 'intro';
 
-  // A text from the URL as a message shows it: control characters as \xNN.
-  const quoted = (text) => "'" + text.replace(/[\x00-\x1f\x7f]/g,
-      (c) => '\\x' + c.charCodeAt(0).toString(16).padStart(2, '0')) + "'";
-
   // ?unpaced&press=a@f50&fps=35 -> --unpaced --press=a@f50 --fps=35; `embed` is the page's own.
-  // The module judges the options; the page refuses what cannot reach it whole (a NUL ends a
-  // C string) and a query too long to be one.
+  // The module judges the options. A query too long to be one is refused here, before it
+  // reaches the module, which copies its arguments onto its stack. The arguments reach the
+  // program as C strings, which a NUL would cut short ("fps=35%00junk" would be taken as 35):
+  // a NUL becomes U+FFFD, which no option of the page takes, so the value is refused whole.
   const args = [];
   let embed = false;
   let refusal = '';
@@ -34,16 +32,13 @@
   } else {
     // (No destructuring here: the minifier of Debian's emscripten 3.1.6 mangles it in for-of.)
     new URLSearchParams(location.search).forEach((value, name) => {
-      if (refusal) return;
-      const option = value === '' ? name : name + '=' + value;
-      if (option.indexOf('\0') >= 0) {
-        refusal = 'the option ' + quoted(option) + ' holds a NUL character';
-      } else if (name === 'embed') {
-        if (value !== '') refusal = "the page's option 'embed' takes no value";
+      if (name === 'embed') {
+        if (value !== '') refusal = refusal || "the page's option 'embed' takes no value";
         embed = true;
-      } else {
-        args.push('--' + option);
+        return;
       }
+      const argument = value === '' ? '--' + name : '--' + name + '=' + value;
+      args.push(argument.replace(/\0/g, '\uFFFD'));
     });
   }
   Module['arguments'] = args;
