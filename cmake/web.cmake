@@ -108,7 +108,7 @@ else()
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${native_program})
-  set(native_program_depends native_program)
+  set(native_program_depends native_program ${native_program})
 endif()
 # Headless and unpaced, the console taken as the screen so that the note is drawn on the card.
 set(WEB_PREVIEW ${CMAKE_BINARY_DIR}/page/preview.png)

@@ -257,7 +257,7 @@ test('what the page says of itself: the link preview (a 1600x1200 PNG next to it
   assert.equal(tags['og:image'].replace(/.*\//, ''), 'preview.png');
   assert.deepEqual([tags['og:image:width'], tags['og:image:height']], [String(width), String(height)]);
   assert.equal(tags['twitter:card'], 'summary_large_image');
-  for (const name of ['description', 'og:title', 'og:description', 'twitter:title', 'twitter:image']) {
+  for (const name of ['description', 'og:title', 'og:description', 'og:image:alt']) {
     assert.ok(tags[name], `${name} is set`);
   }
   assert.ok(tags.description.startsWith('A VGA intro, re-created exactly: '), tags.description);
