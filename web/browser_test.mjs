@@ -222,8 +222,12 @@ test('embedded in a 640x480 frame, the page waits on its title card until a clic
   assert.deepEqual(waiting, {checksums: 0, box: [0, 0, 640, 480], play: true, chrome: [false, false, false]});
   // The first click starts the run and is no key: the title card's pause runs its course.
   const box = await (await frame.$('#picture')).boundingBox();
+  const clickedAt = Date.now();
   await page.mouse.click(box.x + 320, box.y + 120);
   await frame.waitForFunction(() => window.intro.frames >= 1, {timeout: 30000, polling: 'raf'});
+  // The pause's 36 ticks are 1.98 s; a key would have ended it at once.
+  const paused = Date.now() - clickedAt;
+  assert.ok(paused >= 1800, `the title card stayed ${paused} ms after Play`);
   assert.equal(await frame.$eval('#play', (button) => button.hidden), true);
   // After it, a click is a key.
   await pressAtFrameFifty(page, false, frame);
