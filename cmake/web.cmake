@@ -142,9 +142,9 @@ add_custom_target(web_single_file ALL DEPENDS ${WEB_SINGLE_FILE})
 if(INTRO_BUILD_TESTS)
   enable_testing()
   include(GoogleTest)
-  # The page, its script and its module load in a blink: together under 250 KB, uncompressed.
+  # The page, its script and its module load in a blink: together under 300 KB, uncompressed, with the study controls and the CRT look.
   add_test(NAME web_site.UnderTheSizeBudget
-    COMMAND ${CMAKE_COMMAND} -DSITE=${WEB_SITE} -DLIMIT=250000 -P ${CMAKE_SOURCE_DIR}/cmake/WebSiteSize.cmake)
+    COMMAND ${CMAKE_COMMAND} -DSITE=${WEB_SITE} -DLIMIT=300000 -P ${CMAKE_SOURCE_DIR}/cmake/WebSiteSize.cmake)
   # The page as one file, the module in base64 inside it: under 400 KB.
   add_test(NAME web_single_file.UnderTheSizeBudget
     COMMAND ${CMAKE_COMMAND} -DSITE=${CMAKE_BINARY_DIR} -DFILES=vgaintro.html -DLIMIT=400000
