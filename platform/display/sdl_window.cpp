@@ -18,15 +18,15 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/capture_hooks.h"
 #include "platform/dac_colour.h"
-#include "platform/display/capture_hooks.h"
-#include "platform/display/scan_code_queue.h"
 #include "platform/display/sdl_keymap.h"
 #include "platform/display/window_hotkeys.h"
 #include "platform/display/window_scaler.h"
 #include "platform/display/x11_guard.h"
+#include "platform/scan_code_queue.h"
 
-namespace platform {
+namespace platform::display {
 namespace {
 
 constexpr int kWidth = runtime::kScreenWidth;
@@ -710,4 +710,4 @@ void SdlWindow::SleepUntil(std::int64_t microseconds) {
 
 bool SdlWindow::CloseRequested() { return impl->quitRequested || impl->Lost(); }
 
-}  // namespace platform
+}  // namespace platform::display

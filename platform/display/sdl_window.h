@@ -9,11 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/display/display.h"
+#include "platform/capture_hooks.h"
+#include "platform/display.h"
 
-namespace platform {
-
-class CaptureHooks;
+namespace platform::display {
 
 enum class WindowFilter {
   kSharp,    // whole-number enlargement, then one linear step to fill the 4:3 area
@@ -119,4 +118,4 @@ ScaleFactors IntegerFactors(int destinationWidth, int destinationHeight, int max
 // they are widened to 8 as (v << 2) | (v >> 4), so 0 stays black and 63 is full intensity.
 void BuildArgbTable(runtime::PaletteView palette, std::array<std::uint32_t, 256>& table);
 
-}  // namespace platform
+}  // namespace platform::display
