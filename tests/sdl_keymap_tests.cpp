@@ -12,6 +12,7 @@
 
 #include "platform/display/sdl_keymap.h"
 #include "platform/display/sdl_window.h"
+#include "platform/display/window_geometry.h"
 #include "runtime/us_layout.h"
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "platform/dac_colour.h"
 #include "platform/display/sdl_window.h"
+#include "platform/display/window_geometry.h"
 #include "runtime/vga.h"
 #include "tests/offscreen_sdl.h"
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/display/sdl_window.h"
 #include "platform/display/window_scaler.h"
 #include "tests/headless_pictures.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/display/sdl_window.h"
+#include "platform/display/window_geometry.h"
 #include "platform/display/window_hotkeys.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/display/sdl_window.h"
+#include "platform/display/window_geometry.h"
 #include "runtime/vga.h"
 
 namespace platform::display {
