@@ -16,11 +16,11 @@
 #include "intro/palette_ramp.h"
 #include "intro/run_intro.h"
 #include "intro/scroller.h"
-#include "platform/checksum_line.h"
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
-#include "platform/display/headless.h"
-#include "platform/frame_capture.h"
+#include "platform/headless.h"
+#include "platform/record/checksum_line.h"
+#include "platform/record/frame_capture.h"
 #include "platform/record/recording.h"
 #include "runtime/program.h"
 #include "runtime/run_error.h"
@@ -33,7 +33,7 @@ namespace {
 bool RunOnce(const runtime::Settings& settings) {
   // Headless, with the console taken as a terminal whatever the benchmark's output is, so
   // the scroller draws instead of writing to standard output.
-  platform::PosixConsole console(platform::PosixConsole::AsTerminal{});
+  platform::console::PosixConsole console(platform::console::PosixConsole::AsTerminal{});
   platform::Headless display;
   platform::ComposedHost host(display, console);
   return runtime::StartProgram(host, settings, intro::RunIntro) == 0;
@@ -141,7 +141,7 @@ void PictureCrc(benchmark::State& state) {
   std::mt19937 random(365);
   std::vector<std::uint8_t> bytes(runtime::kFramebufferBytes);
   for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
-  for (auto _ : state) benchmark::DoNotOptimize(platform::Crc32(bytes));
+  for (auto _ : state) benchmark::DoNotOptimize(platform::record::Crc32(bytes));
 }
 BENCHMARK(PictureCrc)->Unit(benchmark::kMicrosecond);
 
@@ -165,7 +165,7 @@ void WholeRunInto(benchmark::State& state, const MakeSink& makeSink) {
 
 void WithChecksums(benchmark::State& state) {
   WholeRunInto(state, [](const testing_support::TemporaryDirectory& d, std::string& reason) {
-    return platform::ChecksumLog::Open((d / "frames.crc").string(), reason);
+    return platform::record::ChecksumLog::Open((d / "frames.crc").string(), reason);
   });
 }
 // The run's real time against the fast path's, with the CPU time of the whole process beside
@@ -174,7 +174,7 @@ BENCHMARK(WithChecksums)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
 
 void RecordPngFrames(benchmark::State& state) {
   WholeRunInto(state, [](const testing_support::TemporaryDirectory& d, std::string& reason) {
-    return platform::PngFrames::Open((d / "frames").string(), reason);
+    return platform::record::PngFrames::Open((d / "frames").string(), reason);
   });
 }
 // Recorders whose encoders run threads of their own (x264): the whole run's real time counts, and
@@ -185,20 +185,20 @@ BENCHMARK(RecordPngFrames)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-template <platform::RecordingFormat kFormat>
+template <platform::record::RecordingFormat kFormat>
 void Record(benchmark::State& state, const char* name) {
   WholeRunInto(state, [name](const testing_support::TemporaryDirectory& d, std::string& reason) {
-    return platform::Recording::Open((d / name).string(), kFormat, 70, reason);
+    return platform::record::Recording::Open((d / name).string(), kFormat, 70, reason);
   });
 }
 void RecordGif(benchmark::State& state) {
-  Record<platform::RecordingFormat::kGif>(state, "run.gif");
+  Record<platform::record::RecordingFormat::kGif>(state, "run.gif");
 }
 void RecordMp4(benchmark::State& state) {
-  Record<platform::RecordingFormat::kMp4>(state, "run.mp4");
+  Record<platform::record::RecordingFormat::kMp4>(state, "run.mp4");
 }
 void RecordMkv(benchmark::State& state) {
-  Record<platform::RecordingFormat::kMkv>(state, "run.mkv");
+  Record<platform::record::RecordingFormat::kMkv>(state, "run.mkv");
 }
 BENCHMARK(RecordGif)
     ->Unit(benchmark::kMillisecond)

@@ -1,5 +1,5 @@
 // The checksum line of a picture and the CRC-32 it is made of.
-#include "platform/checksum_line.h"
+#include "platform/record/checksum_line.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,7 +15,7 @@
 #include <zlib.h>
 #endif
 
-namespace platform {
+namespace platform::record {
 
 int WritePictureName(std::int64_t frame, char* out, std::size_t size) {
   if (frame == 0) return std::snprintf(out, size, "title");
@@ -56,7 +56,7 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
 #endif
   return crc;
 #elif defined(__EMSCRIPTEN__)
-  return record::PortableCrc32(bytes);
+  return PortableCrc32(bytes);
 #else
   return static_cast<std::uint32_t>(
       ::crc32(::crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
@@ -88,4 +88,4 @@ std::string ChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffe
   return line.data();
 }
 
-}  // namespace platform
+}  // namespace platform::record
