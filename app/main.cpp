@@ -14,7 +14,7 @@
 #include "app/verify.h"
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
-#include "platform/console/posix_console.h"
+#include "platform/console/process_console.h"
 #include "platform/display/sdl_window.h"
 #include "platform/headless.h"
 #include "platform/key_script.h"
@@ -114,7 +114,8 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
 int main(int argc, char** argv) {
   platform::console::OpenClosedStandardDescriptors();
   std::string error;
-  const auto options = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  const auto options =
+      app::ParseOptions(platform::console::CommandLineArguments(argc, argv), error);
   if (!options) {
     std::fprintf(stderr, "intro: %s\nTry 'intro --help' for more information.\n", error.c_str());
     return kUsageError;
@@ -185,10 +186,10 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     // The console first: its signal handlers are in place before a window opens.
-    std::unique_ptr<platform::console::PosixConsole> console =
-        options->consoleIsTerminal ? std::make_unique<platform::console::PosixConsole>(
-                                         platform::console::PosixConsole::AsTerminal{})
-                                   : std::make_unique<platform::console::PosixConsole>();
+    std::unique_ptr<platform::console::ProcessConsole> console =
+        options->consoleIsTerminal ? std::make_unique<platform::console::ProcessConsole>(
+                                         platform::console::ProcessConsole::AsTerminal{})
+                                   : std::make_unique<platform::console::ProcessConsole>();
     const std::unique_ptr<platform::Display> display = MakeDisplay(*options, capture.get());
     // A recording made unseen, or in a window unpaced, runs as fast as it is drawn: a person at
     // a terminal sees how far it is (never over a picture drawn in the terminal).

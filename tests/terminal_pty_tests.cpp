@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/composed_host.h"
-#include "platform/console/posix_console.h"
+#include "platform/console/process_console.h"
 #include "platform/dac_colour.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_display.h"
@@ -310,7 +310,7 @@ void OverflowOnTheGraphicsScreen(runtime::Pc& pc) {
 }
 
 int RunWithAnError() {
-  platform::console::PosixConsole console;
+  platform::console::ProcessConsole console;
   platform::terminal::DisplaySettings settings;
   platform::terminal::TerminalDisplay display(settings);
   platform::terminal::TerminalConsole terminalConsole(console, display);
@@ -325,7 +325,7 @@ void CrashOnTheGraphicsScreen(runtime::Pc& pc) {
 }
 
 int RunToACrash() {
-  platform::console::PosixConsole console;
+  platform::console::ProcessConsole console;
   platform::terminal::TerminalDisplay display(platform::terminal::DisplaySettings{});
   platform::ComposedHost host(display, console);
   return runtime::StartProgram(host, runtime::Settings{}, CrashOnTheGraphicsScreen);

@@ -40,10 +40,10 @@ void WriteRandomSuffix(char* out) {
   }
 }
 
-// A name of the directory as a terminated string in `out` (NAME_MAX characters and the
+// A name of the directory as a terminated string in `out` (kNameMax characters and the
 // terminator); false when it is longer than any entry's name can be.
 bool CopyName(std::string_view name, char* out) {
-  if (name.size() > NAME_MAX) return false;
+  if (name.size() > kNameMax) return false;
   std::memcpy(out, name.data(), name.size());
   out[name.size()] = '\0';
   return true;
@@ -52,7 +52,7 @@ bool CopyName(std::string_view name, char* out) {
 // The same for the calls that only look at an entry.
 struct EntryName {
   explicit EntryName(std::string_view name) : fits(CopyName(name, text)) {}
-  char text[NAME_MAX + 1];
+  char text[kNameMax + 1];
   bool fits;
 };
 
@@ -135,7 +135,7 @@ int PendingFile::CommitNew(std::string_view newName) {
     Discard();
     return error;
   }
-  char target[NAME_MAX + 1];
+  char target[kNameMax + 1];
   int code = CopyName(newName, target) ? 0 : ENAMETOOLONG;
   if (code == 0 && ::renameat2(owner->fd, temporary, owner->fd, target, RENAME_NOREPLACE) != 0) {
     code = errno;
@@ -223,7 +223,7 @@ bool OutputDirectory::Exists(std::string_view name) const {
 int OutputDirectory::CreateTemporary(std::string_view name, char* temporary, int& error) {
   // "." NAME "." SUFFIX ".tmp"
   constexpr std::string_view kEnd = ".tmp";
-  if (name.size() + 2 + kSuffixDigits + kEnd.size() > NAME_MAX) {
+  if (name.size() + 2 + kSuffixDigits + kEnd.size() > kNameMax) {
     error = ENAMETOOLONG;
     temporary[0] = '\0';
     return -1;
@@ -300,7 +300,7 @@ int OutputDirectory::Start(PendingFile& file, std::string_view name, bool rememb
 }
 
 int OutputDirectory::CheckWritable() {
-  char temporary[NAME_MAX + 1];
+  char temporary[kNameMax + 1];
   int error = 0;
   const int file = CreateTemporary("write-test", temporary, error);
   if (file < 0) return error;

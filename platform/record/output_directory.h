@@ -4,7 +4,7 @@
 // it is complete. Frame capture, the checksum log and every later recorder write this way.
 #pragma once
 
-#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +16,10 @@
 namespace platform::record {
 
 class OutputDirectory;
+
+// The longest name of one entry, in bytes: NAME_MAX of Linux's file systems (Windows allows 255
+// UTF-16 units, which this does not exceed for a name in UTF-8).
+inline constexpr std::size_t kNameMax = 255;
 
 // Why a directory could not be had: the path that failed (the directory itself or, while
 // creating it, one of its parents), whether it was being created, and the errno.
@@ -68,8 +72,8 @@ class PendingFile {
 
   OutputDirectory* owner = nullptr;
   bool remembered = true;  // whether the directory keeps the committed name for its undo
-  char name[NAME_MAX + 1] = {};
-  char temporary[NAME_MAX + 1] = {};  // empty when there is no temporary
+  char name[kNameMax + 1] = {};
+  char temporary[kNameMax + 1] = {};  // empty when there is no temporary
   int fd = -1;
   int error = 0;
 };
@@ -129,7 +133,7 @@ class OutputDirectory {
   friend class PendingFile;
   OutputDirectory(std::string directoryPath, int descriptor, std::vector<std::string> made);
   // Creates an empty file under a fresh unpredictable name for `name`; the descriptor or -1.
-  // `temporary` has room for NAME_MAX characters and the terminator.
+  // `temporary` has room for kNameMax characters and the terminator.
   int CreateTemporary(std::string_view name, char* temporary, int& error);
 
   std::string path;

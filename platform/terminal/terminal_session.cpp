@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -108,6 +109,12 @@ termios RawMode(termios mode) {
 
 }  // namespace
 
+struct TerminalSession::SavedSettings {
+  termios mode{};
+};
+
+TerminalSession::TerminalSession() : saved(std::make_unique<SavedSettings>()) {}
+
 TerminalSession::~TerminalSession() {
   Leave();
   if (ownOutput) ::close(output);
@@ -121,7 +128,7 @@ bool TerminalSession::Open(std::string& reason) {
     reason = "standard input and output are not both a terminal";
     return false;
   }
-  if (::tcgetattr(0, &saved) != 0) {
+  if (::tcgetattr(0, &saved->mode) != 0) {
     reason = "cannot read the terminal's settings";
     return false;
   }
@@ -140,8 +147,8 @@ void TerminalSession::Enter() {
   if (!IsOpen() || entered) return;
   entered = true;
   InstallHandlers();
-  InstallCrashHandlers(saved, input, output);
-  const termios raw = RawMode(saved);
+  InstallCrashHandlers(saved->mode, input, output);
+  const termios raw = RawMode(saved->mode);
   ::tcsetattr(input, TCSANOW, &raw);
   WriteNow(kEnterScreen, kLeaveWaitMilliseconds);
 }
@@ -157,14 +164,14 @@ void TerminalSession::Leave() {
     if (!WriteNow(rest, kLeaveWaitMilliseconds)) WriteNow(kCancel, kLeaveWaitMilliseconds);
   }
   WriteNow(kLeaveScreen, kLeaveWaitMilliseconds);
-  ::tcsetattr(input, TCSANOW, &saved);
+  ::tcsetattr(input, TCSANOW, &saved->mode);
   RemoveHandlers();
   RemoveCrashHandlers();
 }
 
 void TerminalSession::Refresh() {
   if (!entered) return;
-  const termios raw = RawMode(saved);
+  const termios raw = RawMode(saved->mode);
   ::tcsetattr(input, TCSANOW, &raw);
   WriteNow(kEnterScreen, kLeaveWaitMilliseconds);
 }

@@ -4,12 +4,13 @@
 // every end of the program passes. Output goes through a descriptor of its own in non-blocking
 // mode, so a slow terminal never holds up a frame and the shell's descriptor is left alone.
 // Ctrl+Z (SIGTSTP) leaves the terminal as it was before stopping, and SIGCONT enters again; a
-// crash (SIGSEGV, SIGABRT, ...) restores it before the signal takes its course.
+// crash (SIGSEGV, SIGABRT, ...) restores it before the signal takes its course. On Windows
+// (terminal_session_windows.cpp) the console's modes and code page stand for the settings, its
+// key events are read as the bytes a terminal would send, and its size is polled.
 #pragma once
 
-#include <termios.h>
-
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,7 @@ namespace platform::terminal {
 
 class TerminalSession {
  public:
-  TerminalSession() = default;
+  TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
   ~TerminalSession();  // leaves the terminal if still entered
@@ -79,7 +80,9 @@ class TerminalSession {
   bool ownOutput = false;  // output is a descriptor of our own, to be closed
   bool entered = false;
   bool failed = false;
-  termios saved{};
+  // The settings found on opening, in the system's own form.
+  struct SavedSettings;
+  std::unique_ptr<SavedSettings> saved;
   std::string_view pendingBytes;
 };
 
