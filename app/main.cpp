@@ -14,6 +14,7 @@
 #include "app/verify.h"
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
+#include "platform/console/exit_signals.h"
 #include "platform/console/posix_console.h"
 #include "platform/display/headless.h"
 #include "platform/display/key_script.h"
@@ -114,6 +115,8 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
 
 int main(int argc, char** argv) {
   platform::OpenClosedStandardDescriptors();
+  // Before anything is made that a signal would leave behind.
+  platform::InstallExitSignalHandlers();
   std::string error;
   const auto options = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
@@ -129,6 +132,13 @@ int main(int argc, char** argv) {
     return CloseStandardOutput(0);
   }
   if (options->verify) return CloseStandardOutput(app::Verify(app::ReferenceChecksums(), stdout));
+
+  // The console first: its signal handlers are in place before an output or a window exists,
+  // so a stop signal at any moment ends the run like a key.
+  const std::unique_ptr<platform::PosixConsole> console =
+      options->consoleIsTerminal
+          ? std::make_unique<platform::PosixConsole>(platform::PosixConsole::AsTerminal{})
+          : std::make_unique<platform::PosixConsole>();
 
   // Outputs are checked before anything is shown.
   runtime::Settings settings;
@@ -184,11 +194,6 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
-    // The console first: its signal handlers are in place before a window opens.
-    std::unique_ptr<platform::PosixConsole> console =
-        options->consoleIsTerminal
-            ? std::make_unique<platform::PosixConsole>(platform::PosixConsole::AsTerminal{})
-            : std::make_unique<platform::PosixConsole>();
     const std::unique_ptr<platform::Display> display = MakeDisplay(*options, capture.get());
     // A recording made unseen, or in a window unpaced, runs as fast as it is drawn: a person at
     // a terminal sees how far it is (never over a picture drawn in the terminal).

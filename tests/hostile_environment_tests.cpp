@@ -4,6 +4,7 @@
 // not told to, leaves no half-written file under a final name, never hangs, and its exit
 // status says whether its outputs are complete.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -326,6 +327,55 @@ TEST(FullDisk, FramesInADirectoryTheRunMadeGoWithIt) {
   EXPECT_EQ(EntryNames(root / "disk.after"), std::vector<std::string>{});
 }
 
+// --- Limits ------------------------------------------------------------------------------------
+
+// The names in the directory and in every directory below it that start with a dot: the
+// temporaries a run left.
+std::vector<std::string> TemporariesUnder(const fs::path& root) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
+    if (entry.path().filename().string().starts_with(".")) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+TEST(Limits, AFileSizeLimitEndsTheRunWithTheReasonAndLeavesNothing) {
+  // Under ulimit -f every output passes the limit within its first pictures. The write fails
+  // (SIGXFSZ does not end the process), the run ends with the reason and status 2, and neither
+  // a temporary nor a directory the run made is left.
+  const TemporaryDirectory scratch("hostile-file-size");
+  const fs::path& root = scratch.path;
+  const std::string r = root.string() + "/";
+  struct Case {
+    std::string argument;
+    std::string message;  // up to the path's end
+  };
+  const Case cases[] = {
+      {"--frames=" + r + "new/frames", "cannot write frame '" + r + "new/frames/"},
+      {"--checksums=" + r + "log.txt", "cannot write checksum log '" + r + "log.txt"},
+      {"--record=" + r + "run.gif", "cannot record '" + r + "run.gif"},
+      {"--record=" + r + "run.mp4", "cannot record '" + r + "run.mp4"},
+      {"--record=" + r + "run.mkv", "cannot record '" + r + "run.mkv"},
+      {"--screenshot=f3:" + r + "shot.png", "cannot write screenshot '" + r + "shot.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    RunOptions options;
+    options.limits = {{RLIMIT_FSIZE, 1024}};
+    options.discardOutput = true;
+    options.timeoutMilliseconds = 60'000;
+    const RunResult result = RunIntroProgram({"--video=none", "--unpaced", c.argument}, options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.standardError.starts_with("intro: " + c.message)) << result.standardError;
+    EXPECT_TRUE(result.standardError.ends_with("': File too large\n")) << result.standardError;
+    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
+        << "said once";
+    EXPECT_EQ(EntryNames(root), std::vector<std::string>{});
+  }
+}
+
 // --- Standard output and standard error --------------------------------------------------------
 
 TEST(LostOutput, AnOutputThatCannotBeWrittenEndsWithStatusTwo) {
@@ -403,6 +453,63 @@ TEST(Signals, AStopSignalEndsAWriteBlockedOnAFullPipe) {
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
+  }
+}
+
+TEST(Signals, EveryOtherEndingSignalRemovesTheTemporariesAndEndsTheRunWithIt) {
+  // Killed while the log, a frame and a recording are pending: each temporary is removed, and
+  // the signal itself ends the process, so the caller sees which one it was.
+  for (const int signal :
+       {SIGUSR1, SIGUSR2, SIGQUIT, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN + 3}) {
+    SCOPED_TRACE(strsignal(signal));
+    const TemporaryDirectory scratch("hostile-ending-signal");
+    const fs::path& root = scratch.path;
+    RunOptions options;
+    options.pipeInput = true;
+    options.keepInputOpen = true;
+    options.signal = signal;
+    options.signalWhen = PendingFileHasLines((root / "log.txt").string(), 2);
+    options.timeoutMilliseconds = 60'000;
+    const RunResult result = RunIntroProgram(
+        {"--video=none", "--checksums=" + (root / "log.txt").string(),
+         "--frames=" + (root / "frames").string(), "--record=" + (root / "run.gif").string()},
+        options);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, signal) << result.standardError;
+    EXPECT_EQ(TemporariesUnder(root), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(root / "log.txt"));
+    EXPECT_FALSE(fs::exists(root / "run.gif"));
+  }
+}
+
+TEST(Signals, ASignalTheCallerIgnoredStaysIgnored) {
+  // Under nohup (SIGHUP ignored), as a background job (SIGINT ignored), or with SIGTERM or
+  // SIGUSR1 ignored: that signal, sent early, changes nothing, and the run goes to its end. The
+  // same signal not ignored ends it early (the first case), so the whole log tells the two apart.
+  struct Case {
+    int signal;
+    bool ignored;
+  };
+  const Case cases[] = {
+      {SIGHUP, false}, {SIGHUP, true}, {SIGINT, true}, {SIGTERM, true}, {SIGUSR1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignored ? ", ignored" : ""));
+    const TemporaryDirectory scratch("hostile-ignored-signal");
+    const fs::path log = scratch.path / "log.txt";
+    RunOptions options;
+    if (c.ignored) options.ignoredSignals = {c.signal};
+    options.signal = c.signal;
+    options.signalWhen = PendingFileHasLines(log.string(), 2);
+    options.timeoutMilliseconds = 60'000;
+    const RunResult result =
+        RunIntroProgram({"--video=none", "--fps=350", "--checksums=" + log.string()}, options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    if (c.ignored) {
+      EXPECT_EQ(ReadContents(log), ReferenceLog());
+    } else {
+      EXPECT_LT(ReadContents(log).size(), ReferenceLog().size()) << "ended early";
+    }
   }
 }
 

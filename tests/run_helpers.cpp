@@ -103,6 +103,11 @@ bool MountSmallDisk(const RunOptions& options) {
   }
   const struct rlimit noCore { 0, 0 };
   ::setrlimit(RLIMIT_CORE, &noCore);  // a program killed by SIGQUIT leaves no core behind
+  for (const auto& [resource, value] : options.limits) {
+    const struct rlimit limit { value, value };
+    ::setrlimit(static_cast<__rlimit_resource>(resource), &limit);
+  }
+  for (const int signal : options.ignoredSignals) std::signal(signal, SIG_IGN);
   std::vector<std::string> copies = ProgramCommand();
   copies.insert(copies.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;

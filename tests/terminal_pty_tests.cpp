@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -428,6 +429,67 @@ TEST(TerminalRun, SignalsEndTheRunAndRestoreTheTerminal) {
     EXPECT_EQ(run.ReadUntilExit(), 0);
     ExpectRestored(run);
   }
+}
+
+// The entries of a directory whose names start with a dot: temporaries left behind.
+std::vector<std::string> Temporaries(const fs::path& directory) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(directory, error)) {
+    if (entry.path().filename().string().starts_with(".")) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+TEST(TerminalRun, EveryOtherEndingSignalPutsTheTerminalBackThenEndsTheRun) {
+  // Each signal that ends a process by default: the terminal is restored and the pending log
+  // removed before the signal ends the run, as the shell's status (128 + the signal) says.
+  const fs::path directory =
+      fs::temp_directory_path() / ("terminal-signals-" + std::to_string(::getpid()));
+  for (const int signal :
+       {SIGUSR1, SIGUSR2, SIGQUIT, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN + 3}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+    const std::function<int()> intro =
+        Intro({"--video=terminal", "--checksums=" + (directory / "log.txt").string()});
+    PtyRun run([intro] {
+      const struct rlimit noCore { 0, 0 };
+      ::setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT and SIGXCPU leave no core behind
+      return intro();
+    });
+    ReadUntilTheTitleCard(run);
+    run.Signal(signal);
+    EXPECT_EQ(run.ReadUntilExit(), 128 + signal);
+    ExpectRestored(run);
+    EXPECT_EQ(Temporaries(directory), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(directory / "log.txt"));
+  }
+  fs::remove_all(directory);
+}
+
+TEST(TerminalRun, AFileSizeLimitEndsTheRunWithItsMessageAfterThePicture) {
+  // Under ulimit -f the first frame does not fit: the write fails rather than SIGXFSZ ending
+  // the run, the terminal is put back, the reason follows, and the frames go with the directory.
+  const fs::path directory =
+      fs::temp_directory_path() / ("terminal-file-size-" + std::to_string(::getpid()));
+  fs::remove_all(directory);
+  const std::function<int()> intro =
+      Intro({"--video=terminal", "--frames=" + (directory / "frames").string()});
+  PtyRun run([intro] {
+    const struct rlimit limit { 1024, 1024 };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    return intro();
+  });
+  EXPECT_EQ(run.ReadUntilExit(), 2);
+  ExpectRestored(run);
+  const testing_terminal::Emulator screen = run.Screen();
+  EXPECT_NE(screen.mainScreenText.find("intro: cannot write frame '" + directory.string() +
+                                       "/frames/title.png': File too large"),
+            std::string::npos)
+      << screen.mainScreenText;
+  EXPECT_FALSE(fs::exists(directory));
+  fs::remove_all(directory);
 }
 
 TEST(TerminalRun, CtrlCTypedEndsTheRun) {

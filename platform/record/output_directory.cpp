@@ -15,6 +15,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/console/exit_signals.h"
+
 namespace platform {
 namespace {
 
@@ -70,6 +72,7 @@ void PendingFile::TakeFrom(PendingFile& other) {
   other.temporary[0] = '\0';
   fd = std::exchange(other.fd, -1);
   error = other.error;
+  slot = std::exchange(other.slot, -1);
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept { TakeFrom(other); }
@@ -119,6 +122,7 @@ bool PendingFile::Commit(Durability durability) {
     return false;
   }
   temporary[0] = '\0';
+  ForgetTemporary(std::exchange(slot, -1));
   // The rename itself reaches the disk with the directory; some file systems cannot sync one.
   if (durability == Durability::kSynced) ::fsync(owner->fd);
   if (remembered && !owner->created.empty()) owner->committed.emplace_back(name);
@@ -154,6 +158,7 @@ int PendingFile::CommitNew(std::string_view newName) {
     return code;
   }
   temporary[0] = '\0';
+  ForgetTemporary(std::exchange(slot, -1));
   std::memcpy(name, target, sizeof name);
   if (remembered && !owner->created.empty()) owner->committed.emplace_back(name);
   return 0;
@@ -164,6 +169,7 @@ void PendingFile::Discard() {
   fd = -1;
   if (temporary[0] != '\0' && owner != nullptr) ::unlinkat(owner->fd, temporary, 0);
   temporary[0] = '\0';
+  ForgetTemporary(std::exchange(slot, -1));
 }
 
 std::pair<std::string, std::string> OutputDirectory::SplitPath(const std::string& path) {
@@ -220,25 +226,27 @@ bool OutputDirectory::Exists(std::string_view name) const {
   return entry.fits && ::fstatat(fd, entry.text, &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-int OutputDirectory::CreateTemporary(std::string_view name, char* temporary, int& error) {
-  // "." NAME "." SUFFIX ".tmp"
+int OutputDirectory::CreateTemporary(std::string_view name, char* temporary, int& slot,
+                                     int& error) {
+  // "." NAME "." SUFFIX ".tmp", NAME cut short so that the whole stays within NAME_MAX: the
+  // random suffix alone keeps it apart from other temporaries.
   constexpr std::string_view kEnd = ".tmp";
-  if (name.size() + 2 + kSuffixDigits + kEnd.size() > NAME_MAX) {
-    error = ENAMETOOLONG;
-    temporary[0] = '\0';
-    return -1;
-  }
-  char* suffix = temporary + 1 + name.size() + 1;
+  constexpr std::size_t kExtra = 2 + kSuffixDigits + kEnd.size();
+  const std::string_view kept = name.substr(0, std::min(name.size(), NAME_MAX - kExtra));
+  char* suffix = temporary + 1 + kept.size() + 1;
   temporary[0] = '.';
-  std::memcpy(temporary + 1, name.data(), name.size());
+  std::memcpy(temporary + 1, kept.data(), kept.size());
   suffix[-1] = '.';
   CopyName(kEnd, suffix + kSuffixDigits);
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     WriteRandomSuffix(suffix);
+    // Remembered before it exists, so that no moment leaves it behind unknown.
+    slot = RememberTemporary(fd, temporary);
     const int file =
         ::openat(fd, temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (file >= 0) return file;
     error = errno;
+    ForgetTemporary(std::exchange(slot, -1));
     if (error != EEXIST) break;
   }
   temporary[0] = '\0';
@@ -291,7 +299,7 @@ int OutputDirectory::Start(PendingFile& file, std::string_view name, bool rememb
   if (::fstatat(fd, file.name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
     return EISDIR;
   int error = 0;
-  const int descriptor = CreateTemporary(name, file.temporary, error);
+  const int descriptor = CreateTemporary(name, file.temporary, file.slot, error);
   if (descriptor < 0) return error;
   file.owner = this;
   file.remembered = remember;
@@ -301,11 +309,12 @@ int OutputDirectory::Start(PendingFile& file, std::string_view name, bool rememb
 
 int OutputDirectory::CheckWritable() {
   char temporary[NAME_MAX + 1];
-  int error = 0;
-  const int file = CreateTemporary("write-test", temporary, error);
+  int error = 0, slot = -1;
+  const int file = CreateTemporary("write-test", temporary, slot, error);
   if (file < 0) return error;
   ::close(file);
   ::unlinkat(fd, temporary, 0);
+  ForgetTemporary(slot);
   return 0;
 }
 

@@ -72,6 +72,7 @@ class PendingFile {
   char temporary[NAME_MAX + 1] = {};  // empty when there is no temporary
   int fd = -1;
   int error = 0;
+  int slot = -1;  // where a signal that ends the process finds the temporary to remove
 };
 
 class OutputDirectory {
@@ -128,9 +129,10 @@ class OutputDirectory {
  private:
   friend class PendingFile;
   OutputDirectory(std::string directoryPath, int descriptor, std::vector<std::string> made);
-  // Creates an empty file under a fresh unpredictable name for `name`; the descriptor or -1.
-  // `temporary` has room for NAME_MAX characters and the terminator.
-  int CreateTemporary(std::string_view name, char* temporary, int& error);
+  // Creates an empty file under a fresh unpredictable name for `name` (its start when the whole
+  // would be longer than NAME_MAX), remembered in `slot` for a signal that ends the process;
+  // the descriptor or -1. `temporary` has room for NAME_MAX characters and the terminator.
+  int CreateTemporary(std::string_view name, char* temporary, int& slot, int& error);
 
   std::string path;
   int fd = -1;

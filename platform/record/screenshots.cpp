@@ -34,6 +34,7 @@ void Screenshots::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
     const std::string reason =
         WritePng(*screenshot.directory, screenshot.name, framebuffer, palette, shape);
     if (!reason.empty()) {
+      screenshot.saved = true;  // reported now, not again by Finish
       throw runtime::OutputFailure("cannot write screenshot '" + screenshot.request.path +
                                    "': " + reason);
     }

@@ -36,7 +36,7 @@ class Screenshots : public runtime::PictureSink {
     Request request;
     std::unique_ptr<OutputDirectory> directory;
     std::string name;
-    bool saved = false;
+    bool saved = false;  // or its failure reported
   };
   explicit Screenshots(PngShape pngShape) : shape(pngShape) {}
 
