@@ -386,6 +386,62 @@ TEST(TerminalRun, BigEnoughEveryPixelOfTheFramebufferIsShown) {
   ExpectRestored(run, kColumns320, kRows100);
 }
 
+TEST(TerminalRun, AnEnormousTerminalGetsThePictureAtMostPixelForPixel) {
+  // A pty may report up to 65535x65535 cells. The picture is never more than 320x100 cells and
+  // the screen kept is at most 640x200, so the run fits in a modest memory limit (not under the
+  // address sanitizer, whose shadow memory no such limit leaves room for) and shows the title
+  // card pixel for pixel in those first cells, also after a resize from or to such a size.
+  constexpr int kHuge = 65535;
+  struct Case {
+    const char* name;
+    int columns, rows;                // at the start
+    int resizedColumns, resizedRows;  // during the title card; 0: no resize
+  };
+  const Case cases[] = {
+      {"from the start", kHuge, kHuge, 0, 0},
+      {"grown to it", kColumns, kRows, kHuge, kHuge},
+      {"very wide", kHuge, kRows, 0, 0},
+      {"shrunk from it", kHuge, kHuge, 120, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::function<int()> intro = Intro({"--video=terminal", "--fps=1"});
+    PtyRun run(
+        [intro] {
+#ifndef INTRO_UNDER_ASAN
+          const struct rlimit memory { 512ul << 20, 512ul << 20 };
+          ::setrlimit(RLIMIT_AS, &memory);
+#endif
+          return intro();
+        },
+        c.columns, c.rows);
+    // What the terminal shows, in its cells up to the most that are kept, from the start or,
+    // after a resize, from the bytes that follow it.
+    int columns = std::min(c.columns, platform::terminal::kMostColumns);
+    int rows = std::min(c.rows, platform::terminal::kMostRows);
+    std::size_t from = 0;
+    const auto shown = [&] {
+      testing_terminal::Emulator screen(columns, rows, from != 0);
+      screen.Feed(std::string_view(run.Output()).substr(from));
+      return Mismatches(screen, HeadlessPictures()[0], ColourDepth::kTrueColour, columns, rows);
+    };
+    if (c.resizedColumns > 0) {
+      EXPECT_TRUE(run.ReadUntil([&] { return shown().empty(); })) << shown();
+      from = run.Output().size();
+      run.Resize(c.resizedColumns, c.resizedRows);
+      columns = std::min(c.resizedColumns, platform::terminal::kMostColumns);
+      rows = std::min(c.resizedRows, platform::terminal::kMostRows);
+    }
+    EXPECT_TRUE(run.ReadUntil([&] { return shown().empty(); })) << shown();
+    run.Type("x");
+    EXPECT_EQ(run.ReadUntilExit(), 0);
+    // The whole output, in cells enough for the larger of the two sizes.
+    ExpectRestored(
+        run, std::min(std::max(c.columns, c.resizedColumns), platform::terminal::kMostColumns),
+        std::min(std::max(c.rows, c.resizedRows), platform::terminal::kMostRows));
+  }
+}
+
 TEST(TerminalRun, TheDefaultWithoutAWindowInATerminal) {
   PtyRun run(Intro({"--fps=10"}, "truecolor", "nonexistent"));
   ReadUntilTheTitleCard(run);
