@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/options.h"
@@ -20,6 +23,8 @@
 #include "platform/display/key_script.h"
 #include "platform/display/sdl_window.h"
 #include "platform/frame_capture.h"
+#include "platform/quoted_text.h"
+#include "platform/record/output_directory.h"
 #include "platform/record/progress_line.h"
 #include "platform/record/recording.h"
 #include "platform/record/screenshots.h"
@@ -99,7 +104,8 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
     std::fprintf(stderr, "intro: window renderer: %s\n", window->RendererName().c_str());
   }
   if (options.video == app::Video::kWindow || window->IsOpen()) return window;
-  const std::string reason = window->FailureReason();
+  // SDL's reason may quote SDL_VIDEODRIVER, which is the user's text.
+  const std::string reason = platform::Escaped(window->FailureReason());
   window.reset();
   if (platform::terminal::TerminalSession::StandardStreamsAreTerminal()) {
     std::fprintf(stderr, "intro: no display (%s); playing in the terminal (--video=terminal)\n",
@@ -109,6 +115,42 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
   std::fprintf(stderr, "intro: no display (%s); running without one (--video=none)\n",
                reason.c_str());
   return std::make_unique<platform::Headless>();
+}
+
+// Two outputs that name one file however it is spelled (the options refuse those spelled alike)
+// would leave only the one written last, and a screenshot named like a frame inside the frames
+// directory would be replaced by the frame: the message naming both, or empty. Looked at once
+// the outputs' directories exist.
+std::string SharedOutputFile(const app::Options& options) {
+  std::vector<std::pair<std::string, std::string>> files;  // the option and the path
+  if (!options.checksumLog.empty()) files.emplace_back("--checksums", options.checksumLog);
+  if (!options.recordFile.empty()) files.emplace_back("--record", options.recordFile);
+  for (const app::Screenshot& screenshot : options.screenshots)
+    files.emplace_back("--screenshot", screenshot.path);
+  std::vector<std::optional<platform::FileIdentity>> identities;
+  for (const auto& file : files) identities.push_back(platform::IdentifyFile(file.second));
+  const std::optional<platform::FileIdentity> frames =
+      options.framesDirectory.empty() ? std::nullopt
+                                      : platform::IdentifyDirectory(options.framesDirectory);
+  const auto isFrame = [](std::string_view name) {
+    for (std::int64_t frame = 0; frame <= app::kSceneFrames; ++frame) {
+      if (name == platform::PngFrames::FileName(frame)) return true;
+    }
+    return false;
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::optional<platform::FileIdentity>& identity = identities[i];
+    if (!identity) continue;
+    const std::string both =
+        "' and '" + files[i].first + "' both write " + platform::Quoted(files[i].second);
+    for (std::size_t j = 0; j < i; ++j) {
+      if (identities[j] == identity) return "'" + files[j].first + both;
+    }
+    if (frames && frames->device == identity->device && frames->inode == identity->inode &&
+        isFrame(identity->name))
+      return "'--frames" + both;
+  }
+  return "";
 }
 
 }  // namespace
@@ -184,6 +226,7 @@ int main(int argc, char** argv) {
     if (!screenshots) return refuse(reason);
     settings.sinks.push_back(screenshots.get());
   }
+  if (const std::string shared = SharedOutputFile(*options); !shared.empty()) return refuse(shared);
   // The window's Ctrl+F5 and Ctrl+F7 files; the current directory unless one is named.
   std::unique_ptr<platform::WindowCapture> capture;
   if (options->video == app::Video::kDefault || options->video == app::Video::kWindow) {

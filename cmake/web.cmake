@@ -10,7 +10,7 @@ if(EXISTS /usr/share/nodejs)
 endif()
 
 add_library(app_options STATIC app/options.cpp)
-target_link_libraries(app_options PUBLIC runtime key_script)
+target_link_libraries(app_options PUBLIC runtime key_script quoted_text)
 
 # The console and the checksum lines need no browser: the Node tests use them as well.
 add_library(platform_web_common STATIC platform/web/web_console.cpp platform/checksum_line.cpp)

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/frame_capture.h"
+#include "platform/quoted_text.h"
 #include "tests/run_helpers.h"
 #include "tests/test_files.h"
 
@@ -248,6 +249,95 @@ TEST(HostileFiles, OutputPathsGetTheRightReasonOnce) {
   }
   EXPECT_EQ(EntryNames(root), (std::vector<std::string>{"dangling", "dir", "loop"}));
   EXPECT_TRUE(fs::is_empty(root / "dir"));
+}
+
+TEST(HostileFiles, OneFileUnderTwoSpellingsIsRefused) {
+  // The options refuse two outputs spelled alike; spelled otherwise, the file they name is
+  // found the same once the directories exist: through "..", a relative and an absolute path,
+  // a linked directory, or a screenshot named like a frame in the frames directory. Refused
+  // before the run, with nothing made left behind.
+  const TemporaryDirectory scratch("hostile-spellings");
+  const fs::path& root = scratch.path;
+  fs::create_directories(root / "sub");
+  fs::create_directories(root / "frames");
+  fs::create_directory_symlink("sub", root / "link");
+  const std::string r = root.string() + "/";
+  const std::string relative = fs::relative(root, fs::current_path()).string() + "/";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--checksums=" + r + "s.png", "--screenshot=title:" + r + "sub/../s.png"},
+       "'--checksums' and '--screenshot' both write '" + r + "sub/../s.png'"},
+      {{"--checksums=" + r + "s.png", "--screenshot=title:" + relative + "s.png"},
+       "'--checksums' and '--screenshot' both write '" + relative + "s.png'"},
+      {{"--record=" + r + "sub/run.gif", "--checksums=" + r + "link/run.gif"},
+       "'--checksums' and '--record' both write '" + r + "sub/run.gif'"},
+      {{"--screenshot=f3:" + r + "sub/a.png", "--screenshot=f9:" + r + "link/a.png"},
+       "'--screenshot' and '--screenshot' both write '" + r + "link/a.png'"},
+      {{"--frames=" + r + "frames", "--screenshot=f3:" + r + "sub/../frames/frame-0003.png"},
+       "'--frames' and '--screenshot' both write '" + r + "sub/../frames/frame-0003.png'"},
+      {{"--frames=" + r + "new/frames", "--screenshot=title:" + r + "new/../new/frames/title.png"},
+       "'--frames' and '--screenshot' both write '" + r + "new/../new/frames/title.png'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    std::vector<std::string> arguments = {"--video=none"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult result = RunIntroProgram(arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.standardError, "intro: " + c.message + "\n");
+    EXPECT_EQ(EntryNames(root), (std::vector<std::string>{"frames", "link", "sub"}));
+    EXPECT_TRUE(fs::is_empty(root / "sub"));
+    EXPECT_TRUE(fs::is_empty(root / "frames"));
+  }
+}
+
+TEST(HostileFiles, EveryMessageShowsTheTextItQuotesEscaped) {
+  // A name with ESC, BEL and a line end in it would rewrite the terminal the message is read
+  // on. Every message shows such a byte as \xNN and is one line.
+  const TemporaryDirectory scratch("hostile-escapes");
+  const fs::path& root = scratch.path;
+  const std::string odd = "a\x1B[2J\a\nb";
+  const std::string shown = "a\\x1b[2J\\x07\\x0ab";
+  std::ofstream(root / "file") << "a file, not a directory";
+  const std::string r = root.string() + "/";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--video=none", "--record=" + r + odd + "/run.gif"},
+       {},
+       "cannot record '" + r + shown + "/run.gif': No such file or directory"},
+      {{"--video=none", "--checksums=" + r + odd + "/log.txt"},
+       {},
+       "cannot write checksum log '" + r + shown + "/log.txt': No such file or directory"},
+      {{"--video=none", "--screenshot=title:" + r + odd + "/s.png"},
+       {},
+       "cannot write screenshot '" + r + shown + "/s.png': No such file or directory"},
+      {{"--video=none", "--frames=" + r + "file/" + odd},
+       {},
+       "cannot create frame directory '" + r + "file/" + shown + "': Not a directory"},
+      {{"--video=window", "--capture-dir=" + r + odd},
+       {},
+       "cannot use capture directory '" + r + shown + "': No such file or directory"},
+      {{"--unpaced", "--press=x@title"}, {"SDL_VIDEODRIVER=" + odd}, "no display (" + shown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Quoted(c.arguments.back()));
+    RunOptions options;
+    options.environment = c.environment;
+    const RunResult result = RunIntroProgram(c.arguments, options);
+    EXPECT_TRUE(result.standardError.starts_with("intro: " + c.message)) << result.standardError;
+    const auto control =
+        std::find_if(result.standardError.begin(), result.standardError.end(),
+                     [](char byte) { return byte >= 0 && byte < 0x20 && byte != '\n'; });
+    EXPECT_EQ(control, result.standardError.end()) << "a raw control byte";
+    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1);
+  }
 }
 
 // --- Full disks --------------------------------------------------------------------------------

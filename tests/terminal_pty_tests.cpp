@@ -548,6 +548,22 @@ TEST(TerminalRun, AFileSizeLimitEndsTheRunWithItsMessageAfterThePicture) {
   fs::remove_all(directory);
 }
 
+TEST(TerminalRun, TheProgressLineShowsTheNameEscaped) {
+  // An MP4 made unseen shows its progress on the terminal; a name with an escape sequence in
+  // it is shown as \x1b..., and the sequence never reaches the terminal.
+  const fs::path directory =
+      fs::temp_directory_path() / ("terminal-progress-" + std::to_string(::getpid()));
+  fs::remove_all(directory);
+  fs::create_directories(directory);
+  PtyRun run(Intro({"--video=none", "--record=" + (directory / "a\x1B[2Jb.mp4").string()}));
+  EXPECT_EQ(run.ReadUntilExit(std::chrono::seconds(60)), 0);
+  EXPECT_NE(run.Output().find("intro: recording " + directory.string() + "/a\\x1b[2Jb.mp4: "),
+            std::string::npos)
+      << run.Output().substr(0, 200);
+  EXPECT_EQ(run.Output().find("\x1B[2J"), std::string::npos);
+  fs::remove_all(directory);
+}
+
 TEST(TerminalRun, CtrlCTypedEndsTheRun) {
   PtyRun run(Intro({"--video=terminal"}));
   ReadUntilTheTitleCard(run);

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/quoted_text.h"
+
 extern "C" {
 #include <libavutil/opt.h>
 }
@@ -173,7 +175,7 @@ void AvOutput::Release() {
 void AvOutput::Fail(int code, const char* what) {
   std::string reason = writeError ? std::strerror(writeError) : AvReason(code);
   if (!writeError && what && *what) reason = std::string(what) + ": " + reason;
-  throw runtime::OutputFailure("cannot record '" + path + "': " + reason);
+  throw runtime::OutputFailure("cannot record " + Quoted(path) + ": " + reason);
 }
 
 int AvOutput::WriteBytes(const std::uint8_t* bytes, int size) {

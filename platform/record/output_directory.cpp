@@ -172,6 +172,19 @@ void PendingFile::Discard() {
   ForgetTemporary(std::exchange(slot, -1));
 }
 
+std::optional<FileIdentity> IdentifyDirectory(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, ""};
+}
+
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  const auto [folder, name] = OutputDirectory::SplitPath(path);
+  std::optional<FileIdentity> identity = IdentifyDirectory(folder);
+  if (identity) identity->name = name;
+  return identity;
+}
+
 std::pair<std::string, std::string> OutputDirectory::SplitPath(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {".", path};

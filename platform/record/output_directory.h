@@ -4,6 +4,8 @@
 // it is complete. Frame capture, the checksum log and every later recorder write this way.
 #pragma once
 
+#include <sys/types.h>
+
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -24,6 +26,19 @@ struct DirectoryFailure {
   bool creating = false;
   int code = 0;
 };
+
+// What a path names once every link and ".." on the way is followed: the device and inode of the
+// directory, and the last component (empty for a directory itself). Two spellings of one file,
+// "s.png", "$PWD/s.png", "sub/../s.png" or one through a linked directory, give the same.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;
+  bool operator==(const FileIdentity&) const = default;
+};
+// Empty when the directory cannot be looked at.
+std::optional<FileIdentity> IdentifyFile(const std::string& path);
+std::optional<FileIdentity> IdentifyDirectory(const std::string& path);
 
 // Whether a committed file is flushed to the disk before it replaces the old one.
 enum class Durability { kUnsynced, kSynced };

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/quoted_text.h"
+
 namespace platform {
 
 std::unique_ptr<Screenshots> Screenshots::Open(const std::vector<Request>& requests, PngShape shape,
@@ -19,7 +21,7 @@ std::unique_ptr<Screenshots> Screenshots::Open(const std::vector<Request>& reque
     // Refused now, before anything is shown, rather than when its moment comes.
     const std::string refusal = code != 0 ? std::strerror(code) : directory->Refusal(name);
     if (!refusal.empty()) {
-      error = "cannot write screenshot '" + request.path + "': " + refusal;
+      error = "cannot write screenshot " + Quoted(request.path) + ": " + refusal;
       return nullptr;
     }
     screenshots->pending.push_back(Pending{request, std::move(directory), name, false});
@@ -35,8 +37,8 @@ void Screenshots::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
         WritePng(*screenshot.directory, screenshot.name, framebuffer, palette, shape);
     if (!reason.empty()) {
       screenshot.saved = true;  // reported now, not again by Finish
-      throw runtime::OutputFailure("cannot write screenshot '" + screenshot.request.path +
-                                   "': " + reason);
+      throw runtime::OutputFailure("cannot write screenshot " + Quoted(screenshot.request.path) +
+                                   ": " + reason);
     }
     screenshot.saved = true;
   }
@@ -47,8 +49,8 @@ void Screenshots::Finish() {
     if (screenshot.saved) continue;
     const std::int64_t frame = screenshot.request.frame;
     const std::string moment = frame == 0 ? "the title card" : "frame " + std::to_string(frame);
-    throw runtime::OutputFailure("no screenshot '" + screenshot.request.path +
-                                 "': the run ended before " + moment);
+    throw runtime::OutputFailure("no screenshot " + Quoted(screenshot.request.path) +
+                                 ": the run ended before " + moment);
   }
 }
 
