@@ -271,6 +271,7 @@ int main(int argc, char** argv) {
     }
   }
   if (frames && status != 0) frames->Abandon();
+  if (frames && status == 0) frames->RemoveLaterFrames();
   // A window capture that could not be saved was reported then; the other outputs are kept,
   // but the run still lost one.
   if (capture && capture->LostOutput() && status == 0) status = kUsageError;

@@ -55,6 +55,24 @@ void PngFrames::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
                                  ": " + error);
   }
   if (inSequence) ++written;
+  last = std::max(last, frame);
+}
+
+void PngFrames::RemoveLaterFrames() {
+  // "frame-" four or more digits ".png", as FileName makes them.
+  const auto frameNumber = [](std::string_view name) -> std::int64_t {
+    if (!name.starts_with("frame-") || !name.ends_with(".png") || name.size() < 14) return -1;
+    const std::string_view digits = name.substr(6, name.size() - 10);
+    std::int64_t number = 0;
+    for (const char digit : digits) {
+      if (digit < '0' || digit > '9' || number > 1'000'000'000) return -1;
+      number = number * 10 + (digit - '0');
+    }
+    return FileName(number) == name ? number : -1;
+  };
+  for (const std::string& name : directory->EntryNames()) {
+    if (frameNumber(name) > last) directory->Remove(name);
+  }
 }
 
 void PngFrames::Abandon() {

@@ -294,6 +294,50 @@ TEST(HostileFiles, OneFileUnderTwoSpellingsIsRefused) {
   }
 }
 
+TEST(HostileFiles, AFramesDirectoryHoldsOneRun) {
+  // An earlier, whole run is in the directory, with a file of another name and one frame
+  // replaced by a link to another file. A shorter run (a key after frame 12) leaves its own
+  // frames only: the later ones go, the link itself rather than what it leads to, and the other
+  // file stays. A run that fails changes nothing of the earlier run's.
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    int lastFrame;  // the last frame file left
+  };
+  const Case cases[] = {
+      {"a shorter run", {"--press=x@f12"}, 0, 12},
+      {"a failed run", {"--press=x@f12", "--checksums=/nonexistent/log"}, 2, kPictures - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TemporaryDirectory scratch("hostile-earlier-run");
+    const fs::path& root = scratch.path;
+    const fs::path frames = root / "frames";
+    fs::create_directories(frames);
+    for (int frame = 0; frame < kPictures; ++frame)
+      std::ofstream(frames / platform::PngFrames::FileName(frame)) << "earlier";
+    std::ofstream(frames / "notes.txt") << "mine";
+    std::ofstream(root / "victim") << "precious";
+    fs::remove(frames / "frame-0200.png");
+    fs::create_symlink(root / "victim", frames / "frame-0200.png");
+    std::vector<std::string> arguments = {"--video=none", "--unpaced",
+                                          "--frames=" + frames.string()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult result = RunIntroProgram(arguments);
+    EXPECT_EQ(result.status, c.status) << result.standardError;
+    std::vector<std::string> expected;
+    for (int frame = 1; frame <= c.lastFrame; ++frame)
+      expected.push_back(platform::PngFrames::FileName(frame));
+    expected.push_back("notes.txt");
+    expected.push_back("title.png");
+    EXPECT_EQ(EntryNames(frames), expected);
+    EXPECT_EQ(ReadContents(root / "victim"), "precious");
+    EXPECT_EQ(ReadContents(frames / "notes.txt"), "mine");
+    EXPECT_EQ(ReadContents(frames / "frame-0012.png") == "earlier", c.status != 0);
+  }
+}
+
 TEST(HostileFiles, EveryMessageShowsTheTextItQuotesEscaped) {
   // A name with ESC, BEL and a line end in it would rewrite the terminal the message is read
   // on. Every message shows such a byte as \xNN and is one line.

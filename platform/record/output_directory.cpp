@@ -4,6 +4,7 @@
 // final name with renameat, which replaces a link instead of following it.
 #include "platform/record/output_directory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -237,6 +238,29 @@ bool OutputDirectory::Exists(std::string_view name) const {
   struct stat info {};
   const EntryName entry(name);
   return entry.fits && ::fstatat(fd, entry.text, &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::vector<std::string> OutputDirectory::EntryNames() const {
+  std::vector<std::string> names;
+  // A descriptor of its own, which closedir closes; it reads the directory this one opened.
+  const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (copy < 0) return names;
+  DIR* listing = ::fdopendir(copy);
+  if (listing == nullptr) {
+    ::close(copy);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(listing);
+  return names;
+}
+
+void OutputDirectory::Remove(std::string_view name) {
+  const EntryName entry(name);
+  if (entry.fits && IsPlainName(name)) ::unlinkat(fd, entry.text, 0);
 }
 
 int OutputDirectory::CreateTemporary(std::string_view name, char* temporary, int& slot,

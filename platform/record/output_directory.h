@@ -133,6 +133,11 @@ class OutputDirectory {
   int CheckWritable();
   // Whether an entry of any kind has this name.
   bool Exists(std::string_view name) const;
+  // The names of the entries, read through the directory's own descriptor; empty when it cannot
+  // be read.
+  std::vector<std::string> EntryNames() const;
+  // Removes the entry `name` (a link itself, never what it leads to; never a directory).
+  void Remove(std::string_view name);
 
   // Undoes what this run made after it failed: the files committed into a directory that it
   // created are removed, then the directories it created, deepest first, if they are empty.
