@@ -510,6 +510,61 @@ TEST(Limits, AFileSizeLimitEndsTheRunWithTheReasonAndLeavesNothing) {
   }
 }
 
+TEST(Limits, LongNamesAreWrittenOrRefusedBeforeTheRun) {
+  // Names the file system takes (up to 255 bytes) are written, whatever the temporary's extra
+  // bytes; a screenshot name it does not take is refused before the run, once, and nothing is
+  // made.
+  const TemporaryDirectory scratch("hostile-long-names");
+  const fs::path& root = scratch.path;
+  const auto named = [&root](std::size_t length, const std::string& end) {
+    return (root / (std::string(length - end.size(), 'n') + end)).string();
+  };
+  struct Case {
+    const char* name;
+    std::string argument;
+    std::string written;  // the file the run makes, or empty when it is refused
+  };
+  const Case cases[] = {
+      {"a log of 238 bytes", "--checksums=" + named(238, ".txt"), named(238, ".txt")},
+      {"a log of 255 bytes", "--checksums=" + named(255, ".txt"), named(255, ".txt")},
+      {"a GIF of 255 bytes", "--record=" + named(255, ".gif"), named(255, ".gif")},
+      {"a screenshot of 255 bytes", "--screenshot=f2:" + named(255, ".png"), named(255, ".png")},
+      {"a screenshot of 256 bytes", "--screenshot=f2:" + named(256, ".png"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string log = (root / "log.txt").string();
+    std::vector<std::string> arguments = {"--video=none", "--unpaced", c.argument};
+    if (c.written.empty()) arguments.push_back("--checksums=" + log);
+    const RunResult result = RunIntroProgram(arguments);
+    if (c.written.empty()) {
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(result.standardError, "intro: cannot write screenshot '" + named(256, ".png") +
+                                          "': File name too long\n");
+      EXPECT_EQ(EntryNames(root), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(result.status, 0) << result.standardError;
+      EXPECT_EQ(EntryNames(root), std::vector<std::string>{fs::path(c.written).filename()});
+      fs::remove(c.written);
+    }
+  }
+}
+
+TEST(Limits, ManyScreenshotsInOneDirectoryTakeOneDescriptor) {
+  // Under a limit of 64 open files, 100 screenshots into one directory: the directory is opened
+  // once, not once per picture.
+  const TemporaryDirectory scratch("hostile-descriptors");
+  std::vector<std::string> arguments = {"--video=none", "--unpaced"};
+  for (int frame = 1; frame <= 100; ++frame)
+    arguments.push_back("--screenshot=f" + std::to_string(frame) + ":" +
+                        (scratch.path / ("s" + std::to_string(frame) + ".png")).string());
+  RunOptions options;
+  options.limits = {{RLIMIT_NOFILE, 64}};
+  const RunResult result = RunIntroProgram(arguments, options);
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  EXPECT_EQ(EntryNames(scratch.path).size(), 100u);
+}
+
 // --- Standard output and standard error --------------------------------------------------------
 
 TEST(LostOutput, AnOutputThatCannotBeWrittenEndsWithStatusTwo) {

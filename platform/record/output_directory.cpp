@@ -234,6 +234,12 @@ OutputDirectory::~OutputDirectory() {
   if (fd >= 0) ::close(fd);
 }
 
+FileIdentity OutputDirectory::Identity() const {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return {};
+  return FileIdentity{info.st_dev, info.st_ino, ""};
+}
+
 bool OutputDirectory::Exists(std::string_view name) const {
   struct stat info {};
   const EntryName entry(name);

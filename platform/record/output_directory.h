@@ -107,6 +107,8 @@ class OutputDirectory {
   ~OutputDirectory();
 
   const std::string& Path() const { return path; }
+  // The directory's device and inode (the name empty).
+  FileIdentity Identity() const;
 
   // What the name holds now, looked at without following a link.
   enum class Entry { kNothing, kRegularFile, kDirectory, kOther };

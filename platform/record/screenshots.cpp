@@ -15,11 +15,22 @@ std::unique_ptr<Screenshots> Screenshots::Open(const std::vector<Request>& reque
   for (const Request& request : requests) {
     const auto [folder, name] = OutputDirectory::SplitPath(request.path);
     DirectoryFailure failure;
-    auto directory = OutputDirectory::Open(folder, OutputDirectory::Creation::kMustExist, failure);
-    int code = directory ? directory->CheckWritable() : failure.code;
-    if (code == 0 && name.empty()) code = EISDIR;
-    // Refused now, before anything is shown, rather than when its moment comes.
-    const std::string refusal = code != 0 ? std::strerror(code) : directory->Refusal(name);
+    std::shared_ptr<OutputDirectory> directory =
+        OutputDirectory::Open(folder, OutputDirectory::Creation::kMustExist, failure);
+    // One descriptor per directory however many pictures go there.
+    if (directory) {
+      for (const Pending& earlier : screenshots->pending) {
+        if (earlier.directory->Identity() == directory->Identity()) directory = earlier.directory;
+      }
+    }
+    // Refused now, before anything is shown, rather than when its moment comes: the name is
+    // tried as the file will be made, a temporary made and removed again.
+    std::string refusal = directory ? directory->Refusal(name) : std::strerror(failure.code);
+    if (refusal.empty()) {
+      PendingFile trial;
+      const int code = name.empty() ? EISDIR : directory->Start(trial, name);
+      if (code != 0) refusal = std::strerror(code);
+    }
     if (!refusal.empty()) {
       error = "cannot write screenshot " + Quoted(request.path) + ": " + refusal;
       return nullptr;
