@@ -84,7 +84,8 @@ std::unique_ptr<platform::terminal::TerminalDisplay> MakeTerminal(const app::Opt
 }
 
 // The display the options ask for. By default the window, or the terminal when the window
-// cannot be opened and standard input and output are a terminal, or else headless.
+// cannot be opened and standard input and output are a terminal (not a dumb one), or else
+// headless.
 std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
                                                platform::CaptureHooks* capture) {
   if (options.video == app::Video::kNone) return std::make_unique<platform::Headless>();
@@ -107,7 +108,9 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
   // SDL's reason may quote SDL_VIDEODRIVER, which is the user's text.
   const std::string reason = platform::Escaped(window->FailureReason());
   window.reset();
-  if (platform::terminal::TerminalSession::StandardStreamsAreTerminal()) {
+  // A terminal that says it is dumb would show the escapes as text.
+  if (platform::terminal::TerminalSession::StandardStreamsAreTerminal() &&
+      platform::terminal::TakesEscapes(std::getenv("TERM"))) {
     std::fprintf(stderr, "intro: no display (%s); playing in the terminal (--video=terminal)\n",
                  reason.c_str());
     return MakeTerminal(options);

@@ -457,6 +457,49 @@ TEST(TerminalRun, TheDefaultWithoutAWindowInATerminal) {
   ExpectRestored(run);
 }
 
+TEST(TerminalRun, ADumbTerminalIsNotDrawnInByDefault) {
+  // Without a window, the default plays in the terminal unless TERM says it is dumb; then it
+  // runs without a display, as without a terminal. --video=terminal draws in it all the same,
+  // and an unset TERM is taken as a terminal that takes the escapes.
+  struct Case {
+    const char* term;  // nullptr: unset
+    std::vector<std::string> arguments;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"dumb", {"--fps=10"}, false},
+      {"dumb", {"--fps=10", "--video=terminal"}, true},
+      {nullptr, {"--fps=10"}, true},
+      {"xterm-256color", {"--fps=10"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term == nullptr ? "TERM unset" : c.term) + " " + c.arguments.back());
+    const std::function<int()> intro = Intro(c.arguments, "truecolor", "nonexistent");
+    const char* term = c.term;
+    PtyRun run([intro, term] {
+      if (term == nullptr) {
+        ::unsetenv("TERM");
+      } else {
+        ::setenv("TERM", term, 1);
+      }
+      return intro();
+    });
+    if (c.drawn) {
+      ReadUntilTheTitleCard(run);
+      run.Type("x");
+    }
+    EXPECT_EQ(run.ReadUntilExit(), 0);
+    const std::string& output = run.Output();
+    EXPECT_EQ(output.find("\x1B[?1049h") != std::string::npos, c.drawn);
+    if (c.drawn) ExpectRestored(run);
+    EXPECT_TRUE(run.SettingsAsBefore());
+    if (!c.drawn) {
+      EXPECT_NE(output.find("); running without one (--video=none)\r\n"), std::string::npos)
+          << output.substr(0, 200);
+    }
+  }
+}
+
 TEST(TerminalRun, ScriptedKeyEndsTheRunAfterItsFrame) {
   // A key during frame 12 ends the run after frame 12: the last picture is frame 12's.
   PtyRun run(Intro({"--video=terminal", "--fps=10", "--press=q@f12"}));

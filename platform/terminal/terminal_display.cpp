@@ -28,6 +28,8 @@ ColourDepth DepthFromEnvironment(const char* colorterm) {
                                                   : ColourDepth::kXterm256;
 }
 
+bool TakesEscapes(const char* term) { return term == nullptr || std::string_view(term) != "dumb"; }
+
 TerminalDisplay::TerminalDisplay(const DisplaySettings& displaySettings)
     : settings(displaySettings), picture(displaySettings.depth), diff(displaySettings.depth) {
   session.Open(failureReason);
