@@ -14,6 +14,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "platform/frame_capture.h"
 #include "platform/quoted_text.h"
@@ -563,6 +564,74 @@ TEST(Limits, ManyScreenshotsInOneDirectoryTakeOneDescriptor) {
   const RunResult result = RunIntroProgram(arguments, options);
   EXPECT_EQ(result.status, 0) << result.standardError;
   EXPECT_EQ(EntryNames(scratch.path).size(), 100u);
+}
+
+TEST(Limits, UnderAThreadLimitTheEncoderRunsFewerThreadsAndSaysSo) {
+  // RLIMIT_NPROC counts the program's threads with its process (for a user other than root).
+  // The MP4 encoder gets as many threads as can be started, down to one, which starts none;
+  // the recording is made (of 40 frames, to be quick), and a line says the encoder runs fewer
+  // threads than it would.
+  const int wanted = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  struct Case {
+    unsigned long processes;
+    int threads;  // the encoder's, as the note says
+  };
+  const Case cases[] = {{1, 1}, {6, std::min(2, wanted)}, {64, wanted}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ulimit -u " << c.processes);
+    const TemporaryDirectory scratch("hostile-threads");
+    fs::permissions(scratch.path, fs::perms::all);
+    RunOptions options;
+    options.unprivileged = true;
+    options.limits = {{RLIMIT_NPROC, c.processes}};
+    options.timeoutMilliseconds = 120'000;
+    const RunResult result = RunIntroProgram(
+        {"--video=none", "--press=x@f40", "--record=" + (scratch.path / "run.mp4").string()},
+        options);
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    EXPECT_EQ(result.standardError,
+              c.threads == wanted
+                  ? ""
+                  : "intro: the MP4 encoder runs " + std::to_string(c.threads) +
+                        (c.threads == 1 ? " thread" : " threads") + ", not " +
+                        std::to_string(wanted) + ": the process can start no more\n");
+    EXPECT_EQ(EntryNames(scratch.path), std::vector<std::string>{"run.mp4"});
+  }
+}
+
+TEST(Limits, UnderAMemoryLimitTheOnlyMessageIsTheProgramsOwn) {
+  // x264 cannot have its pictures' memory, while it opens (eight threads) or while it encodes
+  // (one). It prints that itself, past FFmpeg's quiet log; standard error holds only the
+  // program's line, and nothing is left.
+#ifdef INTRO_UNDER_ASAN
+  GTEST_SKIP() << "a memory limit leaves the address sanitizer no room; run in the release build";
+#endif
+  struct Case {
+    const char* name;
+    unsigned long processes;
+    std::string step;
+  };
+  const Case cases[] = {{"while it opens", RLIM_INFINITY, "libx264"},
+                        {"while it encodes", 1, "encoding"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TemporaryDirectory scratch("hostile-memory");
+    fs::permissions(scratch.path, fs::perms::all);
+    const std::string path = (scratch.path / "run.mp4").string();
+    RunOptions options;
+    options.unprivileged = true;
+    options.limits = {{RLIMIT_AS, 300ul << 20}, {RLIMIT_NPROC, c.processes}};
+    const RunResult result = RunIntroProgram({"--video=none", "--record=" + path}, options);
+    EXPECT_EQ(result.status, 2) << result.standardError;
+    std::string expected = "intro: cannot record '" + path + "': " + c.step +
+                           ": Generic error in an external library\n";
+    if (c.processes == 1 && std::thread::hardware_concurrency() > 1)
+      expected = "intro: the MP4 encoder runs 1 thread, not " +
+                 std::to_string(std::min(std::thread::hardware_concurrency(), 8u)) +
+                 ": the process can start no more\n" + expected;
+    EXPECT_EQ(result.standardError, expected);
+    EXPECT_EQ(EntryNames(scratch.path), std::vector<std::string>{});
+  }
 }
 
 // --- Standard output and standard error --------------------------------------------------------

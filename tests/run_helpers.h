@@ -50,6 +50,9 @@ struct RunOptions {
   // Resource limits set for the program alone (RLIMIT_FSIZE, RLIMIT_NPROC, ...), the soft and
   // the hard limit both, as prlimit or ulimit in a shell would.
   std::vector<std::pair<int, unsigned long>> limits;
+  // Run as the unprivileged user nobody (65534), for whom RLIMIT_NPROC counts (root is not held
+  // to it); the files it writes must then be where nobody may write.
+  bool unprivileged = false;
   // Signals the program starts with ignored, as under nohup or in a background job.
   std::vector<int> ignoredSignals;
   // Kill the program with SIGKILL when it has not ended after this long (0: wait for ever).
