@@ -390,7 +390,7 @@ TEST(TerminalRun, AFileSizeLimitEndsTheRunWithItsMessageAfterThePicture) {
   });
   EXPECT_EQ(run.ReadUntilExit(), 2);
   ExpectRestored(run);
-  const testing_terminal::Emulator screen = run.Screen();
+  const testing_terminal::Emulator screen = Screen(run);
   EXPECT_NE(screen.mainScreenText.find("intro: cannot write frame '" + directory.string() +
                                        "/frames/title.png': File too large"),
             std::string::npos)
