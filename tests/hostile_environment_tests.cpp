@@ -584,6 +584,9 @@ TEST(Limits, UnderAThreadLimitTheEncoderRunsFewerThreadsAndSaysSo) {
     RunOptions options;
     options.unprivileged = true;
     options.limits = {{RLIMIT_NPROC, c.processes}};
+    // The leak check at the end of a sanitized run starts a thread of its own, which the limit
+    // refuses; the sanitizers' other checks stay.
+    options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
     options.timeoutMilliseconds = 120'000;
     const RunResult result = RunIntroProgram(
         {"--video=none", "--press=x@f40", "--record=" + (scratch.path / "run.mp4").string()},
