@@ -17,9 +17,9 @@
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
-#include "platform/display/headless.h"
 #include "platform/display/sdl_window.h"
-#include "platform/frame_capture.h"
+#include "platform/headless.h"
+#include "platform/record/frame_capture.h"
 #include "platform/record/recording.h"
 #include "platform/terminal/cell_diff.h"
 #include "platform/terminal/terminal_picture.h"
@@ -107,9 +107,11 @@ struct Case {
 };
 
 std::unique_ptr<runtime::PictureSink> Recorder(const testing_support::TemporaryDirectory& directory,
-                                               const char* name, platform::RecordingFormat format) {
+                                               const char* name,
+                                               platform::record::RecordingFormat format) {
   std::string error;
-  auto recording = platform::Recording::Open((directory / name).string(), format, 70, error);
+  auto recording =
+      platform::record::Recording::Open((directory / name).string(), format, 70, error);
   EXPECT_NE(recording, nullptr) << error;
   return recording;
 }
@@ -126,7 +128,8 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
        [](const testing_support::TemporaryDirectory& directory)
            -> std::unique_ptr<runtime::PictureSink> {
          std::string reason;
-         auto log = platform::ChecksumLog::Open((directory / "frames.crc").string(), reason);
+         auto log =
+             platform::record::ChecksumLog::Open((directory / "frames.crc").string(), reason);
          EXPECT_NE(log, nullptr) << reason;
          return log;
        }},
@@ -134,21 +137,21 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
        [](const testing_support::TemporaryDirectory& directory)
            -> std::unique_ptr<runtime::PictureSink> {
          std::string reason;
-         auto frames = platform::PngFrames::Open((directory / "frames").string(), reason);
+         auto frames = platform::record::PngFrames::Open((directory / "frames").string(), reason);
          EXPECT_NE(frames, nullptr) << reason;
          return frames;
        }},
       {"a GIF recording", false, false,
        [](const testing_support::TemporaryDirectory& d) {
-         return Recorder(d, "run.gif", platform::RecordingFormat::kGif);
+         return Recorder(d, "run.gif", platform::record::RecordingFormat::kGif);
        }},
       {"an MP4 recording", false, false,
        [](const testing_support::TemporaryDirectory& d) {
-         return Recorder(d, "run.mp4", platform::RecordingFormat::kMp4);
+         return Recorder(d, "run.mp4", platform::record::RecordingFormat::kMp4);
        }},
       {"an MKV recording", false, false,
        [](const testing_support::TemporaryDirectory& d) {
-         return Recorder(d, "run.mkv", platform::RecordingFormat::kMkv);
+         return Recorder(d, "run.mkv", platform::record::RecordingFormat::kMkv);
        }},
   };
   for (const Case& c : cases) {
@@ -166,13 +169,13 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
     settings.sinks.push_back(&counter);
     std::unique_ptr<platform::Display> display;
     if (c.window) {
-      auto window = std::make_unique<platform::SdlWindow>(960, 720);
+      auto window = std::make_unique<platform::display::SdlWindow>(960, 720);
       ASSERT_TRUE(window->IsOpen()) << window->FailureReason();
       display = std::move(window);
     } else {
       display = std::make_unique<platform::Headless>();
     }
-    platform::PosixConsole console(platform::PosixConsole::AsTerminal{});
+    platform::console::PosixConsole console(platform::console::PosixConsole::AsTerminal{});
     platform::ComposedHost host(*display, console);
     EXPECT_EQ(runtime::StartProgram(host, settings, intro::RunIntro), 0);
     EXPECT_TRUE(counter.seen);

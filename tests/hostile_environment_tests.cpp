@@ -16,8 +16,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/frame_capture.h"
 #include "platform/quoted_text.h"
+#include "platform/record/frame_capture.h"
 #include "tests/run_helpers.h"
 #include "tests/test_files.h"
 
@@ -317,7 +317,7 @@ TEST(HostileFiles, AFramesDirectoryHoldsOneRun) {
     const fs::path frames = root / "frames";
     fs::create_directories(frames);
     for (int frame = 0; frame < kPictures; ++frame)
-      std::ofstream(frames / platform::PngFrames::FileName(frame)) << "earlier";
+      std::ofstream(frames / platform::record::PngFrames::FileName(frame)) << "earlier";
     std::ofstream(frames / "notes.txt") << "mine";
     std::ofstream(root / "victim") << "precious";
     fs::remove(frames / "frame-0200.png");
@@ -329,7 +329,7 @@ TEST(HostileFiles, AFramesDirectoryHoldsOneRun) {
     EXPECT_EQ(result.status, c.status) << result.standardError;
     std::vector<std::string> expected;
     for (int frame = 1; frame <= c.lastFrame; ++frame)
-      expected.push_back(platform::PngFrames::FileName(frame));
+      expected.push_back(platform::record::PngFrames::FileName(frame));
     expected.push_back("notes.txt");
     expected.push_back("title.png");
     EXPECT_EQ(EntryNames(frames), expected);
@@ -421,7 +421,7 @@ TEST(FullDisk, TheChecksumLogEndsTheRunAtOnceAndLeavesTheOldLog) {
   // pictures at a time, and the run ends at the write that fails. The title's line is 24
   // bytes, each frame's 29, and the frames sink took each picture just before the log did.
   const int last = static_cast<int>(EntryNames(root / "frames").size()) - 2;
-  const int batch = static_cast<int>(platform::ChecksumLog::kLinesPerWrite);
+  const int batch = static_cast<int>(platform::record::ChecksumLog::kLinesPerWrite);
   EXPECT_LE(24 + 29 * (last - batch), 4096) << last;
   EXPECT_GT(24 + 29 * last, 4096) << last;
 }

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace platform {
+namespace platform::console {
 namespace {
 
 // Every signal whose default action ends the process, but SIGKILL and SIGSTOP (which cannot be
@@ -132,4 +132,4 @@ void RememberTerminal(const termios& settings, int input, int output) {
 
 void ForgetTerminal() { terminalSaved.store(false); }
 
-}  // namespace platform
+}  // namespace platform::console

@@ -5,7 +5,7 @@
 
 #include <termios.h>
 
-namespace platform {
+namespace platform::console {
 
 // Installs the handlers, once; called first thing in main, before any output exists, and again
 // (doing nothing) by whatever registers something to undo. SIGXFSZ is ignored, so a write past
@@ -30,4 +30,4 @@ void ForgetTemporary(int slot);
 void RememberTerminal(const termios& settings, int input, int output);
 void ForgetTerminal();
 
-}  // namespace platform
+}  // namespace platform::console

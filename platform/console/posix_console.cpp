@@ -20,7 +20,7 @@
 #include "platform/console/exit_signals.h"
 #include "runtime/picture_sink.h"
 
-namespace platform {
+namespace platform::console {
 namespace {
 
 // How long a wait for a descriptor lasts before the stop flag is looked at again. A signal
@@ -128,4 +128,4 @@ int PosixConsole::ReadStandardInput() {
   }
 }
 
-}  // namespace platform
+}  // namespace platform::console

@@ -18,7 +18,7 @@
 
 #include "platform/console/exit_signals.h"
 
-namespace platform {
+namespace platform::record {
 namespace {
 
 constexpr int kTemporaryAttempts = 16;
@@ -123,7 +123,7 @@ bool PendingFile::Commit(Durability durability) {
     return false;
   }
   temporary[0] = '\0';
-  ForgetTemporary(std::exchange(slot, -1));
+  console::ForgetTemporary(std::exchange(slot, -1));
   // The rename itself reaches the disk with the directory; some file systems cannot sync one.
   if (durability == Durability::kSynced) ::fsync(owner->fd);
   if (remembered && !owner->created.empty()) owner->committed.emplace_back(name);
@@ -159,7 +159,7 @@ int PendingFile::CommitNew(std::string_view newName) {
     return code;
   }
   temporary[0] = '\0';
-  ForgetTemporary(std::exchange(slot, -1));
+  console::ForgetTemporary(std::exchange(slot, -1));
   std::memcpy(name, target, sizeof name);
   if (remembered && !owner->created.empty()) owner->committed.emplace_back(name);
   return 0;
@@ -170,7 +170,7 @@ void PendingFile::Discard() {
   fd = -1;
   if (temporary[0] != '\0' && owner != nullptr) ::unlinkat(owner->fd, temporary, 0);
   temporary[0] = '\0';
-  ForgetTemporary(std::exchange(slot, -1));
+  console::ForgetTemporary(std::exchange(slot, -1));
 }
 
 std::optional<FileIdentity> IdentifyDirectory(const std::string& path) {
@@ -284,12 +284,12 @@ int OutputDirectory::CreateTemporary(std::string_view name, char* temporary, int
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     WriteRandomSuffix(suffix);
     // Remembered before it exists, so that no moment leaves it behind unknown.
-    slot = RememberTemporary(fd, temporary);
+    slot = console::RememberTemporary(fd, temporary);
     const int file =
         ::openat(fd, temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (file >= 0) return file;
     error = errno;
-    ForgetTemporary(std::exchange(slot, -1));
+    console::ForgetTemporary(std::exchange(slot, -1));
     if (error != EEXIST) break;
   }
   temporary[0] = '\0';
@@ -357,7 +357,7 @@ int OutputDirectory::CheckWritable() {
   if (file < 0) return error;
   ::close(file);
   ::unlinkat(fd, temporary, 0);
-  ForgetTemporary(slot);
+  console::ForgetTemporary(slot);
   return 0;
 }
 
@@ -373,4 +373,4 @@ void OutputDirectory::RemoveWhatWasMade() {
   created.clear();
 }
 
-}  // namespace platform
+}  // namespace platform::record

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace platform::record {
 
 class OutputDirectory;
 
@@ -162,4 +162,4 @@ class OutputDirectory {
   std::vector<std::string> committed;  // names committed, when the directory was made here
 };
 
-}  // namespace platform
+}  // namespace platform::record

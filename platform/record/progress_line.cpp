@@ -8,7 +8,7 @@
 
 #include "platform/quoted_text.h"
 
-namespace platform {
+namespace platform::record {
 namespace {
 
 constexpr auto kQuietStart = std::chrono::milliseconds(500);
@@ -47,4 +47,4 @@ void ProgressLine::Finish() {
   if (::write(2, "\n", 1) < 0) return;
 }
 
-}  // namespace platform
+}  // namespace platform::record

@@ -7,7 +7,7 @@
 
 #include "platform/quoted_text.h"
 
-namespace platform {
+namespace platform::record {
 
 std::unique_ptr<Screenshots> Screenshots::Open(const std::vector<Request>& requests, PngShape shape,
                                                std::string& error) {
@@ -65,4 +65,4 @@ void Screenshots::Finish() {
   }
 }
 
-}  // namespace platform
+}  // namespace platform::record

@@ -103,7 +103,7 @@ void TerminalSession::Enter() {
   entered = true;
   InstallHandlers();
   // A crash or a signal that ends the process puts the terminal back before it goes.
-  RememberTerminal(saved, input, output);
+  console::RememberTerminal(saved, input, output);
   const termios raw = RawMode(saved);
   ::tcsetattr(input, TCSANOW, &raw);
   WriteNow(kEnterScreen, kLeaveWaitMilliseconds);
@@ -122,7 +122,7 @@ void TerminalSession::Leave() {
   WriteNow(kLeaveScreen, kLeaveWaitMilliseconds);
   ::tcsetattr(input, TCSANOW, &saved);
   RemoveHandlers();
-  ForgetTerminal();
+  console::ForgetTerminal();
 }
 
 void TerminalSession::Refresh() {

@@ -1,6 +1,6 @@
 // FFmpeg's encoder and muxer over our descriptor I/O. FFmpeg's own log is kept quiet: a failure
 // comes back as one line naming the file and the reason.
-#include "platform/record/av_output.h"
+#include "platform/record/ffmpeg/av_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@ extern "C" {
 
 #include "runtime/picture_sink.h"
 
-namespace platform {
+namespace platform::record {
 namespace {
 
 constexpr int kIoBufferBytes = 1 << 16;
@@ -299,4 +299,4 @@ void AvOutput::Finish() {
   if (format->pb->error < 0) Fail(format->pb->error, "");
 }
 
-}  // namespace platform
+}  // namespace platform::record

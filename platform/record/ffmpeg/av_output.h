@@ -12,7 +12,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-namespace platform {
+namespace platform::record {
 
 struct AvStreamSetup {
   const char* container;  // a muxer name: "mp4", "matroska"
@@ -70,4 +70,4 @@ class AvOutput {
   int keptError = -1;   // standard error itself, to put back
 };
 
-}  // namespace platform
+}  // namespace platform::record
