@@ -14,7 +14,8 @@ namespace platform::console {
 // Standard input or output counts as redirected when it is a regular file or a pipe; a
 // terminal, /dev/null, other devices and sockets count as the console. Decided once, when the
 // object is made, which also installs the handlers of the stop requests (SIGINT, SIGTERM and
-// SIGHUP; on Windows Ctrl+C, Ctrl+Break and the console's closing).
+// SIGHUP, but for a signal the caller ignored, and puts back, when it goes, the actions they
+// replaced; on Windows Ctrl+C, Ctrl+Break and the console's closing).
 class ProcessConsole : public Console {
  public:
   ProcessConsole();

@@ -29,6 +29,20 @@ struct DirectoryFailure {
   int code = 0;
 };
 
+// What a path names once every link and ".." on the way is followed: the device and inode of the
+// directory, and the last component (empty for a directory itself). Two spellings of one file,
+// "s.png", "$PWD/s.png", "sub/../s.png" or one through a linked directory, give the same.
+struct FileIdentity {
+  // st_dev and st_ino; on Windows the volume's serial number and the file's index.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::string name;
+  bool operator==(const FileIdentity&) const = default;
+};
+// Empty when the directory cannot be looked at.
+std::optional<FileIdentity> IdentifyFile(const std::string& path);
+std::optional<FileIdentity> IdentifyDirectory(const std::string& path);
+
 // Whether a committed file is flushed to the disk before it replaces the old one.
 enum class Durability { kUnsynced, kSynced };
 
@@ -76,6 +90,7 @@ class PendingFile {
   char temporary[kNameMax + 1] = {};  // empty when there is no temporary
   int fd = -1;
   int error = 0;
+  int slot = -1;  // where a signal that ends the process finds the temporary to remove
 };
 
 class OutputDirectory {
@@ -95,6 +110,8 @@ class OutputDirectory {
   ~OutputDirectory();
 
   const std::string& Path() const { return path; }
+  // The directory's device and inode (the name empty).
+  FileIdentity Identity() const;
 
   // What the name holds now, looked at without following a link.
   enum class Entry { kNothing, kRegularFile, kDirectory, kOther };
@@ -121,6 +138,11 @@ class OutputDirectory {
   int CheckWritable();
   // Whether an entry of any kind has this name.
   bool Exists(std::string_view name) const;
+  // The names of the entries, read through the directory's own descriptor; empty when it cannot
+  // be read.
+  std::vector<std::string> EntryNames() const;
+  // Removes the entry `name` (a link itself, never what it leads to; never a directory).
+  void Remove(std::string_view name);
 
   // Undoes what this run made after it failed: the files committed into a directory that it
   // created are removed, then the directories it created, deepest first, if they are empty.
@@ -132,9 +154,10 @@ class OutputDirectory {
  private:
   friend class PendingFile;
   OutputDirectory(std::string directoryPath, int descriptor, std::vector<std::string> made);
-  // Creates an empty file under a fresh unpredictable name for `name`; the descriptor or -1.
-  // `temporary` has room for kNameMax characters and the terminator.
-  int CreateTemporary(std::string_view name, char* temporary, int& error);
+  // Creates an empty file under a fresh unpredictable name for `name` (its start when the whole
+  // would be longer than kNameMax), remembered in `slot` for a signal that ends the process;
+  // the descriptor or -1. `temporary` has room for kNameMax characters and the terminator.
+  int CreateTemporary(std::string_view name, char* temporary, int& slot, int& error);
 
   std::string path;
   int fd = -1;

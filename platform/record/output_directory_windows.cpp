@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 #include <utility>
 
 #include "platform/record/output_directory.h"
@@ -133,6 +135,7 @@ void PendingFile::TakeFrom(PendingFile& other) {
   other.temporary[0] = '\0';
   fd = std::exchange(other.fd, -1);
   error = other.error;
+  slot = std::exchange(other.slot, -1);
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept { TakeFrom(other); }
@@ -233,6 +236,72 @@ void PendingFile::Discard() {
   temporary[0] = '\0';
 }
 
+namespace {
+
+std::optional<FileIdentity> IdentityOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(handle, &information)) return std::nullopt;
+  return FileIdentity{information.dwVolumeSerialNumber,
+                      (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow,
+                      ""};
+}
+
+std::string Utf8Of(const wchar_t* wide) {
+  const int units = static_cast<int>(std::wcslen(wide));
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide, units, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+  if (length > 0)
+    ::WideCharToMultiByte(CP_UTF8, 0, wide, units, text.data(), length, nullptr, nullptr);
+  return text;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentifyDirectory(const std::string& path) {
+  wchar_t wide[kWidePathUnits];
+  if (path.empty() || !WidePath(path, "", wide)) return std::nullopt;
+  const HANDLE handle =
+      ::CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<FileIdentity> identity = IdentityOf(handle);
+  ::CloseHandle(handle);
+  return identity;
+}
+
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  const auto [folder, name] = OutputDirectory::SplitPath(path);
+  std::optional<FileIdentity> identity = IdentifyDirectory(folder);
+  if (identity) identity->name = name;
+  return identity;
+}
+
+FileIdentity OutputDirectory::Identity() const {
+  const std::optional<FileIdentity> identity =
+      IdentityOf(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)));
+  return identity ? *identity : FileIdentity{};
+}
+
+std::vector<std::string> OutputDirectory::EntryNames() const {
+  std::vector<std::string> names;
+  wchar_t pattern[kWidePathUnits];
+  if (!WidePath(path, "*", pattern)) return names;
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = ::FindFirstFileW(pattern, &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = Utf8Of(entry.cFileName);
+    if (name != "." && name != "..") names.push_back(name);
+  } while (::FindNextFileW(search, &entry));
+  ::FindClose(search);
+  return names;
+}
+
+// DeleteFileW removes a link itself and refuses a directory.
+void OutputDirectory::Remove(std::string_view name) {
+  if (IsPlainName(name) && name.size() <= kNameMax) RemoveEntry(path, name);
+}
+
 std::pair<std::string, std::string> OutputDirectory::SplitPath(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   if (slash == std::string::npos) {
@@ -312,17 +381,22 @@ bool OutputDirectory::Exists(std::string_view name) const {
   return name.size() <= kNameMax && AttributesOf(path, name) != INVALID_FILE_ATTRIBUTES;
 }
 
-int OutputDirectory::CreateTemporary(std::string_view name, char* temporary, int& error) {
-  // "." NAME "." SUFFIX ".tmp"
+int OutputDirectory::CreateTemporary(std::string_view name, char* temporary, int& slot,
+                                     int& error) {
+  // No signal handler removes temporaries here: nothing ends a Windows process that way.
+  slot = -1;
+  // "." NAME "." SUFFIX ".tmp", NAME cut short so that the whole stays within kNameMax (cut
+  // before a UTF-8 continuation byte, so that it stays a name): the random suffix alone keeps
+  // it apart from other temporaries.
   constexpr std::string_view kEnd = ".tmp";
-  if (name.size() + 2 + kSuffixDigits + kEnd.size() > kNameMax) {
-    error = ENAMETOOLONG;
-    temporary[0] = '\0';
-    return -1;
-  }
-  char* suffix = temporary + 1 + name.size() + 1;
+  constexpr std::size_t kExtra = 2 + kSuffixDigits + kEnd.size();
+  std::size_t keep = std::min(name.size(), kNameMax - kExtra);
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+    --keep;
+  const std::string_view kept = name.substr(0, keep);
+  char* suffix = temporary + 1 + kept.size() + 1;
   temporary[0] = '.';
-  std::memcpy(temporary + 1, name.data(), name.size());
+  std::memcpy(temporary + 1, kept.data(), kept.size());
   suffix[-1] = '.';
   CopyName(kEnd, suffix + kSuffixDigits);
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
@@ -403,7 +477,7 @@ int OutputDirectory::Start(PendingFile& file, std::string_view name, bool rememb
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
     return EISDIR;
   int error = 0;
-  const int descriptor = CreateTemporary(name, file.temporary, error);
+  const int descriptor = CreateTemporary(name, file.temporary, file.slot, error);
   if (descriptor < 0) return error;
   file.owner = this;
   file.remembered = remember;
@@ -413,8 +487,8 @@ int OutputDirectory::Start(PendingFile& file, std::string_view name, bool rememb
 
 int OutputDirectory::CheckWritable() {
   char temporary[kNameMax + 1];
-  int error = 0;
-  const int file = CreateTemporary("write-test", temporary, error);
+  int error = 0, slot = -1;
+  const int file = CreateTemporary("write-test", temporary, slot, error);
   if (file < 0) return error;
   ::_close(file);
   RemoveEntry(path, temporary);

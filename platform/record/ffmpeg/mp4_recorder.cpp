@@ -5,10 +5,16 @@
 // CRF 16 with the faster preset.
 #include "platform/record/ffmpeg/mp4_recorder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -16,6 +22,7 @@ extern "C" {
 
 #include "platform/dac_colour.h"
 #include "platform/record/ffmpeg/av_output.h"
+#include "platform/record/ffmpeg/startable_threads.h"
 #include "runtime/picture_sink.h"
 
 namespace platform::record {
@@ -24,8 +31,28 @@ namespace {
 void ConfigureH264(AVCodecContext& encoder) {
   encoder.profile = FF_PROFILE_H264_HIGH;
   // x264 keeps a look-ahead of whole 1600x1200 pictures per thread: at most 8 threads keep
-  // the memory near half a gigabyte on a large machine.
-  encoder.thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  // the memory near half a gigabyte on a large machine. With N threads it starts N and up to
+  // three more (the look-ahead and its helpers); with one it starts none. Under a limit of
+  // threads it gets as many as can be started.
+  const int wanted = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const auto started = [](int threads) { return threads + 3; };
+  const int startable = wanted == 1 ? 0 : StartableThreads(started(wanted));
+  int threads = wanted;
+  while (threads > 1 && started(threads) > startable) --threads;
+  encoder.thread_count = threads;
+  if (encoder.thread_count < wanted) {
+    char note[128];
+    const int length =
+        std::snprintf(note, sizeof note,
+                      "intro: the MP4 encoder runs %d thread%s, not %d: the process "
+                      "can start no more\n",
+                      encoder.thread_count, encoder.thread_count == 1 ? "" : "s", wanted);
+    if (length > 0 &&
+        ::write(2, note, static_cast<unsigned>(std::min<std::size_t>(length, sizeof note - 1))) <
+            0) {
+      // Nothing more to do about a note that cannot be written.
+    }
+  }
   encoder.color_range = AVCOL_RANGE_MPEG;
   encoder.colorspace = AVCOL_SPC_BT709;
   encoder.color_primaries = AVCOL_PRI_BT709;

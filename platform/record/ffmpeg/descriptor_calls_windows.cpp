@@ -1,11 +1,12 @@
-// ReadAt on Windows: ReadFile at an offset moves the handle's position as well, so the writer's
-// position is taken first and put back after.
+// The encoders' descriptor calls on Windows: ReadFile at an offset moves the handle's position
+// as well, so the writer's position is taken first and put back after; NUL is the null device.
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cerrno>
 
-#include "platform/record/ffmpeg/read_at.h"
+#include "platform/record/ffmpeg/descriptor_calls.h"
 
 namespace platform::record {
 
@@ -28,5 +29,10 @@ std::int64_t ReadAt(int fd, void* bytes, std::size_t size, std::int64_t offset) 
   errno = EIO;
   return -1;
 }
+
+int OpenNullDevice() { return ::_open("NUL", _O_WRONLY | _O_BINARY | _O_NOINHERIT); }
+
+// The C library's descriptors are not inherited unless asked for.
+int DuplicateDescriptor(int fd) { return ::_dup(fd); }
 
 }  // namespace platform::record
