@@ -538,8 +538,8 @@ TEST(TerminalRun, RunTimeErrorReportAndPromptOnThePictureThenInTheTerminal) {
 
 TEST(TerminalRun, WithoutATerminalItIsARunTimeError) {
   // As with --video=window and no display: the reason, then the report, and status 1.
-  const std::string command =
-      testing_support::EmulatorPrefix() + INTRO_BINARY + " --video=terminal </dev/null 2>&1";
+  const std::string command = testing_support::EmulatorPrefix() + testing_support::ProgramPath() +
+                              " --video=terminal </dev/null 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
