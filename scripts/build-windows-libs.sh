@@ -80,14 +80,15 @@ build_sdl2() {
   cd "$1"
   ./configure --host=$host --prefix="$prefix" --disable-shared --enable-static --disable-audio \
     --disable-joystick --disable-haptic --disable-hidapi --disable-sensor --disable-power \
-    --disable-video-vulkan --disable-locale >/dev/null
+    --disable-video-vulkan --disable-video-opengles --disable-locale >/dev/null
   make -j"$jobs" install >/dev/null
 }
 
 build_x264() {
   cd "$1"
+  # 8-bit 4:2:0 only, what the MP4 recorder encodes: half the assembly of the default build.
   ./configure --host=$host --cross-prefix=$host- --prefix="$prefix" --enable-static --disable-cli \
-    --disable-opencl >/dev/null
+    --disable-opencl --bit-depth=8 --chroma-format=420 >/dev/null
   make -j"$jobs" install >/dev/null
 }
 
@@ -97,6 +98,7 @@ build_ffmpeg() {
     --target-os=mingw32 --arch=x86_64 --cross-prefix=$host- --cc="$CC" --cxx="$CXX" \
     --pkg-config=pkg-config --pkg-config-flags=--static --disable-everything --disable-programs \
     --disable-doc --disable-network --disable-autodetect --disable-debug --enable-gpl \
+    --disable-avdevice --disable-avfilter --disable-postproc --disable-swresample \
     --enable-libx264 --enable-encoder=libx264,ffv1 --enable-decoder=h264,ffv1 \
     --enable-muxer=mp4,matroska --enable-demuxer=mov,matroska --enable-protocol=file \
     --enable-parser=h264 --enable-swscale --enable-static --disable-shared >/dev/null
