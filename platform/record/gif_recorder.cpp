@@ -1,6 +1,7 @@
 // giflib writes through our own buffered output function so that a failed write keeps its
 // errno; the colour map, the row and the picture kept for the next comparison are allocated
-// once, before the first picture.
+// once, before the first picture. The per-picture comparison skips equal rows whole and runs
+// without branches where the sparks would mispredict them; giflib's LZW is the rest.
 #include "platform/record/gif_recorder.h"
 
 #include <gif_lib.h>
@@ -97,39 +98,53 @@ void GifRecorder::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
 
   // A pixel may stay as the decoder already shows it when both its index and that index's
   // colour are unchanged: the decoded picture then still has the exact index and palette.
-  std::array<bool, 256> entrySame{};
+  // Outside the fade no colour moves, and a row that compares equal is skipped whole; in a
+  // changed row only the stretches up to its first and from its last change are looked at.
+  std::array<std::uint8_t, 256> colourMoved;
+  bool anyColourMoved = false;
   for (int i = 0; i < 256; ++i) {
-    entrySame[i] = !first && std::equal(palette.begin() + i * 3, palette.begin() + i * 3 + 3,
-                                        shownPalette.begin() + i * 3);
+    colourMoved[i] = first || !std::equal(palette.begin() + i * 3, palette.begin() + i * 3 + 3,
+                                          shownPalette.begin() + i * 3);
+    anyColourMoved |= colourMoved[i] != 0;
   }
-  const auto same = [&](int offset) {
-    const std::uint8_t index = framebuffer[offset];
-    return index == shownPixels[offset] && entrySame[index];
+  const std::uint8_t* now = framebuffer.data();
+  const std::uint8_t* shown = shownPixels.data();
+  const auto changed = [&](int offset) {
+    return static_cast<std::uint8_t>((now[offset] != shown[offset]) | colourMoved[now[offset]]);
   };
-  int left = runtime::kScreenWidth, right = -1, top = runtime::kScreenHeight, bottom = -1;
+  constexpr int kWidth = runtime::kScreenWidth;
+  int left = kWidth, right = -1, top = runtime::kScreenHeight, bottom = -1;
   for (int y = 0; y < runtime::kScreenHeight; ++y) {
-    for (int x = 0; x < runtime::kScreenWidth; ++x) {
-      if (same(y * runtime::kScreenWidth + x)) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
+    const int start = y * kWidth;
+    if (!anyColourMoved && std::memcmp(now + start, shown + start, kWidth) == 0) continue;
+    int x = 0;
+    while (x < kWidth && !changed(start + x)) ++x;
+    if (x == kWidth) continue;
+    left = std::min(left, x);
+    x = kWidth - 1;
+    while (!changed(start + x)) --x;
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = y;
   }
   if (right < 0) left = right = top = bottom = 0;  // nothing changed: one transparent pixel
 
-  // The transparent index is one that no changed pixel inside the rectangle needs.
-  std::array<bool, 256> used{};
+  // The transparent index is one that no changed pixel inside the rectangle needs. Every
+  // pixel's mark is stored without a branch (the scattered sparks would mispredict it), into
+  // four tables in turn so that neighbouring pixels of one colour do not wait on each other.
+  std::array<std::array<std::uint8_t, 256>, 4> marks{};
   for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) {
-      const int offset = y * runtime::kScreenWidth + x;
-      if (!same(offset)) used[framebuffer[offset]] = true;
+    for (int offset = y * kWidth + left; offset <= y * kWidth + right; ++offset) {
+      marks[offset & 3][now[offset]] |= changed(offset);
     }
   }
-  const auto unused = std::find(used.begin(), used.end(), false);
-  const int transparent =
-      unused == used.end() ? NO_TRANSPARENT_COLOR : static_cast<int>(unused - used.begin());
+  int unused = 0;
+  while (unused < 256 &&
+         (marks[0][unused] | marks[1][unused] | marks[2][unused] | marks[3][unused]))
+    ++unused;
+  const int transparent = unused == 256 ? NO_TRANSPARENT_COLOR : unused;
 
+  const int width = right - left + 1;
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
@@ -138,18 +153,23 @@ void GifRecorder::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
   if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK ||
-      EGifPutImageDesc(gif, left, top, right - left + 1, bottom - top + 1, false, colours) !=
-          GIF_OK) {
+      EGifPutImageDesc(gif, left, top, width, bottom - top + 1, false, colours) != GIF_OK) {
     Fail("the GIF encoder failed");
   }
+  const bool anyTransparent = transparent != NO_TRANSPARENT_COLOR;
   for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) {
-      const int offset = y * runtime::kScreenWidth + x;
-      row[x - left] = transparent != NO_TRANSPARENT_COLOR && same(offset)
-                          ? static_cast<std::uint8_t>(transparent)
-                          : framebuffer[offset];
+    const int start = y * kWidth + left;
+    const auto keep = static_cast<std::uint8_t>(transparent);
+    if (!anyTransparent) {
+      std::memcpy(row.data(), now + start, static_cast<std::size_t>(width));
+    } else if (!anyColourMoved) {  // a pixel changed exactly where its index did: vectorised
+      for (int x = 0; x < width; ++x) {
+        row[x] = now[start + x] != shown[start + x] ? now[start + x] : keep;
+      }
+    } else {
+      for (int x = 0; x < width; ++x) row[x] = changed(start + x) ? now[start + x] : keep;
     }
-    if (EGifPutLine(gif, row.data(), right - left + 1) != GIF_OK) Fail("the GIF encoder failed");
+    if (EGifPutLine(gif, row.data(), width) != GIF_OK) Fail("the GIF encoder failed");
   }
   std::copy(framebuffer.begin(), framebuffer.end(), shownPixels.begin());
   std::copy(palette.begin(), palette.end(), shownPalette.begin());
