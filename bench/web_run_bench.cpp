@@ -8,7 +8,7 @@
 
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
-#include "platform/display/headless.h"
+#include "platform/headless.h"
 #include "platform/web/web_console.h"
 #include "runtime/program.h"
 

@@ -142,12 +142,12 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const int width = argc > 1 ? std::atoi(argv[1]) : 960;
   const int height = argc > 2 ? std::atoi(argv[2]) : 720;
-  platform::SdlWindow window(width, height);
+  platform::display::SdlWindow window(width, height);
   if (!window.IsOpen()) {
     std::fprintf(stderr, "window_bench: no window (%s)\n", window.FailureReason().c_str());
     return 2;
   }
-  platform::PosixConsole console(platform::PosixConsole::AsTerminal{});
+  platform::console::PosixConsole console(platform::console::PosixConsole::AsTerminal{});
   FirstPictureClock shown(window, start);
   platform::ComposedHost host(shown, console);
   runtime::Settings settings;  // paced at 70 frames a second

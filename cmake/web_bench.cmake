@@ -3,7 +3,7 @@
 # from the same libraries and flags as the page's module.
 foreach(environment node web)
   add_executable(web_run_bench_${environment} EXCLUDE_FROM_ALL bench/web_run_bench.cpp)
-  target_link_libraries(web_run_bench_${environment} PRIVATE intro_sequence platform_web_common)
+  target_link_libraries(web_run_bench_${environment} PRIVATE intro_sequence platform_web)
   target_link_options(web_run_bench_${environment} PRIVATE
     -sENVIRONMENT=${environment} -sFILESYSTEM=0 -sINITIAL_MEMORY=16777216 -sMALLOC=emmalloc
     $<$<NOT:$<CONFIG:Debug>>:-O2>)

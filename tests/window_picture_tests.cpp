@@ -19,7 +19,7 @@
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
-#include "platform/display/headless.h"
+#include "platform/headless.h"
 #include "platform/display/sdl_window.h"
 #include "runtime/program.h"
 
@@ -122,7 +122,7 @@ TEST_F(WindowPictures, TheTitleCardAndFrame150AsTheWindowHasAlwaysDrawnThem) {
     runtime::Settings settings;
     settings.paced = false;
     settings.sinks.push_back(&kept);
-    platform::PosixConsole console(platform::PosixConsole::AsTerminal{});
+    platform::console::PosixConsole console(platform::console::PosixConsole::AsTerminal{});
     platform::Headless headless;
     platform::ComposedHost host(headless, console);
     ASSERT_EQ(runtime::StartProgram(host, settings, intro::RunIntro), 0);
@@ -150,7 +150,7 @@ TEST_F(WindowPictures, TheTitleCardAndFrame150AsTheWindowHasAlwaysDrawnThem) {
     SCOPED_TRACE(std::string("SDL_RENDER_DRIVER=") + c.renderDriver + " " +
                  std::to_string(c.width) + "x" + std::to_string(c.height));
     setenv("SDL_RENDER_DRIVER", c.renderDriver, 1);
-    platform::SdlWindow window(c.width, c.height);
+    platform::display::SdlWindow window(c.width, c.height);
     ASSERT_TRUE(window.IsOpen()) << window.FailureReason();
     std::string failure;
     ASSERT_TRUE(window.EnterGraphicsMode(failure)) << failure;

@@ -14,7 +14,7 @@
 #include "platform/dac_colour.h"
 #include "runtime/picture_sink.h"
 
-namespace platform {
+namespace platform::record {
 namespace {
 
 int WriteToRecorder(GifFileType* gif, const GifByteType* bytes, int length) {
@@ -188,4 +188,4 @@ void GifRecorder::Finish() {
   if (!Flush()) Fail("write failed");
 }
 
-}  // namespace platform
+}  // namespace platform::record

@@ -10,18 +10,26 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display/display.h"
+#include "platform/display.h"
 
 namespace platform {
 
-struct ScriptedKey {
+// A moment of a run, as --press, --screenshot and the key script name it.
+struct RunMoment {
   enum class When {
-    kTitle,      // while the title card is drawn: buffered before the title pause waits
-    kPauseTick,  // `at` ticks into the title pause
-    kFrame,      // during frame `at` (from 1), before its key poll
+    kTitle,      // "title", while the title card is drawn: before the title pause waits
+    kPauseTick,  // "tN", `at` ticks into the title pause
+    kFrame,      // "fK", during frame `at` (from 1), before its key poll
   };
   When when = When::kTitle;
   std::int64_t at = 0;
+};
+
+// Parses "title", "tN" or "fK", N and K decimal numbers without a sign or a leading zero (K from
+// 1). Empty for anything else; how late a moment may be is the caller's to say.
+std::optional<RunMoment> ParseMoment(std::string_view text);
+
+struct ScriptedKey : RunMoment {
   // The bytes of the press and then of the release, as port 60h delivers them.
   std::vector<std::uint8_t> scanCodes;
   // The text the key was given as, for messages.
@@ -29,7 +37,7 @@ struct ScriptedKey {
 };
 
 // Parses "KEY@WHEN" (KEY a printable ASCII character, a key name of the US layout such as Esc,
-// F1, Up, LShift, or CtrlBreak; WHEN "title", "tN" or "fK"). Empty on a malformed argument.
+// F1, Up, LShift, or CtrlBreak; WHEN a moment). Empty on a malformed argument.
 std::optional<ScriptedKey> ParseScriptedKey(std::string_view text);
 
 // The names ParseScriptedKey accepts for KEY besides single characters, in the order the help
@@ -56,6 +64,9 @@ class KeyScript : public Display {
   void SleepUntil(std::int64_t microseconds) override;
   bool CloseRequested() override { return inner.CloseRequested(); }
   bool KeyboardAttached() override { return inner.KeyboardAttached(); }
+  bool ShowsPictures() const override { return inner.ShowsPictures(); }
+  bool DrawsOnTheTerminal() const override { return inner.DrawsOnTheTerminal(); }
+  Console& ConsoleBeside(Console& process) override { return inner.ConsoleBeside(process); }
 
  private:
   void Queue(ScriptedKey::When when, std::int64_t upTo);

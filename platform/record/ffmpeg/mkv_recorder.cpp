@@ -1,7 +1,7 @@
 // FFV1 version 3 with slice checksums, every frame a key frame, so that a damaged archive
 // loses one picture at most; timestamps in microseconds, which Matroska keeps in milliseconds.
 // Each picture is cut into 3x3 slices coded side by side on FFmpeg's slice threads.
-#include "platform/record/mkv_recorder.h"
+#include "platform/record/ffmpeg/mkv_recorder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,9 +12,9 @@ extern "C" {
 }
 
 #include "platform/dac_colour.h"
-#include "platform/record/av_output.h"
+#include "platform/record/ffmpeg/av_output.h"
 
-namespace platform {
+namespace platform::record {
 namespace {
 
 // Nine slices code a run on one thread in 0.40 s and on nine in about a quarter of that; the
@@ -76,4 +76,4 @@ void MkvRecorder::Take(std::int64_t, runtime::FramebufferView framebuffer,
 
 void MkvRecorder::Finish() { output->Finish(); }
 
-}  // namespace platform
+}  // namespace platform::record
