@@ -18,7 +18,7 @@ set(rules
   "platform|runtime platform|-"
   # Each backend sees the seams and itself, never another backend; only the window sees SDL.
   "platform/console|runtime platform platform/console|fcntl\\.h poll\\.h sys/.* unistd\\.h"
-  "platform/display|runtime platform platform/display|SDL2/.* X11/.*"
+  "platform/display|runtime platform platform/display|SDL2/.* X11/.* sys/ipc\\.h sys/shm\\.h"
   "platform/terminal|runtime platform platform/terminal|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h"
   # The core recorders reach the FFmpeg ones through their factory alone.
   "platform/record|runtime platform platform/record platform/record/ffmpeg/video_recorders.h|png\\.h zlib\\.h isa-l/.* gif_lib\\.h immintrin\\.h fcntl\\.h sys/.* unistd\\.h"
