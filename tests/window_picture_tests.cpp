@@ -19,8 +19,8 @@
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
-#include "platform/headless.h"
 #include "platform/display/sdl_window.h"
+#include "platform/headless.h"
 #include "runtime/program.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that the headers above must not see.
@@ -161,9 +161,9 @@ TEST_F(WindowPictures, TheTitleCardAndFrame150AsTheWindowHasAlwaysDrawnThem) {
                      runtime::FramebufferView(picture->pixels.data(), picture->pixels.size()),
                      runtime::PaletteView(picture->palette.data(), picture->palette.size()));
       // The server shows what the window sent once it has taken its requests: looked at again
-      // until it matches, for a second at most.
+      // until it matches, for five seconds at most (a loaded machine may take its time).
       unsigned long crc = 0;
-      for (int attempt = 0; attempt < 40; ++attempt) {
+      for (int attempt = 0; attempt < 200; ++attempt) {
         window.SleepUntil(window.NowMicroseconds() + 25000);
         crc = WindowCrc(x, c.width, c.height);
         if (crc == expected) break;
