@@ -1,7 +1,8 @@
 // giflib writes through our own buffered output function so that a failed write keeps its
 // errno; the colour map, the row and the picture kept for the next comparison are allocated
 // once, before the first picture. The per-picture comparison skips equal rows whole and runs
-// without branches where the sparks would mispredict them; giflib's LZW is the rest.
+// without branches where the sparks would mispredict them; the pixels are LZW-coded by
+// GifLzw, the same codes as giflib's with its table probed inline.
 #include "platform/record/gif_recorder.h"
 
 #include <gif_lib.h>
@@ -132,11 +133,24 @@ void GifRecorder::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
   // The transparent index is one that no changed pixel inside the rectangle needs. Every
   // pixel's mark is stored without a branch (the scattered sparks would mispredict it), into
   // four tables in turn so that neighbouring pixels of one colour do not wait on each other.
+  // Outside the fade, eight pixels equal to the shown ones are passed over at once.
   std::array<std::array<std::uint8_t, 256>, 4> marks{};
   for (int y = top; y <= bottom; ++y) {
-    for (int offset = y * kWidth + left; offset <= y * kWidth + right; ++offset) {
-      marks[offset & 3][now[offset]] |= changed(offset);
+    const int end = y * kWidth + right + 1;
+    int offset = y * kWidth + left;
+    if (!anyColourMoved) {
+      while (offset + 8 <= end) {
+        std::uint64_t a, b;
+        std::memcpy(&a, now + offset, 8);
+        std::memcpy(&b, shown + offset, 8);
+        if (a != b) {
+          for (int k = 0; k < 8; ++k, ++offset) marks[offset & 3][now[offset]] |= changed(offset);
+        } else {
+          offset += 8;
+        }
+      }
     }
+    for (; offset < end; ++offset) marks[offset & 3][now[offset]] |= changed(offset);
   }
   int unused = 0;
   while (unused < 256 &&
@@ -157,6 +171,7 @@ void GifRecorder::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
     Fail("the GIF encoder failed");
   }
   const bool anyTransparent = transparent != NO_TRANSPARENT_COLOR;
+  lzw.Begin(gif);
   for (int y = top; y <= bottom; ++y) {
     const int start = y * kWidth + left;
     const auto keep = static_cast<std::uint8_t>(transparent);
@@ -169,8 +184,9 @@ void GifRecorder::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
     } else {
       for (int x = 0; x < width; ++x) row[x] = changed(start + x) ? now[start + x] : keep;
     }
-    if (EGifPutLine(gif, row.data(), width) != GIF_OK) Fail("the GIF encoder failed");
+    if (!lzw.Add(row.data(), width)) Fail("the GIF encoder failed");
   }
+  if (!lzw.Finish()) Fail("the GIF encoder failed");
   std::copy(framebuffer.begin(), framebuffer.end(), shownPixels.begin());
   std::copy(palette.begin(), palette.end(), shownPalette.begin());
   first = false;

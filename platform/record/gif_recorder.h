@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/record/gif_lzw.h"
 #include "runtime/picture_sink.h"
 
 struct GifFileType;
@@ -52,6 +53,7 @@ class GifRecorder : public runtime::PictureSink {
   std::array<std::uint8_t, runtime::kFramebufferBytes> shownPixels{};
   std::array<std::uint8_t, runtime::kPaletteBytes> shownPalette{};
   std::array<std::uint8_t, runtime::kScreenWidth> row{};
+  GifLzw lzw;
   std::array<std::uint8_t, 1 << 16> buffer{};
   std::size_t buffered = 0;
 };
