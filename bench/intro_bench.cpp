@@ -20,8 +20,8 @@
 #include "intro/scroller.h"
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
-#include "platform/display/headless.h"
-#include "platform/frame_capture.h"
+#include "platform/headless.h"
+#include "platform/record/frame_capture.h"
 #include "platform/record/framebuffer_crc.h"
 #include "platform/record/recording.h"
 #include "runtime/program.h"
@@ -35,7 +35,7 @@ namespace {
 bool RunOnce(const runtime::Settings& settings) {
   // Headless, with the console taken as a terminal whatever the benchmark's output is, so
   // the scroller draws instead of writing to standard output.
-  platform::PosixConsole console(platform::PosixConsole::AsTerminal{});
+  platform::console::PosixConsole console(platform::console::PosixConsole::AsTerminal{});
   platform::Headless display;
   platform::ComposedHost host(display, console);
   return runtime::StartProgram(host, settings, intro::RunIntro) == 0;
@@ -140,9 +140,9 @@ BENCHMARK_F(SceneFrame, Palette)(benchmark::State& s) {
 
 // The checksum log's CRC of a picture with all 2,000 lines changed and with 411 of them (a fixed
 // random set; a picture of a run changes that many on average), per engine; and making one.
-void PictureCrc(benchmark::State& state, platform::FramebufferCrc::Engine engine,
+void PictureCrc(benchmark::State& state, platform::record::FramebufferCrc::Engine engine,
                 std::size_t changedLines) {
-  if (!platform::FramebufferCrc::Supports(engine)) {
+  if (!platform::record::FramebufferCrc::Supports(engine)) {
     state.SkipWithError("this CPU lacks the engine's instructions");
     return;
   }
@@ -157,11 +157,11 @@ void PictureCrc(benchmark::State& state, platform::FramebufferCrc::Engine engine
   for (std::size_t i = 0; i < changedLines; ++i)
     changed.Mark(lines[i] * runtime::ChangedLines::kLineBytes);
   const runtime::FramebufferView picture(bytes.data(), bytes.size());
-  platform::FramebufferCrc crc(engine);
+  platform::record::FramebufferCrc crc(engine);
   crc.Update(picture, nullptr);
   for (auto _ : state) benchmark::DoNotOptimize(crc.Update(picture, &changed));
 }
-using CrcEngine = platform::FramebufferCrc::Engine;
+using CrcEngine = platform::record::FramebufferCrc::Engine;
 BENCHMARK_CAPTURE(PictureCrc, vpclmul_2000, CrcEngine::kVpclmul, 2000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PictureCrc, vpclmul_411, CrcEngine::kVpclmul, 411)->Unit(benchmark::kMicrosecond);
@@ -172,7 +172,7 @@ BENCHMARK_CAPTURE(PictureCrc, whole_411, CrcEngine::kWhole, 411)->Unit(benchmark
 
 void PictureCrcMade(benchmark::State& state) {
   for (auto _ : state) {
-    platform::FramebufferCrc crc;
+    platform::record::FramebufferCrc crc;
     benchmark::DoNotOptimize(&crc);
   }
 }
@@ -198,7 +198,7 @@ void WholeRunInto(benchmark::State& state, const MakeSink& makeSink) {
 
 void WithChecksums(benchmark::State& state) {
   WholeRunInto(state, [](const testing_support::TemporaryDirectory& d, std::string& reason) {
-    return platform::ChecksumLog::Open((d / "frames.crc").string(), reason);
+    return platform::record::ChecksumLog::Open((d / "frames.crc").string(), reason);
   });
 }
 // The run's real time against the fast path's, with the CPU time of the whole process beside
@@ -207,7 +207,7 @@ BENCHMARK(WithChecksums)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
 
 void RecordPngFrames(benchmark::State& state) {
   WholeRunInto(state, [](const testing_support::TemporaryDirectory& d, std::string& reason) {
-    return platform::PngFrames::Open((d / "frames").string(), reason);
+    return platform::record::PngFrames::Open((d / "frames").string(), reason);
   });
 }
 // Recorders whose encoders run threads of their own (x264): the whole run's real time counts, and
@@ -218,20 +218,20 @@ BENCHMARK(RecordPngFrames)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-template <platform::RecordingFormat kFormat>
+template <platform::record::RecordingFormat kFormat>
 void Record(benchmark::State& state, const char* name) {
   WholeRunInto(state, [name](const testing_support::TemporaryDirectory& d, std::string& reason) {
-    return platform::Recording::Open((d / name).string(), kFormat, 70, reason);
+    return platform::record::Recording::Open((d / name).string(), kFormat, 70, reason);
   });
 }
 void RecordGif(benchmark::State& state) {
-  Record<platform::RecordingFormat::kGif>(state, "run.gif");
+  Record<platform::record::RecordingFormat::kGif>(state, "run.gif");
 }
 void RecordMp4(benchmark::State& state) {
-  Record<platform::RecordingFormat::kMp4>(state, "run.mp4");
+  Record<platform::record::RecordingFormat::kMp4>(state, "run.mp4");
 }
 void RecordMkv(benchmark::State& state) {
-  Record<platform::RecordingFormat::kMkv>(state, "run.mkv");
+  Record<platform::record::RecordingFormat::kMkv>(state, "run.mkv");
 }
 BENCHMARK(RecordGif)
     ->Unit(benchmark::kMillisecond)

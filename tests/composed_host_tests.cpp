@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/composed_host.h"
-#include "platform/display/headless.h"
+#include "platform/headless.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/frame_capture.h"
-#include "platform/png_writer.h"
+#include "platform/record/frame_capture.h"
+#include "platform/record/png_writer.h"
 #include "tests/test_files.h"
 #include "tests/video_decoding.h"
 
@@ -39,11 +39,12 @@ TEST(PngWriter, WritesAnIndexedPictureWithTheWidenedPalette) {
   const Picture picture = TestPicture();
   const TemporaryDirectory directory("capture-png");
   const std::string path = (directory / "frame.png").string();
-  platform::DirectoryFailure failure;
-  auto output = platform::OutputDirectory::Open(
-      directory.path.string(), platform::OutputDirectory::Creation::kMustExist, failure);
+  platform::record::DirectoryFailure failure;
+  auto output = platform::record::OutputDirectory::Open(
+      directory.path.string(), platform::record::OutputDirectory::Creation::kMustExist, failure);
   ASSERT_TRUE(output);
-  ASSERT_EQ(platform::WritePng(*output, "frame.png", picture.framebuffer, picture.palette), "");
+  ASSERT_EQ(platform::record::WritePng(*output, "frame.png", picture.framebuffer, picture.palette),
+            "");
 
   const tests::IndexedPng back = tests::ReadIndexedPng(path);
   EXPECT_EQ(back.error, "") << "an 8-bit indexed PNG";
@@ -65,15 +66,16 @@ TEST(PngWriter, WritesAnIndexedPictureWithTheWidenedPalette) {
 TEST(PngWriter, SaysThePixelShapeOrEnlargesToIt) {
   const Picture picture = TestPicture();
   const TemporaryDirectory directory("capture-shape");
-  platform::DirectoryFailure failure;
-  auto output = platform::OutputDirectory::Open(
-      directory.path.string(), platform::OutputDirectory::Creation::kMustExist, failure);
+  platform::record::DirectoryFailure failure;
+  auto output = platform::record::OutputDirectory::Open(
+      directory.path.string(), platform::record::OutputDirectory::Creation::kMustExist, failure);
   ASSERT_TRUE(output);
   const std::string vga = (directory / "vga.png").string();
   const std::string enlarged = (directory / "enlarged.png").string();
-  ASSERT_EQ(platform::WritePng(*output, "vga.png", picture.framebuffer, picture.palette), "");
-  ASSERT_EQ(platform::WritePng(*output, "enlarged.png", picture.framebuffer, picture.palette,
-                               platform::PngShape::kEnlarged),
+  ASSERT_EQ(platform::record::WritePng(*output, "vga.png", picture.framebuffer, picture.palette),
+            "");
+  ASSERT_EQ(platform::record::WritePng(*output, "enlarged.png", picture.framebuffer,
+                                       picture.palette, platform::record::PngShape::kEnlarged),
             "");
 
   // 6 pixels per unit across and 5 down: each pixel 5 wide and 6 tall, no physical size.
@@ -111,12 +113,13 @@ TEST(PngWriter, ALinkPlantedAtAnOldTemporaryNameIsNeverWrittenThrough) {
   const Picture picture = TestPicture();
   const TemporaryDirectory directory("capture-planted");
   fs::create_symlink("/dev/full", directory / "frame-0001.png.part");
-  platform::DirectoryFailure failure;
-  auto output = platform::OutputDirectory::Open(
-      directory.path.string(), platform::OutputDirectory::Creation::kMustExist, failure);
+  platform::record::DirectoryFailure failure;
+  auto output = platform::record::OutputDirectory::Open(
+      directory.path.string(), platform::record::OutputDirectory::Creation::kMustExist, failure);
   ASSERT_TRUE(output);
-  EXPECT_EQ(platform::WritePng(*output, "frame-0001.png", picture.framebuffer, picture.palette),
-            "");
+  EXPECT_EQ(
+      platform::record::WritePng(*output, "frame-0001.png", picture.framebuffer, picture.palette),
+      "");
   EXPECT_EQ(tests::ReadIndexedPng((directory / "frame-0001.png").string()).indices.size(),
             picture.framebuffer.size());
   EXPECT_TRUE(fs::is_symlink(directory / "frame-0001.png.part"));
@@ -125,7 +128,7 @@ TEST(PngWriter, ALinkPlantedAtAnOldTemporaryNameIsNeverWrittenThrough) {
 TEST(FrameDirectory, IsCreatedWithItsParentsAndChecked) {
   const TemporaryDirectory directory("capture-dir");
   std::string reason;
-  EXPECT_TRUE(platform::PngFrames::Open((directory / "a/b").string(), reason)) << reason;
+  EXPECT_TRUE(platform::record::PngFrames::Open((directory / "a/b").string(), reason)) << reason;
   EXPECT_TRUE(fs::is_directory(directory / "a/b"));
   EXPECT_TRUE(fs::is_empty(directory / "a/b")) << "the write probe is removed";
 
@@ -151,33 +154,33 @@ TEST(FrameDirectory, IsCreatedWithItsParentsAndChecked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_FALSE(platform::PngFrames::Open((directory / c.path).string(), reason));
+    EXPECT_FALSE(platform::record::PngFrames::Open((directory / c.path).string(), reason));
     EXPECT_EQ(reason, c.reason);
   }
   if (::geteuid() != 0) {  // root writes everywhere
     fs::create_directories(directory / "locked");
     ::chmod((directory / "locked").c_str(), 0555);
-    EXPECT_FALSE(platform::PngFrames::Open((directory / "locked").string(), reason));
+    EXPECT_FALSE(platform::record::PngFrames::Open((directory / "locked").string(), reason));
     EXPECT_NE(reason.find("cannot write"), std::string::npos) << reason;
   }
 }
 
 TEST(ChecksumLog, OneLinePerPictureNamedLikeItsFile) {
   Picture picture;
-  EXPECT_EQ(platform::PngFrames::FileName(0), "title.png");
-  EXPECT_EQ(platform::PngFrames::FileName(1), "frame-0001.png");
-  EXPECT_EQ(platform::PngFrames::FileName(264), "frame-0264.png");
-  EXPECT_EQ(platform::PngFrames::FileName(9999), "frame-9999.png");
-  EXPECT_EQ(platform::PngFrames::FileName(10'000), "frame-10000.png");
-  EXPECT_EQ(platform::PngFrames::FileName(INT64_MAX), "frame-9223372036854775807.png");
-  EXPECT_EQ(platform::PngFrames::FileName(-3), "frame--003.png");
-  EXPECT_EQ(platform::ChecksumLine(10'000, picture.framebuffer, picture.palette),
+  EXPECT_EQ(platform::record::PngFrames::FileName(0), "title.png");
+  EXPECT_EQ(platform::record::PngFrames::FileName(1), "frame-0001.png");
+  EXPECT_EQ(platform::record::PngFrames::FileName(264), "frame-0264.png");
+  EXPECT_EQ(platform::record::PngFrames::FileName(9999), "frame-9999.png");
+  EXPECT_EQ(platform::record::PngFrames::FileName(10'000), "frame-10000.png");
+  EXPECT_EQ(platform::record::PngFrames::FileName(INT64_MAX), "frame-9223372036854775807.png");
+  EXPECT_EQ(platform::record::PngFrames::FileName(-3), "frame--003.png");
+  EXPECT_EQ(platform::record::ChecksumLine(10'000, picture.framebuffer, picture.palette),
             "frame-10000 7dc291ab f5a0f415");
   // CRC-32 of 64,000 zero bytes and of 768 zero bytes.
-  EXPECT_EQ(platform::ChecksumLine(0, picture.framebuffer, picture.palette),
+  EXPECT_EQ(platform::record::ChecksumLine(0, picture.framebuffer, picture.palette),
             "title 7dc291ab f5a0f415");
   picture.framebuffer[123] = 1;
-  EXPECT_NE(platform::ChecksumLine(7, picture.framebuffer, picture.palette),
+  EXPECT_NE(platform::record::ChecksumLine(7, picture.framebuffer, picture.palette),
             "frame-0007 7dc291ab f5a0f415");
 }
 
@@ -189,18 +192,18 @@ TEST(ChecksumLog, EveryLineIsThePicturesOwnWhateverWasNoted) {
   const TemporaryDirectory directory("capture-log");
   const std::string path = (directory / "frames.crc").string();
   std::string reason;
-  auto log = platform::ChecksumLog::Open(path, reason);
+  auto log = platform::record::ChecksumLog::Open(path, reason);
   ASSERT_TRUE(log) << reason;
   Picture picture = TestPicture();
   std::string expected;
   const auto take = [&](std::int64_t frame, const runtime::ChangedLines* noted) {
     if (noted != nullptr) log->NoteChangedLines(*noted);
     log->Take(frame, picture.framebuffer, picture.palette, 0);
-    expected += platform::ChecksumLine(frame, picture.framebuffer, picture.palette) + "\n";
+    expected += platform::record::ChecksumLine(frame, picture.framebuffer, picture.palette) + "\n";
   };
   take(0, nullptr);
   runtime::ChangedLines noted;
-  const std::size_t pictures = 2 * platform::ChecksumLog::kLinesPerWrite + 3;
+  const std::size_t pictures = 2 * platform::record::ChecksumLog::kLinesPerWrite + 3;
   for (std::size_t frame = 1; frame < pictures; ++frame) {
     noted.Clear();
     constexpr std::size_t kLines = runtime::ChangedLines::kPictureLines;
@@ -239,25 +242,25 @@ TEST(ChecksumLog, BothCrcsAreZlibsCrc) {
   const std::string check = "123456789";
   const auto checkBytes =
       std::span(reinterpret_cast<const std::uint8_t*>(check.data()), check.size());
-  EXPECT_EQ(platform::TableCrc32(checkBytes), 0xCBF43926u);
-  EXPECT_EQ(platform::Crc32(checkBytes), 0xCBF43926u);
-  EXPECT_EQ(platform::TableCrc32({}), 0u);
-  EXPECT_EQ(platform::Crc32({}), 0u);
+  EXPECT_EQ(platform::record::TableCrc32(checkBytes), 0xCBF43926u);
+  EXPECT_EQ(platform::record::Crc32(checkBytes), 0xCBF43926u);
+  EXPECT_EQ(platform::record::TableCrc32({}), 0u);
+  EXPECT_EQ(platform::record::Crc32({}), 0u);
   const Picture picture = TestPicture();
   for (std::size_t offset = 0; offset < 8; ++offset) {
     for (std::size_t length = 0; length <= 300; ++length) {
       SCOPED_TRACE(testing::Message() << "offset " << offset << ", length " << length);
       const auto bytes =
           std::span<const std::uint8_t>(picture.framebuffer).subspan(1000 + offset, length);
-      ASSERT_EQ(platform::Crc32(bytes), zlib(bytes));
-      ASSERT_EQ(platform::TableCrc32(bytes), zlib(bytes));
+      ASSERT_EQ(platform::record::Crc32(bytes), zlib(bytes));
+      ASSERT_EQ(platform::record::TableCrc32(bytes), zlib(bytes));
     }
   }
   for (const std::span<const std::uint8_t> whole :
        {std::span<const std::uint8_t>(picture.framebuffer),
         std::span<const std::uint8_t>(picture.palette)}) {
-    EXPECT_EQ(platform::Crc32(whole), zlib(whole));
-    EXPECT_EQ(platform::TableCrc32(whole), zlib(whole));
+    EXPECT_EQ(platform::record::Crc32(whole), zlib(whole));
+    EXPECT_EQ(platform::record::TableCrc32(whole), zlib(whole));
   }
 }
 

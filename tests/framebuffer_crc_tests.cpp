@@ -15,7 +15,7 @@
 
 namespace {
 
-using Engine = platform::FramebufferCrc::Engine;
+using Engine = platform::record::FramebufferCrc::Engine;
 constexpr std::size_t kLines = runtime::ChangedLines::kPictureLines;
 constexpr std::size_t kLineBytes = runtime::ChangedLines::kLineBytes;
 
@@ -43,21 +43,21 @@ struct Picture {
 
 }  // namespace
 
-namespace platform {
+namespace platform::record {
 // The engine's name in the tests' messages.
 void PrintTo(FramebufferCrc::Engine engine, std::ostream* out) {
   *out << FramebufferCrc::Name(engine);
 }
-}  // namespace platform
+}  // namespace platform::record
 
 namespace {
 
 class FramebufferCrcTest : public testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
-    if (!platform::FramebufferCrc::Supports(GetParam()))
+    if (!platform::record::FramebufferCrc::Supports(GetParam()))
       GTEST_SKIP() << "this CPU lacks the instructions of the "
-                   << platform::FramebufferCrc::Name(GetParam()) << " engine";
+                   << platform::record::FramebufferCrc::Name(GetParam()) << " engine";
   }
   bool Incremental() const { return GetParam() != Engine::kWhole; }
   std::mt19937 random{20261222};
@@ -69,7 +69,7 @@ TEST_P(FramebufferCrcTest, WholePicturesAreZlibsCrc) {
     int fill;  // every byte, or -1 for random bytes
   };
   const Case cases[] = {{"random", -1}, {"all zero", 0x00}, {"all 0xFF", 0xFF}, {"random", -1}};
-  platform::FramebufferCrc running(GetParam());
+  platform::record::FramebufferCrc running(GetParam());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Picture picture;
@@ -82,7 +82,7 @@ TEST_P(FramebufferCrcTest, WholePicturesAreZlibsCrc) {
     // before, given no set of lines.
     runtime::ChangedLines none;
     none.Clear();
-    platform::FramebufferCrc fresh(GetParam());
+    platform::record::FramebufferCrc fresh(GetParam());
     EXPECT_EQ(fresh.Update(picture.View(), &none), ZlibCrc(picture.bytes));
     EXPECT_EQ(running.Update(picture.View(), nullptr), ZlibCrc(picture.bytes));
   }
@@ -93,7 +93,7 @@ TEST_P(FramebufferCrcTest, WholePicturesAreZlibsCrc) {
 TEST_P(FramebufferCrcTest, ARunOfPicturesWithTheirChangedLinesMarked) {
   Picture picture;
   picture.Randomise(random);
-  platform::FramebufferCrc crc(GetParam());
+  platform::record::FramebufferCrc crc(GetParam());
   ASSERT_EQ(crc.Update(picture.View(), nullptr), ZlibCrc(picture.bytes));
   for (int update = 0; update < 200; ++update) {
     SCOPED_TRACE(testing::Message() << "update " << update);
@@ -117,7 +117,7 @@ TEST_P(FramebufferCrcTest, ARunOfPicturesWithTheirChangedLinesMarked) {
 TEST_P(FramebufferCrcTest, EveryLineChangedAlone) {
   Picture picture;
   picture.Randomise(random);
-  platform::FramebufferCrc crc(GetParam());
+  platform::record::FramebufferCrc crc(GetParam());
   ASSERT_EQ(crc.Update(picture.View(), nullptr), ZlibCrc(picture.bytes));
   for (std::size_t line = 0; line < kLines; ++line) {
     SCOPED_TRACE(testing::Message() << "line " << line);
@@ -145,18 +145,19 @@ TEST_P(FramebufferCrcTest, EveryLineChangedAlone) {
 INSTANTIATE_TEST_SUITE_P(Engines, FramebufferCrcTest,
                          testing::Values(Engine::kVpclmul, Engine::kPclmul, Engine::kWhole),
                          [](const testing::TestParamInfo<Engine>& engine) {
-                           return platform::FramebufferCrc::Name(engine.param);
+                           return platform::record::FramebufferCrc::Name(engine.param);
                          });
 
 // The default takes the first engine the CPU has, fastest first.
 TEST(FramebufferCrcEngine, BestIsTheFastestTheCpuHas) {
-  const Engine expected = platform::FramebufferCrc::Supports(Engine::kVpclmul)  ? Engine::kVpclmul
-                          : platform::FramebufferCrc::Supports(Engine::kPclmul) ? Engine::kPclmul
-                                                                                : Engine::kWhole;
-  EXPECT_EQ(platform::FramebufferCrc().UsedEngine(), expected);
+  const Engine expected =
+      platform::record::FramebufferCrc::Supports(Engine::kVpclmul)  ? Engine::kVpclmul
+      : platform::record::FramebufferCrc::Supports(Engine::kPclmul) ? Engine::kPclmul
+                                                                    : Engine::kWhole;
+  EXPECT_EQ(platform::record::FramebufferCrc().UsedEngine(), expected);
   for (const Engine engine : {Engine::kVpclmul, Engine::kPclmul, Engine::kWhole}) {
-    if (platform::FramebufferCrc::Supports(engine)) {
-      EXPECT_EQ(platform::FramebufferCrc(engine).UsedEngine(), engine);
+    if (platform::record::FramebufferCrc::Supports(engine)) {
+      EXPECT_EQ(platform::record::FramebufferCrc(engine).UsedEngine(), engine);
     }
   }
 }

@@ -310,7 +310,7 @@ void OverflowOnTheGraphicsScreen(runtime::Pc& pc) {
 }
 
 int RunWithAnError() {
-  platform::PosixConsole console;
+  platform::console::PosixConsole console;
   platform::terminal::DisplaySettings settings;
   platform::terminal::TerminalDisplay display(settings);
   platform::terminal::TerminalConsole terminalConsole(console, display);
@@ -325,7 +325,7 @@ void CrashOnTheGraphicsScreen(runtime::Pc& pc) {
 }
 
 int RunToACrash() {
-  platform::PosixConsole console;
+  platform::console::PosixConsole console;
   platform::terminal::TerminalDisplay display(platform::terminal::DisplaySettings{});
   platform::ComposedHost host(display, console);
   return runtime::StartProgram(host, runtime::Settings{}, CrashOnTheGraphicsScreen);

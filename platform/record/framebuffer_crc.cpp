@@ -21,9 +21,9 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/checksum_line.h"
+#include "platform/record/checksum_line.h"
 
-namespace platform {
+namespace platform::record {
 namespace {
 
 using Words = runtime::ChangedLines::Words;
@@ -237,4 +237,4 @@ std::uint32_t FramebufferCrc::Update(runtime::FramebufferView picture,
   return Reduce(sum);
 }
 
-}  // namespace platform
+}  // namespace platform::record

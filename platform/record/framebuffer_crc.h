@@ -9,7 +9,7 @@
 #include "runtime/changed_lines.h"
 #include "runtime/vga.h"
 
-namespace platform {
+namespace platform::record {
 
 class FramebufferCrc {
  public:
@@ -48,4 +48,4 @@ class FramebufferCrc {
   Share sum;                        // of every line's share
 };
 
-}  // namespace platform
+}  // namespace platform::record

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/display.h"
-#include "platform/display/scan_code_queue.h"
+#include "platform/display.h"
+#include "platform/scan_code_queue.h"
 #include "platform/terminal/cell_diff.h"
 #include "platform/terminal/half_blocks.h"
 #include "platform/terminal/key_decoder.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/checksum_line.h"
+#include "platform/record/checksum_line.h"
 
 namespace platform::web {
 namespace {

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/checksum_line.h"
+#include "platform/record/checksum_line.h"
 #include "platform/record/framebuffer_crc.h"
 #include "platform/record/output_directory.h"
 #include "runtime/picture_sink.h"
 
-namespace platform {
+namespace platform::record {
 
 // Writes DIR/title.png for the title card and DIR/frame-0001.png, ... for the frames, each
 // file appearing only once it is complete.
@@ -93,4 +93,4 @@ class ChecksumLog : public runtime::PictureSink {
   bool reported = false;  // whether the failure has been thrown
 };
 
-}  // namespace platform
+}  // namespace platform::record

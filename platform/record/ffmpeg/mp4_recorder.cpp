@@ -3,7 +3,7 @@
 // VGA row's values five times each and six rows alike, and each chroma sample is the average of
 // its 2x2 pixels (two colours where the sample straddles two VGA columns). libx264 encodes it at
 // CRF 16 with the faster preset.
-#include "platform/record/mp4_recorder.h"
+#include "platform/record/ffmpeg/mp4_recorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,10 +15,10 @@ extern "C" {
 }
 
 #include "platform/dac_colour.h"
-#include "platform/record/av_output.h"
+#include "platform/record/ffmpeg/av_output.h"
 #include "runtime/picture_sink.h"
 
-namespace platform {
+namespace platform::record {
 namespace {
 
 void ConfigureH264(AVCodecContext& encoder) {
@@ -125,4 +125,4 @@ void Mp4Recorder::Take(std::int64_t, runtime::FramebufferView framebuffer,
 
 void Mp4Recorder::Finish() { output->Finish(); }
 
-}  // namespace platform
+}  // namespace platform::record

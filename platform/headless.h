@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/display/display.h"
+#include "platform/display.h"
 
 namespace platform {
 

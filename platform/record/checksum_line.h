@@ -10,7 +10,7 @@
 
 #include "runtime/vga.h"
 
-namespace platform {
+namespace platform::record {
 
 // "title" for frame 0, "frame-0001" for frame 1: the name of a picture without an extension,
 // written into `out` (of `size` bytes, terminated). Returns its length.
@@ -45,4 +45,4 @@ std::size_t FormatChecksumLine(std::int64_t frame, std::uint32_t pictureCrc,
 std::string ChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffer,
                          runtime::PaletteView palette);
 
-}  // namespace platform
+}  // namespace platform::record

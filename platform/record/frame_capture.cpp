@@ -1,5 +1,5 @@
 // PNG frames and the checksum log.
-#include "platform/frame_capture.h"
+#include "platform/record/frame_capture.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/png_writer.h"
+#include "platform/record/png_writer.h"
 
-namespace platform {
+namespace platform::record {
 std::unique_ptr<PngFrames> PngFrames::Open(const std::string& path, std::string& reason) {
   if (path.empty()) {
     reason = "the frame directory name is empty";
@@ -136,4 +136,4 @@ void ChecksumLog::Publish() {
   if (!file.Commit(Durability::kSynced)) throw runtime::OutputFailure(Failure(file.Error()));
 }
 
-}  // namespace platform
+}  // namespace platform::record

@@ -1,5 +1,5 @@
 // The checksum line of a picture and the CRC-32 it is made of.
-#include "platform/checksum_line.h"
+#include "platform/record/checksum_line.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include <zlib.h>
 #endif
 
-namespace platform {
+namespace platform::record {
 
 int WritePictureName(std::int64_t frame, char* out, std::size_t size) {
   if (frame == 0) return std::snprintf(out, size, "title");
@@ -71,4 +71,4 @@ std::string ChecksumLine(std::int64_t frame, runtime::FramebufferView framebuffe
   return line.data();
 }
 
-}  // namespace platform
+}  // namespace platform::record

@@ -1,7 +1,6 @@
-// A display: what shows the pictures and owns the keys and the clock (a window, the headless
-// machine; later a terminal or a web canvas). ComposedHost joins one with a Console into the
-// Host the runtime sees; a wrapper around a display (scripted keys, an event recorder) sits
-// between the two.
+// A display: what shows the pictures and owns the keys and the clock (the SDL window in
+// display/, the terminal, the web page's canvas, the headless machine). ComposedHost joins one
+// with a Console into the Host the runtime sees; KeyScript wraps a display to add scripted keys.
 #pragma once
 
 #include <cstdint>

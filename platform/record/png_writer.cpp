@@ -1,7 +1,7 @@
 // libpng writing into a pending file of an output directory; errors from libpng come back
 // through longjmp and are turned into a reason string. Nothing half-written is left under the
 // final name, and nothing at all when the write fails.
-#include "platform/png_writer.h"
+#include "platform/record/png_writer.h"
 
 #include <png.h>
 
@@ -10,7 +10,7 @@
 #include <csetjmp>
 #include <cstring>
 
-namespace platform {
+namespace platform::record {
 namespace {
 
 // libpng hands over each chunk in pieces (length, type, data, CRC): they are gathered here and
@@ -121,4 +121,4 @@ std::string WritePng(OutputDirectory& directory, std::string_view name,
   return code == 0 ? std::string() : Reason(code);
 }
 
-}  // namespace platform
+}  // namespace platform::record
