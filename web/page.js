@@ -9,11 +9,14 @@
   const kHeight = 200;
   const kKeyQueueLimit = 64;  // key events beyond this are dropped whole until the PC reads
 
-  // ?unpaced&press=a@f50&fps=35 -> --unpaced --press=a@f50 --fps=35
+  // ?unpaced&press=a@f50&fps=35 -> --unpaced --press=a@f50 --fps=35. The arguments reach the
+  // program as C strings, which a NUL would cut short ("fps=35%00junk" would be taken as 35):
+  // a NUL becomes U+FFFD, which no option of the page takes, so the value is refused whole.
   const args = [];
   // (No destructuring here: the minifier of Debian's emscripten 3.1.6 mangles it in for-of.)
   new URLSearchParams(location.search).forEach((value, name) => {
-    args.push(value === '' ? '--' + name : '--' + name + '=' + value);
+    const argument = value === '' ? '--' + name : '--' + name + '=' + value;
+    args.push(argument.replace(/\0/g, '\uFFFD'));
   });
   Module['arguments'] = args;
 
