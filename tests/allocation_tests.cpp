@@ -105,7 +105,7 @@ std::unique_ptr<runtime::PictureSink> Recorder(const testing_support::TemporaryD
                                                platform::record::RecordingFormat format) {
   std::string error;
   auto recording =
-      platform::record::Recording::Open((directory / name).string(), format, 70, error);
+      platform::record::Recording::Open((directory / name).string(), format, 70, {}, error);
   EXPECT_NE(recording, nullptr) << error;
   return recording;
 }

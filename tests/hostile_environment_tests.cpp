@@ -271,9 +271,10 @@ TEST(FullDisk, TheChecksumLogEndsTheRunAtOnceAndLeavesTheOldLog) {
   std::ofstream(root / "seed" / "log.txt") << "the old log\n";
   fs::create_directories(root / "frames");
   const std::string log = (root / "disk/log.txt").string();
-  const RunResult result = RunOnSmallDisk(root, 8,
-                                          {"--video=none", "--unpaced", "--checksums=" + log,
-                                           "--frames=" + (root / "frames").string()});
+  const RunResult result =
+      RunOnSmallDisk(root, 8,
+                     {"--video=none", "--unpaced", "--quiet", "--checksums=" + log,
+                      "--frames=" + (root / "frames").string()});
   if (result.smallDiskUnavailable) GTEST_SKIP() << result.standardError;
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.standardError,
@@ -295,7 +296,7 @@ TEST(FullDisk, FramesEndTheRunWithThePathAndLeaveNothingHalfWritten) {
   const fs::path& root = scratch.path;
   const std::string disk = (root / "disk").string();
   const RunResult result =
-      RunOnSmallDisk(root, 96, {"--video=none", "--unpaced", "--frames=" + disk});
+      RunOnSmallDisk(root, 96, {"--video=none", "--unpaced", "--quiet", "--frames=" + disk});
   if (result.smallDiskUnavailable) GTEST_SKIP() << result.standardError;
   EXPECT_EQ(result.status, 2);
   const std::regex message("intro: cannot write frame '" + disk +
