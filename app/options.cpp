@@ -466,7 +466,8 @@ const OptionRow kOptions[] = {
      .kind = ValueKind::kWord,
      .value = "lossless",
      .help = "make the MP4 lossless H.264 in RGB (libx264rgb, qp 0): decoding gives back the "
-             "exact pictures; video sites take it, not every browser plays it",
+             "exact pictures; video sites take it, players decoding in software play it, hardware "
+             "decoders mostly do not",
      .words = kQualities,
      .refusal = "unknown recording quality",
      .set = SetRecordFlag<&RecordShape::lossless>},
