@@ -2,14 +2,13 @@
 // sent for each frame it lasts.
 //   H.264: the faster preset and the grain tuning, which keeps the small coefficients of
 //   one-pixel detail (sparks, the flame's noise) that the default tuning drops. CRF 16 where
-//   colour samples straddle the VGA pixels' edges (1600x1200: the worst block centre of a run
-//   about 20 levels off); CRF 4 where the blocks are even both ways (3200x2400: 4 levels, for a
-//   file a third larger than CRF 16's). x264 picks the level the size and rate need (3200x2400
-//   at 70 a second: 6.0; at 60: 5.2).
+//   colour samples straddle the VGA pixels' edges, so that exact colours are out of reach and
+//   the file stays small; CRF 4 where the blocks are even both ways, the careful capture whose
+//   point is the exact colours. x264 picks the level the size and rate need.
 //   Lossless H.264: libx264rgb at qp 0, RGB in the High 4:4:4 Predictive profile.
-//   VP9: constant quality 10 at the realtime deadline, speed 6, with row threads: a run in
-//   about 4 s, the worst block centre 14 levels off (the "good" deadline takes four times as
-//   long for a worse figure at the same size).
+//   VP9: constant quality 10 at the realtime deadline, speed 6, with row threads, which is
+//   both faster and closer to the colours than the "good" deadline at the same size (README's
+//   benchmark section has the figures).
 #include "platform/record/ffmpeg/constant_rate_recorder.h"
 
 #include <algorithm>
