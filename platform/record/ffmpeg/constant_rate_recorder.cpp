@@ -11,9 +11,17 @@
 //   benchmark section has the figures).
 #include "platform/record/ffmpeg/constant_rate_recorder.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -25,10 +33,57 @@ extern "C" {
 namespace platform::record {
 namespace {
 
-int Threads() {
-  // x264 keeps a look-ahead of whole pictures per thread: at most 8 threads keep the memory
-  // near half a gigabyte at 1600x1200 on a large machine.
-  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+// How many threads the process can start now, up to `wanted`: each one started waits until all
+// are counted, since a limit of processes or threads (ulimit -u, a container's) counts them
+// together, then all of them end.
+int StartableThreads(int wanted) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return 0;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, PTHREAD_STACK_MIN);
+  std::vector<pthread_t> started;
+  started.reserve(static_cast<std::size_t>(wanted));
+  for (int i = 0; i < wanted; ++i) {
+    pthread_t thread;
+    const auto waitForTheEnd = [](void* readEnd) -> void* {
+      char byte;
+      while (::read(*static_cast<int*>(readEnd), &byte, 1) < 0 && errno == EINTR) {
+      }
+      return nullptr;
+    };
+    if (pthread_create(&thread, &attributes, waitForTheEnd, &ends[0]) != 0) break;
+    started.push_back(thread);
+  }
+  pthread_attr_destroy(&attributes);
+  ::close(ends[1]);  // every waiting read ends
+  for (const pthread_t thread : started) pthread_join(thread, nullptr);
+  ::close(ends[0]);
+  return static_cast<int>(started.size());
+}
+
+// The encoder's threads. x264 keeps a look-ahead of whole pictures per thread: at most 8
+// threads keep the memory near half a gigabyte at 1600x1200 on a large machine. With N threads
+// an encoder starts N and up to `helpers` more (x264: the look-ahead and its helpers); with one
+// it starts none. Under a limit of threads it gets as many as can be started, and a line on
+// standard error says so.
+int Threads(const char* encoder, int helpers) {
+  const int wanted = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const auto started = [helpers](int threads) { return threads + helpers; };
+  const int startable = wanted == 1 ? 0 : StartableThreads(started(wanted));
+  int threads = wanted;
+  while (threads > 1 && started(threads) > startable) --threads;
+  if (threads < wanted) {
+    char note[128];
+    const int length = std::snprintf(note, sizeof note,
+                                     "intro: the %s encoder runs %d thread%s, not %d: the process "
+                                     "can start no more\n",
+                                     encoder, threads, threads == 1 ? "" : "s", wanted);
+    if (length > 0 && ::write(2, note, std::min<std::size_t>(length, sizeof note - 1)) < 0) {
+      // Nothing more to do about a note that cannot be written.
+    }
+  }
+  return threads;
 }
 
 void TagBt709(AVCodecContext& encoder) {
@@ -40,7 +95,7 @@ void TagBt709(AVCodecContext& encoder) {
 
 void ConfigureH264(AVCodecContext& encoder) {
   encoder.profile = FF_PROFILE_H264_HIGH;
-  encoder.thread_count = Threads();
+  encoder.thread_count = Threads("MP4", 3);
   TagBt709(encoder);
   av_opt_set(encoder.priv_data, "preset", "faster", 0);
   av_opt_set(encoder.priv_data, "crf", "16", 0);
@@ -54,7 +109,7 @@ void ConfigureH264EvenBlocks(AVCodecContext& encoder) {
 }
 
 void ConfigureH264Rgb(AVCodecContext& encoder) {
-  encoder.thread_count = Threads();
+  encoder.thread_count = Threads("MP4", 3);
   encoder.color_range = AVCOL_RANGE_JPEG;
   encoder.colorspace = AVCOL_SPC_RGB;
   encoder.color_primaries = AVCOL_PRI_BT709;
@@ -64,7 +119,7 @@ void ConfigureH264Rgb(AVCodecContext& encoder) {
 }
 
 void ConfigureVp9(AVCodecContext& encoder) {
-  encoder.thread_count = Threads();
+  encoder.thread_count = Threads("WebM", 0);
   encoder.bit_rate = 0;  // constant quality
   TagBt709(encoder);
   av_opt_set(encoder.priv_data, "crf", "10", 0);
