@@ -4,6 +4,7 @@
 // compared by CRC-32 with the pictures this window has always drawn. Skipped without Xvfb.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -58,6 +59,7 @@ class WindowPictures : public testing::Test {
     if (pipe(displayPipe) != 0) return;
     server = fork();
     if (server == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server ends with the test, however it ends
       dup2(displayPipe[1], 3);
       execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
              static_cast<char*>(nullptr));
