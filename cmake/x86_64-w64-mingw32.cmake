@@ -29,8 +29,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Static archives only: no import library is picked up in place of them.
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 
 # pkg-config reads only the prefix's files, with the private libraries a static link needs.
 set(ENV{PKG_CONFIG_LIBDIR} ${VGAINTRO_MINGW_PREFIX}/lib/pkgconfig)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the libraries of the Windows build (SDL2, zlib, libpng, giflib, x264 and a minimal
-# FFmpeg) as static libraries from Debian's own source packages, into a prefix that
+# Cross-builds the libraries of the Windows build (SDL2, zlib, libpng, giflib, x264, libvpx and
+# a minimal FFmpeg) as static libraries from Debian's own source packages, into a prefix that
 # cmake/x86_64-w64-mingw32.cmake finds by itself. A library is rebuilt only when its Debian
 # version or its recipe here changes; independent ones build at the same time.
 set -euo pipefail
@@ -10,7 +10,6 @@ jobs=${JOBS:-$(nproc)}
 host=x86_64-w64-mingw32
 export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
 mkdir -p "$prefix"/{include,lib/pkgconfig} "$work/lists/partial" "$work/log" "$prefix/.stamps"
-recipe_hash=$(sha256sum "$0" | cut -c1-16)
 
 # A private deb-src list: the machine's own apt configuration is left as it is. The main
 # archive only (with its point releases): the security archive's sources are not on every mirror.
@@ -86,9 +85,18 @@ build_sdl2() {
 
 build_x264() {
   cd "$1"
-  # 8-bit 4:2:0 only, what the MP4 recorder encodes: half the assembly of the default build.
+  # 8-bit only (4:2:0 and, for the lossless RGB MP4, 4:4:4): half the assembly of the default.
   ./configure --host=$host --cross-prefix=$host- --prefix="$prefix" --enable-static --disable-cli \
-    --disable-opencl --bit-depth=8 --chroma-format=420 >/dev/null
+    --disable-opencl --bit-depth=8 >/dev/null
+  make -j"$jobs" install >/dev/null
+}
+
+build_libvpx() {
+  cd "$1"
+  # The VP9 encoder alone (FFmpeg decodes VP9 itself).
+  CROSS=$host- ./configure --target=x86_64-win64-gcc --prefix="$prefix" --disable-shared \
+    --enable-static --disable-examples --disable-tools --disable-docs --disable-unit-tests \
+    --disable-vp8 --disable-vp9-decoder --enable-vp9-encoder --as=nasm >/dev/null
   make -j"$jobs" install >/dev/null
 }
 
@@ -99,18 +107,21 @@ build_ffmpeg() {
     --pkg-config=pkg-config --pkg-config-flags=--static --disable-everything --disable-programs \
     --disable-doc --disable-network --disable-autodetect --disable-debug --enable-gpl \
     --disable-avdevice --disable-avfilter --disable-postproc --disable-swresample \
-    --enable-libx264 --enable-encoder=libx264,ffv1 --enable-decoder=h264,ffv1 \
-    --enable-muxer=mp4,matroska --enable-demuxer=mov,matroska --enable-protocol=file \
-    --enable-parser=h264 --enable-swscale --enable-static --disable-shared >/dev/null
+    --enable-libx264 --enable-libvpx --enable-encoder=libx264,libx264rgb,libvpx_vp9,ffv1 \
+    --enable-decoder=h264,vp9,ffv1 --enable-muxer=mp4,matroska,webm \
+    --enable-demuxer=mov,matroska --enable-protocol=file --enable-parser=h264,vp9 \
+    --enable-swscale --enable-static --disable-shared >/dev/null
   make -j"$jobs" install >/dev/null
 }
 
 # Builds one package unless its stamp says this version with this recipe is in place.
 build() {
-  local pkg=$1 fn=$2 ver stamp start
+  local pkg=$1 fn=$2 ver stamp start recipe_hash
   ver=$(version_of "$pkg")
   [ -n "$ver" ] || { echo "[libs] no source package $pkg" >&2; return 1; }
   stamp="$prefix/.stamps/$pkg"
+  # The recipe is the package's own function here: changing it rebuilds that package alone.
+  recipe_hash=$(declare -f "$fn" | sha256sum | cut -c1-16)
   if [ "$(cat "$stamp" 2>/dev/null)" = "$ver $recipe_hash" ]; then
     echo "[libs] $pkg $ver: up to date"
     return 0
@@ -130,25 +141,30 @@ build() {
   echo "[libs] $pkg $ver: built in $(($(date +%s) - start)) s"
 }
 
-# zlib before libpng, x264 before FFmpeg; the chains and SDL2 and giflib side by side. A library
-# rebuilt invalidates the ones built on it.
-chain() {
-  local first=${1%%:*} first_fn=${1##*:}
+# zlib before libpng, x264 and libvpx (side by side) before FFmpeg; these chains, SDL2 and
+# giflib side by side. A library rebuilt invalidates the one built on it.
+stamp_of() { cat "$prefix/.stamps/$1" 2>/dev/null || true; }
+chain() {  # FIRST... -- NEXT: every FIRST at once, then NEXT
+  local firsts=() before=() pids=() status=0
+  while [ "$1" != "--" ]; do firsts+=("$1"); shift; done
   shift
-  local before
-  before=$(cat "$prefix/.stamps/$first" 2>/dev/null || true)
-  build "$first" "$first_fn" || return 1
-  if [ "$before" != "$(cat "$prefix/.stamps/$first")" ]; then
-    for next in "$@"; do rm -f "$prefix/.stamps/${next%%:*}"; done
-  fi
-  for next in "$@"; do build "${next%%:*}" "${next##*:}" || return 1; done
+  for first in "${firsts[@]}"; do
+    before+=("$(stamp_of "${first%%:*}")")
+    build "${first%%:*}" "${first##*:}" & pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  [ $status -eq 0 ] || return 1
+  for i in "${!firsts[@]}"; do
+    [ "${before[$i]}" = "$(stamp_of "${firsts[$i]%%:*}")" ] || rm -f "$prefix/.stamps/${1%%:*}"
+  done
+  build "${1%%:*}" "${1##*:}"
 }
 start=$(date +%s)
 pids=()
-chain zlib:build_zlib libpng1.6:build_libpng & pids+=($!)
+chain zlib:build_zlib -- libpng1.6:build_libpng & pids+=($!)
 build giflib build_giflib & pids+=($!)
 build libsdl2 build_sdl2 & pids+=($!)
-chain x264:build_x264 ffmpeg:build_ffmpeg & pids+=($!)
+chain x264:build_x264 libvpx:build_libvpx -- ffmpeg:build_ffmpeg & pids+=($!)
 status=0
 for p in "${pids[@]}"; do wait "$p" || status=1; done
 [ $status -eq 0 ] || { echo "[libs] failed" >&2; exit 1; }

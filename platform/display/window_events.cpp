@@ -108,6 +108,10 @@ void SdlWindow::Impl::HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
       TrackPointer(event.motion.x, event.motion.y);
       break;
+    case SDL_SYSWMEVENT:
+      if (const void* x11Event = X11EventOf(event.syswm.msg); x11Surface && x11Event)
+        x11Surface->Notice(x11Event);
+      break;
     default:
       break;
   }

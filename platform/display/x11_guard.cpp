@@ -30,7 +30,7 @@ void OnConnectionErrorExit(Display*, void*) { lost = true; }
 
 }  // namespace
 
-bool GuardX11Connection(SDL_Window* window) {
+bool GuardX11Connection(SDL_Window* window, void*& display, unsigned long& x11Window) {
   SDL_SysWMinfo system{};
   SDL_VERSION(&system.version);
   if (SDL_GetWindowWMInfo(window, &system) != SDL_TRUE || system.subsystem != SDL_SYSWM_X11)
@@ -38,7 +38,14 @@ bool GuardX11Connection(SDL_Window* window) {
   XSetErrorHandler(OnError);
   XSetIOErrorHandler(OnConnectionError);
   XSetIOErrorExitHandler(system.info.x11.display, OnConnectionErrorExit, nullptr);
+  display = system.info.x11.display;
+  x11Window = system.info.x11.window;
   return true;
+}
+
+const void* X11EventOf(const SDL_SysWMmsg* message) {
+  if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return nullptr;
+  return &message->msg.x11.event;
 }
 
 bool X11DisplayLost() { return lost; }
