@@ -33,8 +33,11 @@ cmake --build $build -j"$(nproc)" >/dev/null
 cmake --build $build --target windows_zip >/dev/null
 split "build"
 
-# The suite: headless, with SDL's software renderer (the dummy driver would pick Direct3D).
-(unset DISPLAY; ctest --test-dir $build -j"$(nproc)" --output-on-failure >$build/wine-tests.log 2>&1) ||
+# The suite: headless, with SDL's software renderer (the dummy driver would pick Direct3D). A
+# test process that Wine fails to start (seen once in about a thousand: no output at all, in
+# 0.01 s) is run once more; a test that fails runs and fails twice.
+(unset DISPLAY
+ ctest --test-dir $build -j"$(nproc)" --output-on-failure --repeat until-pass:2 >$build/wine-tests.log 2>&1) ||
   { tail -60 $build/wine-tests.log; exit 1; }
 grep 'tests passed' $build/wine-tests.log
 
