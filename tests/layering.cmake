@@ -16,14 +16,17 @@ set(rules
   "runtime|runtime|-"
   # The seams between the runtime's Host and the backends: no system library of their own.
   "platform|runtime platform|-"
-  # Each backend sees the seams and itself, never another backend; only the window sees SDL.
+  # Each backend sees the seams and itself, never another backend (the picture's look is shared);
+  # only the window sees SDL.
   "platform/console|runtime platform platform/console|fcntl\\.h poll\\.h sys/.* unistd\\.h"
-  "platform/display|runtime platform platform/display|SDL2/.* X11/.*"
+  # The look of the picture: integers on the framebuffer and palette, shared by the backends.
+  "platform/picture|runtime platform platform/picture|-"
+  "platform/display|runtime platform platform/display platform/picture|SDL2/.* X11/.*"
   "platform/terminal|runtime platform platform/terminal|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h"
   # The core recorders reach the FFmpeg ones through their factory alone.
-  "platform/record|runtime platform platform/record platform/record/ffmpeg/video_recorders.h|png\\.h zlib\\.h isa-l/.* gif_lib\\.h immintrin\\.h fcntl\\.h sys/.* unistd\\.h"
-  "platform/record/ffmpeg|runtime platform platform/record/ffmpeg|libav[a-z]+/.* libsw[a-z]+/.* sys/.* unistd\\.h"
-  "platform/web|runtime platform platform/web platform/record/checksum_line.h|emscripten\\.h emscripten/.*"
+  "platform/record|runtime platform platform/record platform/picture platform/record/ffmpeg/video_recorders.h|png\\.h zlib\\.h isa-l/.* gif_lib\\.h immintrin\\.h fcntl\\.h sys/.* unistd\\.h"
+  "platform/record/ffmpeg|runtime platform platform/record/ffmpeg platform/picture|libav[a-z]+/.* libsw[a-z]+/.* sys/.* unistd\\.h"
+  "platform/web|runtime platform platform/web platform/picture platform/record/checksum_line.h|emscripten\\.h emscripten/.*"
   "app|runtime effects intro platform platform/* app|-")
 
 set(folders "")
