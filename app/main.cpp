@@ -39,10 +39,12 @@ int Fail(const std::string& message) {
 // that text was lost (a full disk, /dev/full), else `status`.
 int CloseStandardOutput(int status) {
   const bool failed = std::ferror(stdout) != 0;
+  // A text longer than the stream's buffer failed in an earlier write, whose reason is kept.
+  const int earlier = failed ? errno : 0;
   errno = 0;
   if (std::fclose(stdout) != 0 || failed) {
-    return Fail(std::string("cannot write standard output: ") +
-                std::strerror(errno != 0 ? errno : EIO));
+    const int reason = errno != 0 ? errno : earlier != 0 ? earlier : EIO;
+    return Fail(std::string("cannot write standard output: ") + std::strerror(reason));
   }
   return status;
 }
@@ -56,6 +58,11 @@ platform::record::RecordingFormat RecordingFormatOf(app::RecordFormat format) {
     default:
       return platform::record::RecordingFormat::kGif;
   }
+}
+
+// --brightness, --contrast and --saturation.
+platform::picture::PictureControls ControlsOf(const app::Options& options) {
+  return {options.brightness, options.contrast, options.saturation};
 }
 
 // The terminal display, in the colours the options or COLORTERM ask for.
@@ -85,8 +92,19 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
   platform::display::WindowSettings windowSettings;
   windowSettings.scale = options.scale;
   windowSettings.aspect = options.aspect;
-  windowSettings.filter = options.nearestFilter ? platform::display::WindowFilter::kNearest
-                                                : platform::display::WindowFilter::kSharp;
+  switch (options.filter) {
+    case app::Filter::kSharp:
+      windowSettings.filter = platform::display::WindowFilter::kSharp;
+      break;
+    case app::Filter::kNearest:
+      windowSettings.filter = platform::display::WindowFilter::kNearest;
+      break;
+    case app::Filter::kCrt:
+      windowSettings.filter = platform::display::WindowFilter::kCrt;
+      break;
+  }
+  windowSettings.controls = ControlsOf(options);
+  windowSettings.verbose = options.verbose;
   windowSettings.fullscreen = options.fullscreen;
   windowSettings.title = "intro " INTRO_VERSION;
   windowSettings.capture = capture;
@@ -156,20 +174,23 @@ int main(int argc, char** argv) {
   };
   std::unique_ptr<platform::record::Recording> recording;
   if (!options->recordFile.empty()) {
-    recording = platform::record::Recording::Open(options->recordFile,
-                                                  RecordingFormatOf(options->recordFormat),
-                                                  options->framesPerSecond, reason);
+    recording = platform::record::Recording::Open(
+        options->recordFile, RecordingFormatOf(options->recordFormat), options->framesPerSecond,
+        reason, {options->recordCrt, ControlsOf(*options)});
     if (!recording) return refuse(reason);
     settings.sinks.push_back(recording.get());
   }
+  // The CRT look's screenshots are 1600x1200, with or without --screenshot-aspect.
+  const auto screenshotShape = options->screenshotCrt      ? platform::record::PngShape::kCrt
+                               : options->screenshotAspect ? platform::record::PngShape::kEnlarged
+                                                           : platform::record::PngShape::kVgaPixels;
   std::unique_ptr<platform::record::Screenshots> screenshots;
   if (!options->screenshots.empty()) {
     std::vector<platform::record::Screenshots::Request> requests;
     for (const app::Screenshot& screenshot : options->screenshots)
       requests.push_back({screenshot.frame, screenshot.path});
-    const auto shape = options->screenshotAspect ? platform::record::PngShape::kEnlarged
-                                                 : platform::record::PngShape::kVgaPixels;
-    screenshots = platform::record::Screenshots::Open(requests, shape, reason);
+    screenshots = platform::record::Screenshots::Open(requests, screenshotShape, reason,
+                                                      ControlsOf(*options));
     if (!screenshots) return refuse(reason);
     settings.sinks.push_back(screenshots.get());
   }
@@ -177,8 +198,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::record::WindowCapture> capture;
   if (options->video == app::Video::kDefault || options->video == app::Video::kWindow) {
     const bool named = !options->captureDirectory.empty();
-    capture =
-        platform::record::WindowCapture::Open(named ? options->captureDirectory : ".", reason);
+    capture = platform::record::WindowCapture::Open(named ? options->captureDirectory : ".", reason,
+                                                    options->screenshotCrt
+                                                        ? platform::record::PngShape::kCrt
+                                                        : platform::record::PngShape::kVgaPixels,
+                                                    ControlsOf(*options));
     if (!capture && named) return refuse(reason);
   }
 

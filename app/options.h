@@ -24,6 +24,9 @@ inline constexpr int kSceneFrames = 264;
 // pause has ended by itself and the key would never come.
 inline constexpr std::int64_t kTitlePauseTicks = 36;
 
+// --filter: the window's picture.
+enum class Filter { kSharp, kNearest, kCrt };
+
 // The format of --record, from the file name's extension.
 enum class RecordFormat { kNone, kGif, kMp4, kMkv };
 
@@ -45,14 +48,20 @@ struct Options {
   RecordFormat recordFormat = RecordFormat::kNone;
   std::vector<Screenshot> screenshots;  // --screenshot=WHEN:FILE.png, in the order given
   bool screenshotAspect = false;        // --screenshot-aspect: 1600x1200 square pixels
-  bool consoleIsTerminal = false;       // --console=terminal
-  // The window: --fullscreen, --scale=N (0: fit the display), --aspect=off, --filter=nearest,
+  bool screenshotCrt = false;           // --screenshot-filter=crt: 1600x1200 in the CRT look
+  bool recordCrt = false;               // --record-filter=crt: the MP4 in the CRT look
+  // --brightness, --contrast, --saturation: -100..100, for the window and the CRT captures.
+  int brightness = 0;
+  int contrast = 0;
+  int saturation = 0;
+  bool consoleIsTerminal = false;  // --console=terminal
+  // The window: --fullscreen, --scale=N (0: fit the display), --aspect=off, --filter=NAME,
   // and --capture-dir=DIR for the files of Ctrl+F5 and Ctrl+F7 (empty: the current directory).
   bool fullscreen = false;
   int scale = 0;
   bool verbose = false;  // --verbose: the window's renderer said on standard error
   bool aspect = true;
-  bool nearestFilter = false;
+  Filter filter = Filter::kSharp;
   std::string captureDirectory;
   bool verify = false;  // --verify: check the pictures against the built-in reference
   bool help = false;

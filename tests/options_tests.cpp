@@ -288,7 +288,7 @@ TEST(Options, TheWindowsShape) {
   const auto defaults = Parse({});
   EXPECT_EQ(defaults->scale, 0) << "fit the display";
   EXPECT_TRUE(defaults->aspect);
-  EXPECT_FALSE(defaults->nearestFilter);
+  EXPECT_EQ(defaults->filter, app::Filter::kSharp);
   EXPECT_FALSE(defaults->fullscreen);
   EXPECT_FALSE(defaults->verbose);
   EXPECT_EQ(defaults->captureDirectory, "");
@@ -297,7 +297,7 @@ TEST(Options, TheWindowsShape) {
   ASSERT_TRUE(options);
   EXPECT_EQ(options->scale, 2);
   EXPECT_FALSE(options->aspect);
-  EXPECT_TRUE(options->nearestFilter);
+  EXPECT_EQ(options->filter, app::Filter::kNearest);
   EXPECT_TRUE(options->fullscreen);
   EXPECT_TRUE(options->verbose);
   EXPECT_EQ(options->captureDirectory, "shots");

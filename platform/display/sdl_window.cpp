@@ -109,9 +109,19 @@ bool SdlWindow::Impl::Open() {
   };
   SDL_Rect usable{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
-  const WindowSize size = settings.width > 0 && settings.height > 0
-                              ? WindowSize{settings.width, settings.height}
-                              : StartingSize(settings.scale, settings.aspect, usable.w, usable.h);
+  WindowSize size = settings.width > 0 && settings.height > 0
+                        ? WindowSize{settings.width, settings.height}
+                        : StartingSize(settings.scale, settings.aspect, usable.w, usable.h);
+  // The CRT look opens large enough for its scanlines unless a size or scale was asked for.
+  if (settings.filter == WindowFilter::kCrt && settings.scale == 0 && settings.width == 0) {
+    size = CrtStartingSize(settings.aspect, usable.w, usable.h);
+    if (size.height < 2 * picture::kScanlines) {
+      std::fprintf(stderr,
+                   "intro: the screen leaves room for %d picture lines, and the CRT look needs "
+                   "%d; the picture is sharp until the window is larger\n",
+                   size.height, 2 * picture::kScanlines);
+    }
+  }
   window =
       SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                        size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -180,7 +190,7 @@ bool SdlWindow::Impl::Lost() {
 void SdlWindow::Impl::Close() {
   if (Lost()) {
     // Tearing down through a dead connection can only fail; the process is about to end.
-    enlarged = picture = nullptr;
+    enlarged = picture = crtTexture = nullptr;
     renderer = nullptr;
     window = nullptr;
     videoStarted = false;
@@ -188,6 +198,8 @@ void SdlWindow::Impl::Close() {
   }
   if (enlarged) SDL_DestroyTexture(enlarged);
   if (picture) SDL_DestroyTexture(picture);
+  if (crtTexture) SDL_DestroyTexture(crtTexture);
+  crtTexture = nullptr;
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
   open = false;

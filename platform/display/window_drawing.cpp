@@ -1,10 +1,13 @@
 // The window's picture: converted through the 6-bit palette into a streaming texture,
 // enlarged by whole factors (nearest) and then scaled linearly into the 4:3 rectangle by the
 // renderer; or, where the renderer would rasterise in software, made by the CPU from row and
-// column maps (window_scaler) straight into the window surface, only where it changed.
+// column maps (window_scaler) straight into the window surface, only where it changed. The CRT
+// look is always made by the CPU (platform/picture), into the surface or a texture of its size.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "platform/dac_colour.h"
 #include "platform/display/window_state.h"
@@ -12,14 +15,59 @@
 
 namespace platform::display {
 
-void BuildArgbTable(runtime::PaletteView palette, std::array<std::uint32_t, 256>& table) {
-  const auto widen = [](std::uint8_t component) -> std::uint32_t {
-    return WidenComponent(component);
-  };
+void BuildArgbTable(runtime::PaletteView palette, std::array<std::uint32_t, 256>& table,
+                    const picture::PictureControls& controls) {
   for (std::size_t entry = 0; entry < table.size(); ++entry) {
     const std::uint8_t* rgb = &palette[entry * 3];
-    table[entry] = 0xFF000000u | (widen(rgb[0]) << 16) | (widen(rgb[1]) << 8) | widen(rgb[2]);
+    const picture::Rgb colour = picture::Adjust(
+        {WidenComponent(rgb[0]), WidenComponent(rgb[1]), WidenComponent(rgb[2])}, controls);
+    table[entry] = 0xFF000000u | (std::uint32_t{colour[0]} << 16) |
+                   (std::uint32_t{colour[1]} << 8) | colour[2];
   }
+}
+
+bool SdlWindow::Impl::PlanCrt(const PictureRect& rect) {
+  if (settings.filter != WindowFilter::kCrt) return false;
+  const picture::CrtPattern pattern = crt.Plan(rect.width, rect.height);
+  if (settings.verbose && reportedPattern != pattern) {
+    if (pattern == picture::CrtPattern::kNone) {
+      std::fprintf(stderr,
+                   "intro: the CRT look needs a picture of %d lines (2 pixels a scanline); this "
+                   "one has %d, so it is sharp\n",
+                   2 * picture::kScanlines, rect.height);
+    } else {
+      std::fprintf(stderr, "intro: the CRT look at %d lines, %s\n", rect.height,
+                   std::string(picture::PatternName(pattern)).c_str());
+    }
+  }
+  reportedPattern = pattern;
+  return pattern != picture::CrtPattern::kNone;
+}
+
+// For a renderer of its own: the look made by the CPU into a streaming texture of the
+// rectangle's size, copied 1:1.
+void SdlWindow::Impl::DrawCrtTexture(const PictureRect& rect) {
+  if (crtTexture == nullptr || crtTextureWidth != rect.width || crtTextureHeight != rect.height) {
+    if (crtTexture) SDL_DestroyTexture(crtTexture);
+    crtTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   rect.width, rect.height);
+    crtTextureWidth = crtTexture ? rect.width : 0;
+    crtTextureHeight = crtTexture ? rect.height : 0;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (crtTexture && SDL_LockTexture(crtTexture, nullptr, &pixels, &pitch) == 0) {
+    crt.Draw(runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()),
+             static_cast<std::uint32_t*>(pixels), pitch / 4);
+    SDL_UnlockTexture(crtTexture);
+  }
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  if (crtTexture) {
+    const SDL_Rect destination{rect.x, rect.y, rect.width, rect.height};
+    SDL_RenderCopy(renderer, crtTexture, nullptr, &destination);
+  }
+  SDL_RenderPresent(renderer);
 }
 
 // Converts the picture through its palette: into the picture texture, or only into the copy
@@ -27,7 +75,8 @@ void BuildArgbTable(runtime::PaletteView palette, std::array<std::uint32_t, 256>
 void SdlWindow::Impl::Show(runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
   std::copy(framebuffer.begin(), framebuffer.end(), shownFramebuffer.begin());
   std::copy(palette.begin(), palette.end(), shownPalette.begin());
-  BuildArgbTable(palette, argb);
+  BuildArgbTable(palette, argb, settings.controls);
+  if (settings.filter == WindowFilter::kCrt) crt.SetColours(palette, settings.controls);
   if (cpuWeights) {
     havePicture = true;
     surfaceCurrent = false;
@@ -64,9 +113,17 @@ void SdlWindow::Impl::DrawChangesOnSurface() {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  const PictureRect drawn = scaler.DrawChanges(
-      runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()), argb, changes,
-      static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4);
+  const runtime::FramebufferView framebuffer(shownFramebuffer.data(), shownFramebuffer.size());
+  auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+  PictureRect drawn;
+  if (crtShown) {
+    const picture::Area area = crt.DrawChanges(
+        framebuffer, changes, pixels + shownRect.y * (surface->pitch / 4) + shownRect.x,
+        surface->pitch / 4);
+    drawn = {shownRect.x + area.x, shownRect.y + area.y, area.width, area.height};
+  } else {
+    drawn = scaler.DrawChanges(framebuffer, argb, changes, pixels, surface->pitch / 4);
+  }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (drawn.width > 0 && drawn.height > 0) {
     const SDL_Rect area{drawn.x, drawn.y, drawn.width, drawn.height};
@@ -89,8 +146,21 @@ void SdlWindow::Impl::DrawOnSurface(const PictureRect& rect, ScaleFactors factor
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
   const int pitch = surface->pitch / 4;
-  if (graphicsMode && havePicture && rect.width > 0 && rect.height > 0 &&
-      rect.x + rect.width <= surface->w && rect.y + rect.height <= surface->h) {
+  const bool fits = graphicsMode && havePicture && rect.width > 0 && rect.height > 0 &&
+                    rect.x + rect.width <= surface->w && rect.y + rect.height <= surface->h;
+  if (fits && crtShown) {
+    for (int y = 0; y < surface->h; ++y) {
+      std::uint32_t* row = pixels + y * pitch;
+      if (y < rect.y || y >= rect.y + rect.height) {
+        std::fill_n(row, surface->w, 0xFF000000u);
+      } else {
+        std::fill_n(row, rect.x, 0xFF000000u);
+        std::fill(row + rect.x + rect.width, row + surface->w, 0xFF000000u);
+      }
+    }
+    crt.Draw(runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()),
+             pixels + rect.y * pitch + rect.x, pitch);
+  } else if (fits) {
     scaler.Plan(surface->w, surface->h, rect, factors, *cpuWeights);
     scaler.DrawAll(runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()), argb,
                    pixels, pitch);
@@ -126,10 +196,15 @@ void SdlWindow::Impl::Draw() {
     redrawWanted = true;
     return;
   }
-  const bool sharp = settings.filter == WindowFilter::kSharp;
+  // The CRT look fills the same 4:3 rectangle as the sharp picture, which stands in for it
+  // where the rectangle is too small.
+  const bool sharp = settings.filter != WindowFilter::kNearest;
   const PictureRect rect = sharp ? FitPicture(outputWidth, outputHeight, settings.aspect)
                                  : WholePicture(outputWidth, outputHeight, settings.aspect);
   shownRect = rect;
+  const bool wasCrt = crtShown;
+  crtShown = PlanCrt(rect);
+  if (crtShown != wasCrt) surfaceCurrent = false;
   if (cpuWeights) {
     if (surfaceCurrent) {
       SDL_UpdateWindowSurface(window);  // shown again as it is: an exposure
@@ -142,6 +217,10 @@ void SdlWindow::Impl::Draw() {
   }
   const bool showPicture =
       graphicsMode && havePicture && picture != nullptr && rect.width > 0 && rect.height > 0;
+  if (showPicture && crtShown) {
+    DrawCrtTexture(rect);
+    return;
+  }
 
   // Step 1: whole-factor nearest-neighbour enlargement, so every source row and column
   // becomes the same number of pixels before the final, slightly shrinking linear step. The

@@ -16,6 +16,7 @@
 #include "platform/display/window_geometry.h"
 #include "platform/display/window_hotkeys.h"
 #include "platform/display/window_scaler.h"
+#include "platform/picture/crt_look.h"
 #include "platform/scan_code_queue.h"
 #include "runtime/vga.h"
 
@@ -54,6 +55,14 @@ struct SdlWindow::Impl {
   std::optional<LinearWeights> cpuWeights;
   std::string rendererName;
   WindowScaler scaler;
+  // The CRT look: planned for the picture's rectangle at each Draw; drawn when its pattern is
+  // not kNone (crtShown), by the CPU into the surface or into crtTexture for the renderer.
+  picture::CrtLook crt;
+  bool crtShown = false;
+  std::optional<picture::CrtPattern> reportedPattern;  // what --verbose last said
+  SDL_Texture* crtTexture = nullptr;
+  int crtTextureWidth = 0;
+  int crtTextureHeight = 0;
   bool surfaceCurrent = false;  // the window surface holds the last picture, bars included
   PictureChanges changes{};     // where the picture being presented differs from the last
   bool open = false;
@@ -90,6 +99,11 @@ struct SdlWindow::Impl {
   void OutputSize(int& width, int& height);
   void DrawOnSurface(const PictureRect& rect, ScaleFactors factors);
   void DrawChangesOnSurface();
+  // Plans the CRT look for the rectangle; false when the filter is another or the picture is
+  // too small for it (said once under --verbose), and the sharp picture is drawn.
+  bool PlanCrt(const PictureRect& rect);
+  void DrawCrtTexture(const PictureRect& rect);
+  void NextFilter();
   void Close();
   void HandleEvent(const SDL_Event& event);
   void PumpEvents();

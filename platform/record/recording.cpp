@@ -15,7 +15,8 @@ Recording::Recording(std::string name, std::unique_ptr<OutputDirectory> folder, 
 Recording::~Recording() = default;
 
 std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFormat format,
-                                           int framesPerSecond, std::string& error) {
+                                           int framesPerSecond, std::string& error,
+                                           const VideoLook& look) {
   const auto [folder, name] = OutputDirectory::SplitPath(path);
   DirectoryFailure failure;
   auto directory = OutputDirectory::Open(folder, OutputDirectory::Creation::kMustExist, failure);
@@ -42,7 +43,7 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFor
         recording->recorder = std::make_unique<GifRecorder>(fd, path);
         break;
       case RecordingFormat::kMp4:
-        recording->recorder = OpenVideoRecorder(VideoFormat::kMp4, fd, path, framesPerSecond);
+        recording->recorder = OpenVideoRecorder(VideoFormat::kMp4, fd, path, framesPerSecond, look);
         break;
       case RecordingFormat::kMkv:
         recording->recorder = OpenVideoRecorder(VideoFormat::kMkv, fd, path, framesPerSecond);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/record/ffmpeg/video_recorders.h"
 #include "platform/record/output_directory.h"
 #include "runtime/picture_sink.h"
 
@@ -18,9 +19,11 @@ enum class RecordingFormat { kGif, kMp4, kMkv };
 class Recording : public runtime::PictureSink {
  public:
   // Starts the recording before anything is shown. Empty, with `error` saying why and naming
-  // the path, when the file cannot be started.
+  // the path, when the file cannot be started. `look` asks an MP4 for the CRT look (GIF and
+  // Matroska keep exact pixels and ignore it).
   static std::unique_ptr<Recording> Open(const std::string& path, RecordingFormat format,
-                                         int framesPerSecond, std::string& error);
+                                         int framesPerSecond, std::string& error,
+                                         const VideoLook& look = {});
   ~Recording() override;
 
   void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,

@@ -20,14 +20,19 @@ constexpr int kLastNumber = 9999;
 
 }  // namespace
 
-std::unique_ptr<WindowCapture> WindowCapture::Open(const std::string& path, std::string& error) {
+std::unique_ptr<WindowCapture> WindowCapture::Open(const std::string& path, std::string& error,
+                                                   PngShape shape,
+                                                   const picture::PictureControls& controls) {
   DirectoryFailure failure;
   auto directory = OutputDirectory::Open(path, OutputDirectory::Creation::kMustExist, failure);
   if (!directory) {
     error = "cannot use capture directory '" + path + "': " + std::strerror(failure.code);
     return nullptr;
   }
-  return std::unique_ptr<WindowCapture>(new WindowCapture(std::move(directory)));
+  std::unique_ptr<WindowCapture> capture(new WindowCapture(std::move(directory)));
+  capture->screenshotShape = shape;
+  capture->controls = controls;
+  return capture;
 }
 
 WindowCapture::WindowCapture(std::unique_ptr<OutputDirectory> folder)
@@ -104,9 +109,9 @@ void WindowCapture::Screenshot() {
   if (!haveShown) return;
   int code = 0;
   std::optional<PendingFile> file = directory->Create("intro-screenshot.png", code);
-  const std::string reason = file
-                                 ? EncodePng(*file, shownPixels, shownPalette, PngShape::kVgaPixels)
-                                 : std::strerror(code);
+  const std::string reason =
+      file ? EncodePng(*file, shownPixels, shownPalette, screenshotShape, controls)
+           : std::strerror(code);
   if (!reason.empty()) {
     Lose("cannot save a screenshot in '" + directory->Path() + "': " + reason);
     return;

@@ -2,7 +2,8 @@
 // starts and stops a GIF of what the window shows. Files go to one directory (--capture-dir)
 // as intro-0001.png, intro-0002.gif, ...: the first number that neither a PNG nor a GIF has,
 // never replacing a file; each appears only once complete, and its path is printed on
-// standard error.
+// standard error. A screenshot has the shape --screenshot-filter asks for (the VGA's own, or the
+// CRT look at 1600x1200).
 #pragma once
 
 #include <array>
@@ -12,7 +13,9 @@
 #include <string>
 
 #include "platform/capture_hooks.h"
+#include "platform/picture/picture_controls.h"
 #include "platform/record/output_directory.h"
+#include "platform/record/png_writer.h"
 #include "runtime/host.h"
 
 namespace platform::record {
@@ -23,7 +26,9 @@ class WindowCapture : public CaptureHooks {
  public:
   // Opens the directory, which must exist. Empty, with `error` naming it, when it cannot be
   // used; called before anything is shown.
-  static std::unique_ptr<WindowCapture> Open(const std::string& directory, std::string& error);
+  static std::unique_ptr<WindowCapture> Open(const std::string& directory, std::string& error,
+                                             PngShape screenshotShape = PngShape::kVgaPixels,
+                                             const picture::PictureControls& controls = {});
   ~WindowCapture() override;
 
   // Called by the window at every picture it shows, with the time in microseconds. Keeps the
@@ -54,6 +59,8 @@ class WindowCapture : public CaptureHooks {
   void HoldToGif(std::int64_t now);
 
   std::unique_ptr<OutputDirectory> directory;
+  PngShape screenshotShape = PngShape::kVgaPixels;
+  picture::PictureControls controls;
   bool lost = false;
   bool haveShown = false;
   std::int64_t shownFrame = 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -67,10 +68,62 @@ Mp4Recorder::Mp4Recorder(int fd, std::string path, int rate) : framesPerSecond(r
   }
 }
 
+Mp4Recorder::Mp4Recorder(int fd, std::string path, int rate,
+                         const picture::PictureControls& pictureControls)
+    : Mp4Recorder(fd, std::move(path), rate) {
+  crt = std::make_unique<picture::CrtLook>();
+  crt->Plan(kWidth, kHeight);
+  controls = pictureControls;
+  crtPixels.resize(static_cast<std::size_t>(kWidth) * kHeight);
+}
+
 Mp4Recorder::~Mp4Recorder() = default;
+
+// The CRT look's RGB to BT.709 limited range in integers (the weights in 256ths of 219/255 and
+// 224/255 of each): luma per pixel, chroma from the mean of each 2x2 block.
+void Mp4Recorder::ConvertCrt(runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
+  crt->SetColours(palette, controls);
+  crt->Draw(framebuffer, crtPixels.data(), kWidth);
+  AVFrame& picture = output->Picture();
+  const auto channel = [](std::uint32_t pixel, int shift) {
+    return static_cast<int>((pixel >> shift) & 0xFFu);
+  };
+  for (int y = 0; y < kHeight; y += 2) {
+    const std::uint32_t* top = crtPixels.data() + static_cast<std::size_t>(y) * kWidth;
+    const std::uint32_t* bottom = top + kWidth;
+    std::uint8_t* lumaTop = picture.data[0] + static_cast<std::ptrdiff_t>(y) * picture.linesize[0];
+    std::uint8_t* lumaBottom = lumaTop + picture.linesize[0];
+    std::uint8_t* blue = picture.data[1] + static_cast<std::ptrdiff_t>(y / 2) * picture.linesize[1];
+    std::uint8_t* red = picture.data[2] + static_cast<std::ptrdiff_t>(y / 2) * picture.linesize[2];
+    for (int x = 0; x < kWidth; ++x) {
+      for (const auto& [in, out] : {std::pair{top, lumaTop}, std::pair{bottom, lumaBottom}}) {
+        const std::uint32_t p = in[x];
+        out[x] = static_cast<std::uint8_t>(
+            16 + ((47 * channel(p, 16) + 157 * channel(p, 8) + 16 * channel(p, 0) + 128) >> 8));
+      }
+    }
+    for (int x = 0; x < kWidth / 2; ++x) {
+      int r = 0, g = 0, b = 0;
+      for (const std::uint32_t p : {top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]}) {
+        r += channel(p, 16);
+        g += channel(p, 8);
+        b += channel(p, 0);
+      }
+      // Sums of four: the weights over 1024, rounded, around 128.
+      blue[x] = static_cast<std::uint8_t>(128 + ((-26 * r - 86 * g + 112 * b + 512) >> 10));
+      red[x] = static_cast<std::uint8_t>(128 + ((112 * r - 102 * g - 10 * b + 512) >> 10));
+    }
+  }
+}
 
 void Mp4Recorder::Take(std::int64_t, runtime::FramebufferView framebuffer,
                        runtime::PaletteView palette, std::int64_t durationMicroseconds) {
+  if (crt) {
+    ConvertCrt(framebuffer, palette);
+    for (std::int64_t n = FrameCount(durationMicroseconds, framesPerSecond); n > 0; --n)
+      output->Send(nextTimestamp++, 1);
+    return;
+  }
   // BT.709 from full-range RGB to limited range: luma 16..235, chroma 16..240 around 128. Chroma
   // is kept in 1/256 levels so that the average of two colours is rounded once.
   constexpr double kRed = 0.2126;

@@ -1,13 +1,16 @@
 // Records the pictures of a run as an MP4 that plays in browsers, common players and video
 // sites as it is: H.264 High profile, yuv420p, 1600x1200 (each VGA pixel a 5x6 block, so the
 // 4:3 shape and the sharp pixels survive any player's scaling), constant frame rate equal to
-// the run's, the index at the front of the file so that it streams.
+// the run's, the index at the front of the file so that it streams. Or, asked for, the same
+// size in the CRT look (3 pixels a scanline) through the picture controls.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/picture/crt_look.h"
 #include "runtime/picture_sink.h"
 
 namespace platform::record {
@@ -24,6 +27,9 @@ class Mp4Recorder : public runtime::PictureSink {
   // Writes to `fd` (not owned; open for reading and writing, at its start) at
   // `framesPerSecond`; `path` names the file in messages. Throws runtime::OutputFailure.
   Mp4Recorder(int fd, std::string path, int framesPerSecond);
+  // The same in the CRT look through `controls`.
+  Mp4Recorder(int fd, std::string path, int framesPerSecond,
+              const picture::PictureControls& controls);
   ~Mp4Recorder() override;
 
   // Adds one picture, repeated for as many frames of the video as its time on the screen
@@ -41,6 +47,11 @@ class Mp4Recorder : public runtime::PictureSink {
   std::unique_ptr<AvOutput> output;
   std::uint16_t chromaColumns[kWidth / 2][2];  // the VGA columns under each chroma column
   std::int64_t nextTimestamp = 0;
+  // The CRT look: its tables and its picture, made once (none for exact pixels).
+  void ConvertCrt(runtime::FramebufferView framebuffer, runtime::PaletteView palette);
+  std::unique_ptr<picture::CrtLook> crt;
+  picture::PictureControls controls;
+  std::vector<std::uint32_t> crtPixels;
 };
 
 }  // namespace platform::record

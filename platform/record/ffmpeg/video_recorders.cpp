@@ -8,10 +8,12 @@ namespace platform::record {
 
 std::unique_ptr<runtime::PictureSink> OpenVideoRecorder(VideoFormat format, int fd,
                                                         const std::string& path,
-                                                        int framesPerSecond) {
+                                                        int framesPerSecond,
+                                                        const VideoLook& look) {
   switch (format) {
     case VideoFormat::kMp4:
-      return std::make_unique<Mp4Recorder>(fd, path, framesPerSecond);
+      return look.crt ? std::make_unique<Mp4Recorder>(fd, path, framesPerSecond, look.controls)
+                      : std::make_unique<Mp4Recorder>(fd, path, framesPerSecond);
     case VideoFormat::kMkv:
       return std::make_unique<MkvRecorder>(fd, path);
   }

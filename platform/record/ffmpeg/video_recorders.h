@@ -5,17 +5,25 @@
 #include <memory>
 #include <string>
 
+#include "platform/picture/picture_controls.h"
 #include "runtime/picture_sink.h"
 
 namespace platform::record {
 
 enum class VideoFormat { kMp4, kMkv };
 
+// The MP4's picture in the CRT look, through the controls; Matroska keeps exact pixels.
+struct VideoLook {
+  bool crt = false;
+  picture::PictureControls controls;
+};
+
 // A recorder writing `format` to `fd` (not owned; open for reading and writing, at its start)
 // at `framesPerSecond` (MP4's constant rate; Matroska stamps each picture with its own time);
 // `path` names the file in messages. Throws runtime::OutputFailure.
 std::unique_ptr<runtime::PictureSink> OpenVideoRecorder(VideoFormat format, int fd,
                                                         const std::string& path,
-                                                        int framesPerSecond);
+                                                        int framesPerSecond,
+                                                        const VideoLook& look = {});
 
 }  // namespace platform::record
