@@ -319,6 +319,42 @@ TEST(Options, TheWindowsShape) {
   }
 }
 
+// The CRT look and the knobs: for the window and the captures that ask; GIF and MKV keep exact
+// pixels, so a CRT recording of them is refused whichever option comes first.
+TEST(Options, TheCrtLookAndThePictureControls) {
+  const auto defaults = Parse({});
+  EXPECT_FALSE(defaults->screenshotCrt);
+  EXPECT_FALSE(defaults->recordCrt);
+  EXPECT_EQ(defaults->brightness, 0);
+  EXPECT_EQ(defaults->contrast, 0);
+  EXPECT_EQ(defaults->saturation, 0);
+  const auto options =
+      Parse({"--filter=crt", "--screenshot-filter=crt", "--record-filter", "crt", "--record=a.mp4",
+             "--brightness=-100", "--contrast", "100", "--saturation=-7"});
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->filter, app::Filter::kCrt);
+  EXPECT_TRUE(options->screenshotCrt);
+  EXPECT_TRUE(options->recordCrt);
+  EXPECT_EQ(options->brightness, -100);
+  EXPECT_EQ(options->contrast, 100);
+  EXPECT_EQ(options->saturation, -7);
+  EXPECT_FALSE(Parse({"--screenshot-filter=crt", "--screenshot-filter=exact"})->screenshotCrt);
+  const std::pair<std::vector<std::string>, const char*> bad[] = {
+      {{"--brightness=101"}, "invalid brightness '101' (expected a whole number from -100 to 100)"},
+      {{"--contrast=-101"}, "invalid contrast '-101'"},
+      {{"--saturation=+5"}, "invalid saturation '+5'"},
+      {{"--screenshot-filter=sharp"}, "unknown screenshot filter 'sharp' (expected exact or crt)"},
+      {{"--record-filter=crt", "--record=a.gif"}, "'--record-filter=crt' is for an .mp4"},
+      {{"--record=a.mkv", "--record-filter=crt"}, "'--record-filter=crt' is for an .mp4"},
+  };
+  for (const auto& [arguments, message] : bad) {
+    SCOPED_TRACE(arguments.front());
+    std::string error;
+    EXPECT_FALSE(Parse(arguments, &error));
+    EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+  }
+}
+
 TEST(Options, ShortHelpAndTheForcedConsole) {
   EXPECT_TRUE(Parse({"-h"})->help);
   EXPECT_TRUE(Parse({"--console=terminal"})->consoleIsTerminal);
@@ -332,7 +368,7 @@ TEST(Options, HelpListsEveryOption) {
   const std::string help = app::HelpText();
   for (const char* name : {"--video", "--colors", "--frames", "--checksums", "--fps", "--unpaced",
                            "--press", "--verify", "--help", "--version", "--record", "--screenshot",
-                           "--screenshot-aspect", "--console", "--help, -h"}) {
+                           "--screenshot-aspect", "--console", "--help, -h", "Ctrl+F6"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }
