@@ -1,5 +1,6 @@
 // The intro in a web page: the URL's options (as --name=value arguments, from web/page.js),
 // then run after run on the page's canvas, each ended with the last picture and "Play again".
+#include <array>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ int main(int argc, char** argv) {
     hooks.Done(2);
     return 2;
   }
+  platform::web::WebLook look;
+  look.filter =
+      std::array{platform::web::WebLook::Filter::kSharp, platform::web::WebLook::Filter::kNearest,
+                 platform::web::WebLook::Filter::kCrt}[static_cast<int>(options->filter)];
+  look.controls = {options->brightness, options->contrast, options->saturation};
   runtime::Settings settings;
   settings.framesPerSecond = options->framesPerSecond;
   settings.paced = options->paced;
@@ -29,7 +35,7 @@ int main(int argc, char** argv) {
     platform::web::PageHooks hooks;
     settings.sinks = {&hooks};
     platform::web::WebConsole console;
-    platform::web::WebDisplay display;
+    platform::web::WebDisplay display(look);
     platform::KeyScript keys(display, options->presses);
     platform::ComposedHost host(keys, console);
     const int status = runtime::StartProgram(host, settings, intro::RunIntro);

@@ -170,6 +170,24 @@ TEST(CrtLook, DrawingTheChangesEqualsDrawingAll) {
   }
 }
 
+// The canvas's byte order holds the same colours; a picture drawn in bands is the picture.
+TEST(CrtLook, TheCanvasOrderAndBandsAreThePicture) {
+  const HalvesPicture picture;
+  CrtLook argb;
+  CrtLook abgr(platform::picture::PixelFormat::kAbgr);
+  for (CrtLook* look : {&argb, &abgr}) {
+    look->Plan(1440, 1080);
+    look->SetColours(picture.Palette(), {});
+  }
+  std::vector<std::uint32_t> whole(1440u * 1080u), banded(whole.size());
+  argb.Draw(picture.Framebuffer(), whole.data(), 1440);
+  for (int top = 0; top < 1080; top += 100)
+    abgr.DrawRows(picture.Framebuffer(), top, top + 100, banded.data() + top * 1440, 1440);
+  for (std::uint32_t& pixel : banded)
+    pixel = (pixel & 0xFF00FF00u) | (pixel >> 16 & 0xFFu) | (pixel & 0xFFu) << 16;
+  EXPECT_EQ(banded, whole);
+}
+
 // The same bytes on every machine and build: a whole picture of every palette colour through
 // every pattern, pinned by its checksum (FNV-1a of the pixels).
 TEST(CrtLook, TheSameBytesEverywhere) {

@@ -251,10 +251,13 @@ TEST(Options, EveryRowOfTheTableCanBeUsed) {
 }
 
 TEST(Options, ThePageTakesOnlyTheOptionsItGivesAMeaning) {
-  const std::string refused = "the page takes only fps=N, unpaced and press=KEY@WHEN";
+  const std::string refused =
+      "the page takes only fps=N, unpaced, press=KEY@WHEN, filter=NAME, brightness=N, contrast=N "
+      "and saturation=N";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, ""},
       {{"--fps=35", "--unpaced", "--press=a@f1", "--fps"}, ""},
+      {{"--filter=crt", "--brightness=10", "--contrast=-5", "--saturation=20"}, ""},
       {{"--fps=35", "--checksums=x"}, refused},
       {{"-h"}, refused},
       {{"--fpsx=1"}, refused},

@@ -405,7 +405,7 @@ test('the title card on the page, then a paced run at 70 frames a second', async
 
 test('an option the page does not take, or a bad value, is shown and nothing runs', async () => {
   const cases = [
-    ['?checksums=x', 'intro: the page takes only fps=N, unpaced and press=KEY@WHEN'],
+    ['?checksums=x', 'intro: the page takes only fps=N, unpaced, press=KEY@WHEN, filter=NAME, brightness=N, contrast=N and saturation=N'],
     ['?fps=0', "intro: invalid frame rate '0'"],
     ['?fps=35junk', "intro: invalid frame rate '35junk'"],
     // A NUL would cut the value short at 35 on its way to the module: it arrives as U+FFFD.

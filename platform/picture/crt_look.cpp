@@ -72,7 +72,7 @@ std::string_view PatternName(CrtPattern pattern) {
   return "none";
 }
 
-CrtLook::CrtLook() {
+CrtLook::CrtLook(PixelFormat pixelFormat) : format(pixelFormat) {
   const PictureControls neutral;
   std::array<std::uint8_t, runtime::kPaletteBytes> black{};
   SetColours(runtime::PaletteView(black.data(), black.size()), neutral);
@@ -146,7 +146,8 @@ void CrtLook::BuildTables() {
                                         shape.grille[static_cast<std::size_t>(stripe)][c];
           const auto linear =
               static_cast<std::uint32_t>(std::min<std::uint64_t>((product + 32768) >> 16, 65535));
-          pixel |= static_cast<std::uint32_t>(encode[linear]) << (16 - 8 * c);
+          const std::size_t shift = format == PixelFormat::kArgb ? 16 - 8 * c : 8 * c;
+          pixel |= static_cast<std::uint32_t>(encode[linear]) << shift;
         }
         table[i] = pixel;
       }
@@ -158,6 +159,21 @@ void CrtLook::Draw(runtime::FramebufferView framebuffer, std::uint32_t* pixels, 
   std::array<RowSpan, kHeight> everything;
   everything.fill(RowSpan{0, kWidth - 1});
   DrawChanges(framebuffer, everything, pixels, pitch);
+}
+
+void CrtLook::DrawRows(runtime::FramebufferView framebuffer, int top, int bottom,
+                       std::uint32_t* pixels, int pitch) const {
+  if (pattern == CrtPattern::kNone) return;
+  for (int y = std::max(top, 0); y < std::min(bottom, height); ++y) {
+    std::uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y - top) * pitch;
+    const std::uint8_t* in = framebuffer.data() + rowSource[static_cast<std::size_t>(y)] * kWidth;
+    const std::uint32_t* table =
+        tables.data() + rowBeam[static_cast<std::size_t>(y)] * kMaxStripes * 256;
+    for (int x = 0; x < width; ++x) {
+      out[x] = table[columnStripe[static_cast<std::size_t>(x)] +
+                     in[columnSource[static_cast<std::size_t>(x)]]];
+    }
+  }
 }
 
 Area CrtLook::DrawChanges(runtime::FramebufferView framebuffer,

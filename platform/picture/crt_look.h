@@ -41,13 +41,17 @@ struct Area {
   int height = 0;
 };
 
+// How a pixel's 32 bits hold its colour: 0xFFRRGGBB (SDL's ARGB8888, the window and the files)
+// or 0xFFBBGGRR (R, G, B, A bytes in memory, a browser canvas's).
+enum class PixelFormat { kArgb, kAbgr };
+
 class CrtLook {
  public:
   // Beam positions across a scanline, by distance from its centre (0 is the centre).
   static constexpr int kBeamSteps = 8;
   static constexpr int kMaxStripes = 3;
 
-  CrtLook();
+  explicit CrtLook(PixelFormat format = PixelFormat::kArgb);
   // Sets the picture's size in output pixels (the 4:3 rectangle); the row and column maps are
   // made again only when it changes. Returns the pattern; kNone draws nothing.
   CrtPattern Plan(int width, int height);
@@ -59,6 +63,10 @@ class CrtLook {
   // Draws the whole picture with its top left at `pixels`, as 0xFFRRGGBB, `pitch` pixels a row
   // apart.
   void Draw(runtime::FramebufferView framebuffer, std::uint32_t* pixels, int pitch) const;
+  // Draws the whole width of output rows top..bottom - 1, row `top` at `pixels`: a picture in
+  // bands, for a caller short of memory.
+  void DrawRows(runtime::FramebufferView framebuffer, int top, int bottom, std::uint32_t* pixels,
+                int pitch) const;
   // Draws only the output pixels of the changed columns of each source row; returns the
   // rectangle drawn (empty when nothing changed). Allocates nothing.
   Area DrawChanges(runtime::FramebufferView framebuffer,
@@ -68,6 +76,7 @@ class CrtLook {
  private:
   void BuildTables();
 
+  PixelFormat format = PixelFormat::kArgb;
   CrtPattern pattern = CrtPattern::kNone;
   int width = 0;
   int height = 0;
