@@ -3,8 +3,6 @@
 // in double precision (a test holds them to std::pow within half a unit); never recomputed.
 #include "platform/picture/gamma_tables.h"
 
-#include <algorithm>
-
 namespace platform::picture {
 
 const std::array<std::uint16_t, 256> kDecode24 = {
@@ -61,26 +59,5 @@ const std::array<std::uint32_t, 256> kDecode22 = {
     15089167, 15226114, 15363737, 15502035, 15641009, 15780660, 15920989, 16061995, 16203680,
     16346044, 16489087, 16632811, 16777215,
 };
-
-const std::array<std::uint8_t, 65536>& EncodeTable() {
-  // Value e covers the linear light from the midpoint below its own to the midpoint above, the
-  // midpoints taken in the 24-bit scale of kDecode22 (a linear light l of 16 bits is l * 256
-  // + l / 256 there, exactly 16777215 at full light).
-  static const std::array<std::uint8_t, 65536> table = [] {
-    std::array<std::uint8_t, 65536> made{};
-    int value = 0;
-    for (std::uint32_t linear = 0; linear < made.size(); ++linear) {
-      const std::uint32_t fine = linear * 256 + linear / 256;
-      while (value < 255 && 2 * fine >= kDecode22[static_cast<std::size_t>(value)] +
-                                            kDecode22[static_cast<std::size_t>(value) + 1])
-        ++value;
-      made[linear] = static_cast<std::uint8_t>(value);
-    }
-    return made;
-  }();
-  return table;
-}
-
-std::uint8_t EncodeLinear(std::uint32_t linear) { return EncodeTable()[std::min(linear, 65535u)]; }
 
 }  // namespace platform::picture
