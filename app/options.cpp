@@ -497,7 +497,8 @@ const OptionRow kOptions[] = {
              "intro-0002.gif, ... (default: the current directory)",
      .set = SetText<&Options::captureDirectory>},
     {.name = "--verbose",
-     .help = "say on standard error which renderer the window uses",
+     .help = "say on standard error which renderer the window uses, and when the CRT look "
+             "gives way to the sharp picture",
      .set = SetFlag<&Options::verbose>},
     {.name = "--verify",
      .help = "run the whole intro unseen and unpaced, compare every picture with the reference "

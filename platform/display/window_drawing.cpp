@@ -117,6 +117,11 @@ void SdlWindow::Impl::DrawChangesOnSurface() {
   auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
   PictureRect drawn;
   if (crtShown) {
+    // Drawn into the rectangle only where the whole picture was (DrawOnSurface).
+    if (shownRect.x + shownRect.width > surface->w || shownRect.y + shownRect.height > surface->h) {
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+      return;
+    }
     const picture::Area area = crt.DrawChanges(
         framebuffer, changes, pixels + shownRect.y * (surface->pitch / 4) + shownRect.x,
         surface->pitch / 4);
