@@ -101,6 +101,7 @@ struct Case {
   const char* what;
   bool referencePath = false;
   bool window = false;
+  bool crt = false;  // the window, or the MP4, in the CRT look
   // Adds the run's sink; empty for none.
   std::function<std::unique_ptr<runtime::PictureSink>(const testing_support::TemporaryDirectory&)>
       sink;
@@ -108,10 +109,11 @@ struct Case {
 
 std::unique_ptr<runtime::PictureSink> Recorder(const testing_support::TemporaryDirectory& directory,
                                                const char* name,
-                                               platform::record::RecordingFormat format) {
+                                               platform::record::RecordingFormat format,
+                                               bool crt = false) {
   std::string error;
-  auto recording =
-      platform::record::Recording::Open((directory / name).string(), format, 70, error);
+  auto recording = platform::record::Recording::Open((directory / name).string(), format, 70, error,
+                                                     {crt, {10, 10, 10}});
   EXPECT_NE(recording, nullptr) << error;
   return recording;
 }
@@ -121,10 +123,11 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
   ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
   ::setenv("SDL_RENDER_DRIVER", "software", 1);
   const Case cases[] = {
-      {"the frame loop, headless", false, false, {}},
-      {"the reference path, headless", true, false, {}},
-      {"the window", false, true, {}},
-      {"the checksum log", false, false,
+      {"the frame loop, headless", false, false, false, {}},
+      {"the reference path, headless", true, false, false, {}},
+      {"the window", false, true, false, {}},
+      {"the window in the CRT look", false, true, true, {}},
+      {"the checksum log", false, false, false,
        [](const testing_support::TemporaryDirectory& directory)
            -> std::unique_ptr<runtime::PictureSink> {
          std::string reason;
@@ -133,7 +136,7 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
          EXPECT_NE(log, nullptr) << reason;
          return log;
        }},
-      {"PNG frames", false, false,
+      {"PNG frames", false, false, false,
        [](const testing_support::TemporaryDirectory& directory)
            -> std::unique_ptr<runtime::PictureSink> {
          std::string reason;
@@ -141,15 +144,19 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
          EXPECT_NE(frames, nullptr) << reason;
          return frames;
        }},
-      {"a GIF recording", false, false,
+      {"a GIF recording", false, false, false,
        [](const testing_support::TemporaryDirectory& d) {
          return Recorder(d, "run.gif", platform::record::RecordingFormat::kGif);
        }},
-      {"an MP4 recording", false, false,
+      {"an MP4 recording", false, false, false,
        [](const testing_support::TemporaryDirectory& d) {
          return Recorder(d, "run.mp4", platform::record::RecordingFormat::kMp4);
        }},
-      {"an MKV recording", false, false,
+      {"an MP4 recording in the CRT look", false, false, false,
+       [](const testing_support::TemporaryDirectory& d) {
+         return Recorder(d, "crt.mp4", platform::record::RecordingFormat::kMp4, true);
+       }},
+      {"an MKV recording", false, false, false,
        [](const testing_support::TemporaryDirectory& d) {
          return Recorder(d, "run.mkv", platform::record::RecordingFormat::kMkv);
        }},
@@ -169,7 +176,13 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
     settings.sinks.push_back(&counter);
     std::unique_ptr<platform::Display> display;
     if (c.window) {
-      auto window = std::make_unique<platform::display::SdlWindow>(960, 720);
+      platform::display::WindowSettings windowSettings;
+      windowSettings.width = c.crt ? 1440 : 960;
+      windowSettings.height = c.crt ? 1080 : 720;
+      windowSettings.filter =
+          c.crt ? platform::display::WindowFilter::kCrt : platform::display::WindowFilter::kSharp;
+      windowSettings.controls = {10, 10, 10};
+      auto window = std::make_unique<platform::display::SdlWindow>(windowSettings);
       ASSERT_TRUE(window->IsOpen()) << window->FailureReason();
       display = std::move(window);
     } else {
