@@ -103,18 +103,18 @@ TEST(CrtLook, PixelsWorkedOutByHand) {
         {3, 1079, 0xFFB0DAB0}}},  // the last row, step 5, green
       {1920,
        1440,
-       {{0, 0, 0xFFC18D8D},      // step 5 (139), red stripe: 193, 141, 141
-        {1, 1, 0xFFD2FFD2},      // step 1 (335), green stripe: 210, 255, 210
-        {2, 2, 0xFFB6B6FA},      // step 3 (245), blue stripe: 182, 182, 250
-        {960, 720, 0xFF762813},  // colour 2, step 5, red: 118, 40, 19
-        {961, 1, 0xFF80521C}}},  // colour 2, step 1, green: 128, 82, 28
+       {{0, 0, 0xFFC19C9C},      // step 5 (139), red stripe: 193, 156, 156
+        {1, 1, 0xFFE9FFE9},      // step 1 (335), green stripe: 233, 255, 233
+        {2, 2, 0xFFCACAFA},      // step 3 (245), blue stripe: 202, 202, 250
+        {960, 720, 0xFF762D15},  // colour 2, step 5, red: 118, 45, 21
+        {961, 1, 0xFF8E521F}}},  // colour 2, step 1, green: 142, 82, 31
       {2880,
        2160,
-       {{0, 0, 0xFF845454},        // step 6 (60), red stripe: 132, 84, 84
-        {1, 1, 0xFF9FF99F},        // step 3 (242), green stripe: 159, 249, 159
-        {2, 2, 0xFFC4C4FF},        // step 0 (381), blue stripe: 196, 196, 255
-        {1440, 1080, 0xFF50180B},  // colour 2, step 6, red: 80, 24, 11
-        {1441, 1, 0xFF614715}}},   // colour 2, step 3, green: 97, 71, 21
+       {{0, 0, 0xFF846666},        // step 6 (60), red stripe: 132, 102, 102
+        {1, 1, 0xFFBFF9BF},        // step 3 (242), green stripe: 191, 249, 191
+        {2, 2, 0xFFEBEBFF},        // step 0 (381), blue stripe: 235, 235, 255
+        {1440, 1080, 0xFF501D0D},  // colour 2, step 6, red: 80, 29, 13
+        {1441, 1, 0xFF754719}}},   // colour 2, step 3, green: 117, 71, 25
   };
   const HalvesPicture picture;
   for (const Case& c : cases) {
@@ -202,7 +202,7 @@ TEST(CrtLook, TheSameBytesEverywhere) {
     std::uint64_t checksum;
   };
   const Case cases[] = {
-      {1080, 0xd7a70f43d6793079u}, {1440, 0x3ae308d2ef46f3b5u}, {2160, 0x6acf37a61af23019u}};
+      {1080, 0xd7a70f43d6793079u}, {1440, 0xce6319f8255848d5u}, {2160, 0x7bff1be43e9731d9u}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.height);
     const int width = c.height * 4 / 3;

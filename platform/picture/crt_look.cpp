@@ -33,10 +33,13 @@ constexpr Shape kTwo{
 // 3 pixels: deeper (1.40 to 0.30), red, green and blue stripes.
 constexpr Shape kThree{{356, 335, 296, 245, 190, 139, 101, 80},
                        3,
-                       {{{256, 128, 128}, {128, 256, 128}, {128, 128, 256}}}};
-// 4 and more: a near-black gap (1.50 to 0.12), darker stripes between the lit ones.
-constexpr Shape kFour{
-    {381, 354, 305, 242, 173, 109, 60, 34}, 3, {{{256, 96, 96}, {96, 256, 96}, {96, 96, 256}}}};
+                       {{{256, 160, 160}, {160, 256, 160}, {160, 160, 256}}}};
+// 4 and more: a near-black gap (1.50 to 0.12), darker stripes between the lit ones. White keeps
+// 0.70 of its light at 2 pixels a scanline, 0.60 at 3 and 0.53 at 4 (as a flat grey: 217, 203
+// and 191 of 255); the knobs make up for it.
+constexpr Shape kFour{{381, 354, 305, 242, 173, 109, 60, 34},
+                      3,
+                      {{{256, 144, 144}, {144, 256, 144}, {144, 144, 256}}}};
 
 const Shape& ShapeOf(CrtPattern pattern) {
   switch (pattern) {
