@@ -63,6 +63,10 @@ platform::RecordingFormat RecordingFormatOf(app::RecordFormat format) {
 std::unique_ptr<platform::terminal::TerminalDisplay> MakeTerminal(const app::Options& options) {
   platform::terminal::DisplaySettings terminal;
   terminal.framesPerSecond = options.framesPerSecond;
+  constexpr platform::terminal::GraphicsChoice kGraphics[] = {
+      platform::terminal::GraphicsChoice::kAuto, platform::terminal::GraphicsChoice::kKitty,
+      platform::terminal::GraphicsChoice::kSixel, platform::terminal::GraphicsChoice::kBlocks};
+  terminal.graphics = kGraphics[static_cast<int>(options.terminalGraphics)];
   switch (options.colours) {
     case app::Colours::kAuto:
       terminal.depth = platform::terminal::DepthFromEnvironment(std::getenv("COLORTERM"));

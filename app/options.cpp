@@ -13,8 +13,9 @@ namespace {
 
 // The options that take a value, and those that take none.
 constexpr std::string_view kValueOptions[] = {
-    "--video",      "--colors",  "--frames", "--checksums", "--fps",    "--press",      "--record",
-    "--screenshot", "--console", "--scale",  "--aspect",    "--filter", "--capture-dir"};
+    "--video",  "--colors",     "--terminal-graphics", "--frames",  "--checksums", "--fps",
+    "--press",  "--record",     "--screenshot",        "--console", "--scale",     "--aspect",
+    "--filter", "--capture-dir"};
 constexpr std::string_view kFlagOptions[] = {
     "--unpaced",           "--verify",     "--help",   "--version",
     "--screenshot-aspect", "--fullscreen", "--verbose"};
@@ -279,6 +280,9 @@ std::string HelpText() {
          "                    input and output are one, else none)\n"
          "  --colors=DEPTH    the terminal's colours: 24bit or 256 (default: 24bit when\n"
          "                    COLORTERM is truecolor or 24bit, else 256)\n"
+         "  --terminal-graphics=KIND\n"
+         "                    how the terminal draws the picture: kitty, sixel or blocks\n"
+         "                    (default: the best the terminal answers it can draw)\n"
          "  --frames=DIR      write DIR/title.png and DIR/frame-0001.png, ... as PNG files\n"
          "  --checksums=FILE  write one line per picture: name, CRC-32 of the framebuffer and\n"
          "                    of the palette\n"
@@ -386,6 +390,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         options.colours = Colours::k256;
       } else {
         error = "unknown colour depth " + Quoted(value) + " (expected 24bit or 256)";
+        return std::nullopt;
+      }
+    } else if (name == "--terminal-graphics") {
+      if (value == "kitty") {
+        options.terminalGraphics = TerminalGraphics::kKitty;
+      } else if (value == "sixel") {
+        options.terminalGraphics = TerminalGraphics::kSixel;
+      } else if (value == "blocks") {
+        options.terminalGraphics = TerminalGraphics::kBlocks;
+      } else {
+        error = "unknown terminal graphics " + Quoted(value) + " (expected kitty, sixel or blocks)";
         return std::nullopt;
       }
     } else if (name == "--frames") {

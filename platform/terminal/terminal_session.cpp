@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -54,10 +55,15 @@ struct sigaction crashPrevious[std::size(kCrashSignals)];
 termios crashSettings{};
 int crashInput = -1;
 int crashOutput = -1;
+// SetLeaveFirst's bytes, where the crash handler can reach them.
+char leaveFirst[64] = {};
+volatile std::size_t leaveFirstSize = 0;
 
 void OnCrash(int signal) {
   const std::string_view bytes = "\x18\x1B[0m\x1B[?25h\x1B[?1049l";
-  if (::write(crashOutput, bytes.data(), bytes.size()) < 0) {
+  if (::write(crashOutput, bytes.data(), 1) < 0 ||
+      (leaveFirstSize > 0 && ::write(crashOutput, leaveFirst, leaveFirstSize) < 0) ||
+      ::write(crashOutput, bytes.data() + 1, bytes.size() - 1) < 0) {
     // Nothing more can be done for the screen; the settings below matter more.
   }
   ::tcsetattr(crashInput, TCSANOW, &crashSettings);
@@ -156,6 +162,7 @@ void TerminalSession::Leave() {
     pendingBytes = {};
     if (!WriteNow(rest, kLeaveWaitMilliseconds)) WriteNow(kCancel, kLeaveWaitMilliseconds);
   }
+  WriteNow(std::string_view(leaveFirst, leaveFirstSize), kLeaveWaitMilliseconds);
   WriteNow(kLeaveScreen, kLeaveWaitMilliseconds);
   ::tcsetattr(input, TCSANOW, &saved);
   RemoveHandlers();
@@ -176,6 +183,23 @@ bool TerminalSession::Size(int& columns, int& rows) const {
   columns = size.ws_col;
   rows = size.ws_row;
   return true;
+}
+
+bool TerminalSession::PixelSize(int& width, int& height) const {
+  winsize size{};
+  if (!IsOpen() || ::ioctl(output, TIOCGWINSZ, &size) != 0 || size.ws_xpixel == 0 ||
+      size.ws_ypixel == 0)
+    return false;
+  width = size.ws_xpixel;
+  height = size.ws_ypixel;
+  return true;
+}
+
+void TerminalSession::SetLeaveFirst(std::string_view bytes) {
+  const std::size_t size = std::min(bytes.size(), sizeof leaveFirst - 1);
+  leaveFirstSize = 0;
+  std::copy_n(bytes.data(), size, leaveFirst);
+  leaveFirstSize = size;
 }
 
 bool TerminalSession::TakeResize() { return TakeFlag(resizeSignalled); }
