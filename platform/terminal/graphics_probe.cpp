@@ -87,7 +87,18 @@ void AnswerFilter::FinishApc() {
     answers.kitty = true;
 }
 
-int AnswerFilter::Filter(const std::uint8_t* bytes, int count, std::uint8_t* out) {
+int AnswerFilter::Expire(std::int64_t now, std::uint8_t* out) {
+  const std::optional<std::int64_t> deadline = Deadline();
+  return deadline && now >= *deadline ? Release(out, 0) : 0;
+}
+
+std::optional<std::int64_t> AnswerFilter::Deadline() const {
+  if (state != State::kEscape && state != State::kCsi) return std::nullopt;
+  return heldSince + kHoldMicroseconds;
+}
+
+int AnswerFilter::Filter(const std::uint8_t* bytes, int count, std::uint8_t* out,
+                         std::int64_t now) {
   int passed = 0;
   for (int i = 0; i < count; ++i) {
     const std::uint8_t byte = bytes[i];
@@ -96,6 +107,7 @@ int AnswerFilter::Filter(const std::uint8_t* bytes, int count, std::uint8_t* out
         if (byte == 0x1B) {
           held[0] = byte;
           heldCount = 1;
+          heldSince = now;
           state = State::kEscape;
         } else {
           out[passed++] = byte;
@@ -151,7 +163,6 @@ int AnswerFilter::Filter(const std::uint8_t* bytes, int count, std::uint8_t* out
         break;
     }
   }
-  if (state == State::kEscape) passed = Release(out, passed);
   return passed;
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace platform::terminal {
@@ -39,15 +40,22 @@ const char* GraphicsName(Graphics graphics);
 
 // Takes the answers out of the bytes the terminal sends: APC strings (ESC _ ... ESC \), DA1
 // answers (CSI ? ... c) and window reports (CSI digits ; ... t). Everything else passes through
-// in order. A sequence split over reads is held until its end; an Esc left alone at the end
-// of a read passes on, so the Esc key keeps its own timing.
+// in order. A sequence split over reads is held until its end; an Esc or CSI start that nothing
+// completes within a few milliseconds passes on (the Esc key, Alt+[), a terminal's answer
+// arriving in one burst.
 class AnswerFilter {
  public:
   // The most bytes one call may add to what it was given: those held from earlier reads.
   static constexpr int kMaxHeld = 40;
+  static constexpr std::int64_t kHoldMicroseconds = 10'000;
 
-  // Filters `count` bytes into `out` (room for count + kMaxHeld); how many passed.
-  int Filter(const std::uint8_t* bytes, int count, std::uint8_t* out);
+  // Filters `count` bytes read at `now` (microseconds) into `out` (room for count + kMaxHeld);
+  // how many passed.
+  int Filter(const std::uint8_t* bytes, int count, std::uint8_t* out, std::int64_t now);
+  // Passes on what has been held too long into `out` (room for kMaxHeld); how many bytes.
+  int Expire(std::int64_t now, std::uint8_t* out);
+  // When Expire has something to pass on, if anything is held.
+  std::optional<std::int64_t> Deadline() const;
   const GraphicsAnswers& Answers() const { return answers; }
 
  private:
@@ -59,6 +67,7 @@ class AnswerFilter {
   State state = State::kGround;
   std::array<std::uint8_t, kMaxHeld> held{};  // ESC [ and the parameters, while in kCsi
   int heldCount = 0;
+  std::int64_t heldSince = 0;
   std::array<char, 64> apc{};  // the start of an APC string's text
   int apcCount = 0;
   GraphicsAnswers answers;

@@ -89,8 +89,11 @@ void KittyGraphics::Encode(runtime::FramebufferView framebuffer,
                            left, top, right - left, bottom - top);
   }
   Command(std::string_view(keys.data(), static_cast<std::size_t>(length)));
+}
+
+void KittyGraphics::EndFrame(bool whole) {
   // Makes the edited frame the one shown again, which has kitty redraw it at once.
-  if (!whole) out += "\x1B_Ga=a,c=1,i=1,q=2\x1B\\";
+  if (!whole && !out.empty()) out += "\x1B_Ga=a,c=1,i=1,q=2\x1B\\";
 }
 
 }  // namespace platform::terminal

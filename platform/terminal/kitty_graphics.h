@@ -23,6 +23,7 @@ class KittyGraphics : public PixelProtocol {
   void Encode(runtime::FramebufferView framebuffer, const std::array<std::uint32_t, 256>& rgb,
               int left, int top, int right, int bottom, bool whole) override;
   void Reserve() override;
+  void EndFrame(bool whole) override;
   // Appends the command with these keys, its RGB payload split in chunks of the allowed size.
   void Command(std::string_view keys);
 

@@ -43,28 +43,53 @@ PixelLayout FitPixels(int columns, int rows, int cellWidth, int cellHeight, int 
   return layout;
 }
 
-ChangedRect FindChange(runtime::FramebufferView before, runtime::PaletteView beforePalette,
-                       runtime::FramebufferView after, runtime::PaletteView afterPalette) {
+void FindChanges(runtime::FramebufferView before, runtime::PaletteView beforePalette,
+                 runtime::FramebufferView after, runtime::PaletteView afterPalette,
+                 ChangedRects& changes) {
+  changes.count = 0;
   std::array<bool, 256> entryChanged{};
   bool anyEntry = false;
   for (std::size_t entry = 0; entry < entryChanged.size(); ++entry) {
     entryChanged[entry] = std::memcmp(&beforePalette[entry * 3], &afterPalette[entry * 3], 3) != 0;
     anyEntry = anyEntry || entryChanged[entry];
   }
-  ChangedRect rect{runtime::kScreenWidth, runtime::kScreenHeight, 0, 0};
-  for (int y = 0; y < runtime::kScreenHeight; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * runtime::kScreenWidth;
-    if (!anyEntry && std::memcmp(&before[row], &after[row], runtime::kScreenWidth) == 0) continue;
-    for (int x = 0; x < runtime::kScreenWidth; ++x) {
-      const std::uint8_t index = after[row + static_cast<std::size_t>(x)];
-      if (index == before[row + static_cast<std::size_t>(x)] && !entryChanged[index]) continue;
-      rect.left = std::min(rect.left, x);
-      rect.right = std::max(rect.right, x + 1);
-      rect.top = std::min(rect.top, y);
-      rect.bottom = y + 1;
+  for (int band = 0; band < runtime::kScreenHeight; band += ChangedRects::kBandRows) {
+    std::array<bool, runtime::kScreenWidth> column{};
+    int top = -1, bottom = 0;
+    for (int y = band; y < band + ChangedRects::kBandRows; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * runtime::kScreenWidth;
+      if (!anyEntry && std::memcmp(&before[row], &after[row], runtime::kScreenWidth) == 0) continue;
+      for (std::size_t x = 0; x < column.size(); ++x) {
+        const std::uint8_t index = after[row + x];
+        if (index == before[row + x] && !entryChanged[index]) continue;
+        column[x] = true;
+        if (top < 0) top = y;
+        bottom = y + 1;
+      }
+    }
+    if (top < 0) continue;
+    int runs = 0;
+    for (int x = 0; x < runtime::kScreenWidth;) {
+      if (!column[static_cast<std::size_t>(x)]) {
+        ++x;
+        continue;
+      }
+      // A run, through gaps shorter than kJoinColumns, or to the last change once the band
+      // has had its share of runs.
+      const bool last = ++runs == ChangedRects::kMaxPerBand;
+      int end = x + 1, gap = 0;
+      for (int next = x + 1; next < runtime::kScreenWidth; ++next) {
+        if (column[static_cast<std::size_t>(next)]) {
+          end = next + 1;
+          gap = 0;
+        } else if (++gap >= ChangedRects::kJoinColumns && !last) {
+          break;
+        }
+      }
+      changes.rects[static_cast<std::size_t>(changes.count++)] = {x, top, end, bottom};
+      x = end;
     }
   }
-  return rect.Empty() ? ChangedRect{} : rect;
 }
 
 void PixelProtocol::Resize(const PixelLayout& newLayout) {
@@ -83,34 +108,42 @@ std::string_view PixelProtocol::Frame(runtime::FramebufferView framebuffer,
                                       runtime::PaletteView palette) {
   out.clear();
   if (layout.width == 0) return {};
-  int left = 0, top = 0, right = layout.width, bottom = layout.height;
   const bool whole = !haveShown;
-  if (!whole) {
-    const ChangedRect change = FindChange(runtime::FramebufferView(shown),
-                                          runtime::PaletteView(shownPalette), framebuffer, palette);
-    if (change.Empty()) return {};
-    // The picture's pixels that show the changed framebuffer pixels (the maps only rise).
-    left =
-        static_cast<int>(std::lower_bound(sourceColumn.begin(), sourceColumn.end(), change.left) -
-                         sourceColumn.begin());
-    right =
-        static_cast<int>(std::lower_bound(sourceColumn.begin(), sourceColumn.end(), change.right) -
-                         sourceColumn.begin());
-    top = static_cast<int>(std::lower_bound(sourceRow.begin(), sourceRow.end(), change.top) -
-                           sourceRow.begin());
-    bottom = static_cast<int>(std::lower_bound(sourceRow.begin(), sourceRow.end(), change.bottom) -
-                              sourceRow.begin());
+  if (whole) {
+    changes.count = 1;
+    changes.rects[0] = {0, 0, runtime::kScreenWidth, runtime::kScreenHeight};
+  } else {
+    FindChanges(runtime::FramebufferView(shown), runtime::PaletteView(shownPalette), framebuffer,
+                palette, changes);
+    if (changes.count == 0) return {};
+    if (WholeRows()) {
+      ChangedRect band{0, changes.rects[0].top, runtime::kScreenWidth, 0};
+      for (int i = 0; i < changes.count; ++i)
+        band.bottom = std::max(band.bottom, changes.rects[static_cast<std::size_t>(i)].bottom);
+      changes.count = 1;
+      changes.rects[0] = band;
+    }
   }
   std::copy(framebuffer.begin(), framebuffer.end(), shown.begin());
   std::copy(palette.begin(), palette.end(), shownPalette.begin());
   haveShown = true;
-  if (left >= right || top >= bottom) return {};  // only pixels a small picture leaves out
   for (std::size_t entry = 0; entry < colours.size(); ++entry) {
     colours[entry] = static_cast<std::uint32_t>(WidenComponent(palette[entry * 3])) << 16 |
-                 static_cast<std::uint32_t>(WidenComponent(palette[entry * 3 + 1])) << 8 |
-                 WidenComponent(palette[entry * 3 + 2]);
+                     static_cast<std::uint32_t>(WidenComponent(palette[entry * 3 + 1])) << 8 |
+                     WidenComponent(palette[entry * 3 + 2]);
   }
-  Encode(framebuffer, colours, left, AlignTop(top), right, bottom, whole);
+  // The picture's pixels that show each changed rectangle (the maps only rise).
+  const auto first = [](const std::vector<int>& map, int source) {
+    return static_cast<int>(std::lower_bound(map.begin(), map.end(), source) - map.begin());
+  };
+  for (int i = 0; i < changes.count; ++i) {
+    const ChangedRect& change = changes.rects[static_cast<std::size_t>(i)];
+    const int left = first(sourceColumn, change.left), right = first(sourceColumn, change.right);
+    const int top = first(sourceRow, change.top), bottom = first(sourceRow, change.bottom);
+    if (left >= right || top >= bottom) continue;  // only pixels a small picture leaves out
+    Encode(framebuffer, colours, AlignLeft(left), AlignTop(top), right, bottom, whole);
+  }
+  EndFrame(whole);
   return out;
 }
 

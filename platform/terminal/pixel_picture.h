@@ -37,17 +37,27 @@ struct PixelLayout {
 PixelLayout FitPixels(int columns, int rows, int cellWidth, int cellHeight, int spareRows,
                       int maxScale);
 
-// What changed between two pictures, in framebuffer pixels: the bounding rectangle of the
-// pixels whose palette index or whose entry's colour differ. Empty when nothing changed.
+// What changed between two pictures, in framebuffer pixels: the pixels whose palette index or
+// whose entry's colour differ, as rectangles. Each band of kBandRows rows gives the runs of
+// its changed columns, runs closer than kJoinColumns taken as one: the sparks at either side,
+// the flame and the scroller's letters go as separate rectangles, not as one that holds them.
 struct ChangedRect {
   int left = 0;
   int top = 0;
   int right = 0;  // exclusive
   int bottom = 0;
-  bool Empty() const { return right <= left || bottom <= top; }
+  bool operator==(const ChangedRect&) const = default;
 };
-ChangedRect FindChange(runtime::FramebufferView before, runtime::PaletteView beforePalette,
-                       runtime::FramebufferView after, runtime::PaletteView afterPalette);
+struct ChangedRects {
+  static constexpr int kBandRows = 8;
+  static constexpr int kMaxPerBand = 4;  // more runs than this: the last takes the rest
+  static constexpr int kJoinColumns = 16;
+  std::array<ChangedRect, runtime::kScreenHeight / kBandRows * kMaxPerBand> rects{};
+  int count = 0;
+};
+void FindChanges(runtime::FramebufferView before, runtime::PaletteView beforePalette,
+                 runtime::FramebufferView after, runtime::PaletteView afterPalette,
+                 ChangedRects& changes);
 
 // One of the image protocols. The display calls Resize when the layout changes, Forget when
 // the terminal no longer shows the picture (continued after a stop), and Frame once per picture
@@ -67,14 +77,20 @@ class PixelProtocol {
   virtual std::string_view DeleteBytes() const = 0;
 
  protected:
-  // Appends to `out` the bytes for screen rows and columns [top, bottom) x [left, right) of
-  // the picture (`whole`: the screen is to be cleared and the image sent anew).
+  // Appends to `out` the bytes for rows and columns [top, bottom) x [left, right) of the
+  // picture (`whole`: the screen is to be cleared and the image sent anew; called once).
   virtual void Encode(runtime::FramebufferView framebuffer,
                       const std::array<std::uint32_t, 256>& rgb, int left, int top, int right,
                       int bottom, bool whole) = 0;
-  // The upper left pixel of the area Encode covers may be moved up and left by the protocol
-  // (sixel starts at a cell's top); called with screen pixel positions in the picture.
+  // The upper left pixel of an area Encode covers may be moved up and left by the protocol
+  // (sixel starts at a cell's corner); called with pixel positions in the picture.
   virtual int AlignTop(int top) const { return top; }
+  virtual int AlignLeft(int left) const { return left; }
+  // Whether the changes go as one band of whole rows (for a protocol whose every image costs
+  // its colours' registers again) rather than rectangle by rectangle.
+  virtual bool WholeRows() const { return false; }
+  // After the last Encode of a frame.
+  virtual void EndFrame(bool /*whole*/) {}
   virtual void Reserve() {}
 
   // The cursor to a cell of the picture (0-based within the terminal).
@@ -90,7 +106,8 @@ class PixelProtocol {
   bool haveShown = false;
   std::array<std::uint8_t, runtime::kFramebufferBytes> shown{};
   std::array<std::uint8_t, runtime::kPaletteBytes> shownPalette{};
-  std::array<std::uint32_t, 256> colours{};  // the palette as 0xRRGGBB
+  std::array<std::uint32_t, 256> colours{};
+  ChangedRects changes;  // the palette as 0xRRGGBB
 };
 
 }  // namespace platform::terminal

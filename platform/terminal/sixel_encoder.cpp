@@ -40,12 +40,13 @@ void SixelEncoder::Reserve() {
   out.reserve(static_cast<std::size_t>(layout.width) * layout.height / 2 + 8192);
 }
 
-int SixelEncoder::AlignTop(int top) const {
-  return layout.cellHeight > 0 ? top / layout.cellHeight * layout.cellHeight : top;
-}
+int SixelEncoder::AlignTop(int top) const { return top / layout.cellHeight * layout.cellHeight; }
 
-void SixelEncoder::SixelRow(runtime::FramebufferView framebuffer, int y, int bottom) {
-  const int width = layout.width;
+int SixelEncoder::AlignLeft(int left) const { return left / layout.cellWidth * layout.cellWidth; }
+
+void SixelEncoder::SixelRow(runtime::FramebufferView framebuffer, int left, int right, int y,
+                            int bottom) {
+  const int width = right - left;
   usedCount = 0;
   for (int j = 0; j < kSixel && y + j < bottom; ++j) {
     const std::size_t row = static_cast<std::size_t>(sourceRow[static_cast<std::size_t>(y + j)]) *
@@ -53,12 +54,13 @@ void SixelEncoder::SixelRow(runtime::FramebufferView framebuffer, int y, int bot
     const auto bit = static_cast<std::uint8_t>(1u << j);
     for (int x = 0; x < width; ++x) {
       const std::uint8_t index =
-          framebuffer[row + static_cast<std::size_t>(sourceColumn[static_cast<std::size_t>(x)])];
+          framebuffer[row +
+                      static_cast<std::size_t>(sourceColumn[static_cast<std::size_t>(left + x)])];
       if (!used[index]) {
         used[index] = true;
         usedList[static_cast<std::size_t>(usedCount++)] = index;
       }
-      bits[static_cast<std::size_t>(index) * static_cast<std::size_t>(width) +
+      bits[static_cast<std::size_t>(index) * static_cast<std::size_t>(layout.width) +
            static_cast<std::size_t>(x)] |= bit;
     }
   }
@@ -66,7 +68,7 @@ void SixelEncoder::SixelRow(runtime::FramebufferView framebuffer, int y, int bot
     const std::uint8_t index = usedList[static_cast<std::size_t>(u)];
     used[index] = false;
     std::uint8_t* columns =
-        &bits[static_cast<std::size_t>(index) * static_cast<std::size_t>(width)];
+        &bits[static_cast<std::size_t>(index) * static_cast<std::size_t>(layout.width)];
     out += '#';
     AppendNumber(out, index);
     // Columns left empty at the right end need no characters.
@@ -85,28 +87,28 @@ void SixelEncoder::SixelRow(runtime::FramebufferView framebuffer, int y, int bot
 }
 
 void SixelEncoder::Encode(runtime::FramebufferView framebuffer,
-                          const std::array<std::uint32_t, 256>& rgb, int, int top, int, int bottom,
-                          bool whole) {
+                          const std::array<std::uint32_t, 256>& rgb, int left, int top, int right,
+                          int bottom, bool whole) {
   if (whole) out += "\x1B[0m\x1B[48;5;16m\x1B[2J\x1B[0m";  // black around the picture
-  MoveTo(layout.top + top / layout.cellHeight, layout.left);
+  MoveTo(layout.top + top / layout.cellHeight, layout.left + left / layout.cellWidth);
   out += "\x1BP9;1;0q\"1;1;";
-  AppendNumber(out, layout.width);
+  AppendNumber(out, right - left);
   out += ';';
   AppendNumber(out, bottom - top);
-  // The registers of the colours the band uses, in the order of the palette.
-  std::array<bool, 256> inBand{};
+  // The registers of the colours the rectangle uses, in the order of the palette.
+  std::array<bool, 256> inRect{};
   for (int y = top; y < bottom; ++y) {
     if (y > top &&
         sourceRow[static_cast<std::size_t>(y)] == sourceRow[static_cast<std::size_t>(y - 1)])
       continue;
     const std::size_t row =
         static_cast<std::size_t>(sourceRow[static_cast<std::size_t>(y)]) * runtime::kScreenWidth;
-    for (int x = 0; x < layout.width; ++x)
-      inBand[framebuffer[row + static_cast<std::size_t>(
+    for (int x = left; x < right; ++x)
+      inRect[framebuffer[row + static_cast<std::size_t>(
                                    sourceColumn[static_cast<std::size_t>(x)])]] = true;
   }
   for (int index = 0; index < 256; ++index) {
-    if (!inBand[static_cast<std::size_t>(index)]) continue;
+    if (!inRect[static_cast<std::size_t>(index)]) continue;
     out += '#';
     AppendNumber(out, index);
     out += ";2";
@@ -117,7 +119,7 @@ void SixelEncoder::Encode(runtime::FramebufferView framebuffer,
     }
   }
   for (int y = top; y < bottom; y += kSixel) {
-    SixelRow(framebuffer, y, bottom);
+    SixelRow(framebuffer, left, right, y, bottom);
     if (!out.empty() && out.back() == '$') out.pop_back();
     if (y + kSixel < bottom) out += '-';
   }

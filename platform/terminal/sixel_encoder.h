@@ -29,10 +29,14 @@ class SixelEncoder : public PixelProtocol {
   void Encode(runtime::FramebufferView framebuffer, const std::array<std::uint32_t, 256>& rgb,
               int left, int top, int right, int bottom, bool whole) override;
   int AlignTop(int top) const override;
+  int AlignLeft(int left) const override;
+  // Rectangles side by side cost more than the whole rows: every image repeats its registers
+  // and every colour its run to the left edge.
+  bool WholeRows() const override { return true; }
   void Reserve() override;
-  // One sixel row (six pixel rows from `y`, fewer at `bottom`): each colour it uses in turn,
-  // run-length coded, from the left edge.
-  void SixelRow(runtime::FramebufferView framebuffer, int y, int bottom);
+  // One sixel row of columns [left, right) (six pixel rows from `y`, fewer at `bottom`): each
+  // colour it uses in turn, run-length coded, from the left edge.
+  void SixelRow(runtime::FramebufferView framebuffer, int left, int right, int y, int bottom);
 
   std::vector<std::uint8_t> bits;  // 256 colours x width: each column's six bits per colour
   std::array<bool, 256> used{};

@@ -191,8 +191,14 @@ void TerminalDisplay::PumpInput() {
     if (got == 0) break;
     const std::int64_t now = NowMicroseconds();
     std::array<std::uint8_t, bytes.size() + AnswerFilter::kMaxHeld> keyBytes{};
-    const int kept = answerFilter.Filter(bytes.data(), got, keyBytes.data());
+    const int kept = answerFilter.Filter(bytes.data(), got, keyBytes.data(), now);
     for (int i = 0; i < kept; ++i) decoder.Feed(keyBytes[static_cast<std::size_t>(i)], now);
+  }
+  {
+    std::array<std::uint8_t, AnswerFilter::kMaxHeld> held{};
+    const std::int64_t now = NowMicroseconds();
+    const int kept = answerFilter.Expire(now, held.data());
+    for (int i = 0; i < kept; ++i) decoder.Feed(held[static_cast<std::size_t>(i)], now);
   }
   decoder.Expire(NowMicroseconds());
   while (const std::optional<KeyPress> press = decoder.Next()) {
@@ -226,6 +232,8 @@ void TerminalDisplay::SleepUntil(std::int64_t microseconds) {
     std::int64_t until = microseconds;
     if (const std::optional<std::int64_t> escape = decoder.Deadline())
       until = std::min(until, *escape);
+    if (const std::optional<std::int64_t> held = answerFilter.Deadline())
+      until = std::min(until, *held);
     // What is left of the picture (a skipped one, or changes beyond the last frame's budget)
     // goes out a frame period after the last bytes, while the program waits.
     if (session.Entered() && havePicture && (screenStale || !diff.Complete()) &&
