@@ -106,8 +106,9 @@ class Emulator {
     std::vector<std::uint8_t> rgb;
   };
   KittyImage kitty;
-  // Called after each kitty command that changed the image.
-  std::function<void(const KittyImage&)> afterKittyCommand;
+  // Called once a frame is complete: an image transmitted, or the edits that end in showing
+  // the edited frame again (a=a).
+  std::function<void(const KittyImage&)> afterKittyFrame;
   int kittyQueries = 0;
   int kittyDeletes = 0;
   int sixelImages = 0;
@@ -262,8 +263,11 @@ class Emulator {
       kitty = KittyImage{};
       return;
     }
-    if (action == 'a') return;  // shows the frame again: nothing to change
-    if (action != 0) {          // the first chunk of a transmission or an edit
+    if (action == 'a') {  // shows the edited frame again: the frame's edits are complete
+      if (afterKittyFrame) afterKittyFrame(kitty);
+      return;
+    }
+    if (action != 0) {  // the first chunk of a transmission or an edit
       if (action != 'T' && action != 'f') {
         errors.push_back(std::string("unexpected kitty action ") + action);
         return;
@@ -289,6 +293,7 @@ class Emulator {
     }
     if (kittyAction == 'T') {
       kitty = KittyImage{width, height, x, y, kittyData};
+      if (afterKittyFrame) afterKittyFrame(kitty);
     } else {
       const int left = key('x', 0), top = key('y', 0);
       if (key('r', 0) != 1 || left + width > kitty.width || top + height > kitty.height) {
@@ -299,7 +304,6 @@ class Emulator {
         std::copy_n(&kittyData[static_cast<std::size_t>(row * width * 3)], width * 3,
                     &kitty.rgb[static_cast<std::size_t>(((top + row) * kitty.width + left) * 3)]);
     }
-    if (afterKittyCommand) afterKittyCommand(kitty);
   }
 
   static void DecodeBase64(std::string_view text, std::vector<std::uint8_t>& out) {

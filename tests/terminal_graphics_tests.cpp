@@ -260,8 +260,6 @@ TEST(KittyGraphics, TheTerminalRebuildsEveryPictureExactly) {
   for (const Sizes& sizes : {Sizes{80, 24, 8, 16}, Sizes{100, 40, 8, 16}}) {
     SCOPED_TRACE(std::to_string(sizes.columns) + "x" + std::to_string(sizes.rows));
     testing_terminal::Emulator terminal(sizes.columns, sizes.rows);
-    int kittyCommands = 0;
-    terminal.afterKittyCommand = [&](const auto&) { ++kittyCommands; };
     const auto bytes = RunThrough<platform::terminal::KittyGraphics>(
         sizes, 0, platform::terminal::KittyGraphics::kMaxScale, terminal,
         [&](const platform::terminal::PixelLayout& layout, const Picture& picture,

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
 #include "platform/dac_colour.h"
+#include "platform/terminal/graphics_probe.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_picture.h"
@@ -33,6 +35,7 @@
 #include "runtime/program.h"
 #include "runtime/run_error.h"
 #include "runtime/screen.h"
+#include "tests/enlarged_picture.h"
 #include "tests/headless_pictures.h"
 #include "tests/program_command.h"
 #include "tests/terminal_emulator.h"
@@ -202,6 +205,17 @@ class PtyRun {
     return false;
   }
 
+  // The terminal answers the graphics query with `answer`, `delay` after it comes.
+  void AnswerQueries(std::string answer, std::chrono::milliseconds delay = {}) {
+    queryAnswer = std::move(answer);
+    answerDelay = delay;
+  }
+  // When the query came (its DA1 at the end), and when `marker` first came after it.
+  std::optional<Clock::time_point> QueryTime() const { return queryTime; }
+  void Watch(std::string marker) { watched = std::move(marker); }
+  std::optional<Clock::time_point> WatchedTime() const { return watchedTime; }
+  bool Running() const { return ::waitpid(shell, nullptr, WNOHANG) == 0; }
+
   testing_terminal::Emulator Screen(int columns = kColumns, int rows = kRows) const {
     testing_terminal::Emulator terminal(columns, rows, false);
     terminal.Feed(output);
@@ -222,6 +236,18 @@ class PtyRun {
     const ssize_t got = ::read(master, buffer, sizeof buffer);
     if (got <= 0) return false;
     output.append(buffer, static_cast<std::size_t>(got));
+    const auto now = Clock::now();
+    if (!queryTime) {
+      queryAt = output.find(platform::terminal::kGraphicsQuery);
+      if (queryAt != std::string::npos) queryTime = now;
+    }
+    if (queryTime && !watchedTime && !watched.empty() &&
+        output.find(watched, queryAt) != std::string::npos)
+      watchedTime = now;
+    if (queryTime && !answered && !queryAnswer.empty() && now >= *queryTime + answerDelay) {
+      Type(queryAnswer);
+      answered = true;
+    }
     return true;
   }
   // The terminal passes written bytes to its master side a little later, so what the program
@@ -263,6 +289,13 @@ class PtyRun {
   termios before{};
   std::string output;
   int exitStatus = -1;
+  std::string queryAnswer;
+  std::chrono::milliseconds answerDelay{};
+  bool answered = false;
+  std::optional<Clock::time_point> queryTime;
+  std::size_t queryAt = std::string::npos;
+  std::string watched;
+  std::optional<Clock::time_point> watchedTime;
 };
 
 // The intro program itself, with these arguments and COLORTERM.
@@ -571,6 +604,153 @@ TEST(TerminalRun, WithoutATerminalItIsARunTimeError) {
   EXPECT_NE(output.find("\r\nIllegal function call in module INTRO    at address "),
             std::string::npos)
       << output;
+}
+
+// The answers of a kitty terminal with cells of 8x16 pixels, of a VT340 (sixel) with the same
+// cells, and of a terminal that draws neither.
+const std::string kKittyAnswers = "\x1B_Gi=31;OK\x1B\\\x1B[6;16;8t\x1B[4;384;640t\x1B[?62;22c";
+const std::string kSixelAnswers = "\x1B[6;16;8t\x1B[4;384;640t\x1B[?63;1;2;4;6;9;15;22c";
+const std::string kPlainAnswers = "\x1B[?62;22c";
+constexpr std::string_view kKittyImage = "\x1B_Ga=T,";
+constexpr std::string_view kSixelImage = "\x1BP9;1;0q";
+constexpr std::string_view kHalfBlock = "\xE2\x96\x80";
+
+TEST(TerminalGraphics, EachAnswerChoosesItsPictureInTimeAndNoneReachesTheIntro) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::chrono::milliseconds delay;
+    std::string_view picture;  // what the first picture's bytes hold
+  };
+  const Case cases[] = {
+      {"kitty", kKittyAnswers, {}, kKittyImage},
+      {"sixel in DA1", kSixelAnswers, {}, kSixelImage},
+      {"neither", kPlainAnswers, {}, kHalfBlock},
+      {"no answer", "", {}, kHalfBlock},
+      // Answers after the wait: half blocks, and the answers are still not keys.
+      {"late answers", "\x1B_Gi=31;OK\x1B\\" + kSixelAnswers, std::chrono::milliseconds(300),
+       kHalfBlock},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyRun run(Intro({"--video=terminal", "--fps=10"}));
+    run.AnswerQueries(c.answer, c.delay);
+    run.Watch(std::string(c.picture));
+    // The title card's pause is 2 s: an answer taken as a key would end it and the run.
+    run.ReadUntilQuiet(std::chrono::milliseconds(1200), std::chrono::milliseconds(1200));
+    ASSERT_TRUE(run.QueryTime()) << "the query was not sent";
+    ASSERT_TRUE(run.WatchedTime()) << "no picture of the expected kind";
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*run.WatchedTime() -
+                                                                            *run.QueryTime());
+    std::printf("%s: the picture %lld ms after the query\n", c.name,
+                static_cast<long long>(wait.count()));
+    EXPECT_LT(wait, std::chrono::milliseconds(100));
+    for (const std::string_view other : {kKittyImage, kSixelImage, kHalfBlock}) {
+      if (other != c.picture) {
+        EXPECT_EQ(run.Output().find(other), std::string::npos);
+      }
+    }
+    EXPECT_TRUE(run.Running()) << "the title pause ended: an answer reached the intro as a key";
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.ReadUntilExit(), 0);
+    ExpectRestored(run);
+  }
+}
+
+TEST(TerminalGraphics, TheKittyTerminalRebuildsEveryFrameExactly) {
+  // 80x24 cells of 8x16: 640x384 pixels, the picture 320x240.
+  constexpr int kWidth = 320, kHeight = 240;
+  const auto hash = [](const std::vector<std::uint8_t>& rgb) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size()));
+  };
+  // Every picture of the run as the image should hold it; a picture the same as the one
+  // before sends nothing, so it is not a frame of its own.
+  std::vector<std::size_t> expected;
+  for (const Picture& picture : HeadlessPictures()) {
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const std::uint32_t colour =
+            testing_terminal::EnlargedPixel(picture, x, y, kWidth, kHeight);
+        rgb.insert(rgb.end(),
+                   {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                    static_cast<std::uint8_t>(colour)});
+      }
+    }
+    if (expected.empty() || expected.back() != hash(rgb)) expected.push_back(hash(rgb));
+  }
+
+  PtyRun run(Intro({"--video=terminal", "--fps=35"}));
+  run.AnswerQueries(kKittyAnswers);
+  EXPECT_EQ(run.ReadUntilExit(std::chrono::seconds(60)), 0);
+  testing_terminal::Emulator terminal(kColumns, kRows, false);
+  std::vector<std::size_t> shown;
+  terminal.afterKittyFrame = [&](const testing_terminal::Emulator::KittyImage& image) {
+    EXPECT_EQ(image.width, kWidth);
+    EXPECT_EQ(image.height, kHeight);
+    EXPECT_EQ(image.column, 20);  // centred: (640 - 320) / 2 / 8
+    EXPECT_EQ(image.row, 4);      // (384 - 240) / 2 / 16, rounded down
+    shown.push_back(hash(image.rgb));
+  };
+  terminal.Feed(run.Output());
+  EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
+  // Every frame, in order, each exactly.
+  EXPECT_EQ(shown.size(), expected.size());
+  for (std::size_t i = 0; i < std::min(shown.size(), expected.size()); ++i) {
+    if (shown[i] != expected[i]) {
+      ADD_FAILURE() << "frame " << i << " of " << expected.size() << " differs";
+      break;
+    }
+  }
+  EXPECT_TRUE(terminal.kitty.rgb.empty()) << "the image was not deleted";
+  ExpectRestored(run);
+}
+
+TEST(TerminalGraphics, EveryEndDeletesTheKittyImageAndRestoresTheTerminal) {
+  const std::string deleteThenLeave = "\x1B_Ga=d,d=I,i=1,q=2\x1B\\" + std::string(kLeave);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGTSTP}) {
+    SCOPED_TRACE(strsignal(signal));
+    PtyRun run(Intro({"--video=terminal", "--fps=10"}));
+    run.AnswerQueries(kKittyAnswers);
+    run.Watch(std::string(kKittyImage));
+    ASSERT_TRUE(run.ReadUntil([&] { return run.WatchedTime().has_value(); }));
+    run.ReadUntilQuiet(std::chrono::milliseconds(100));
+    run.Signal(signal);
+    if (signal == SIGTSTP) {
+      // Stopped: the image gone and the terminal as before; continued: the image again.
+      ASSERT_TRUE(run.WaitStopped());
+      run.ReadUntilQuiet(std::chrono::milliseconds(100));
+      EXPECT_TRUE(run.SettingsAsBefore());
+      EXPECT_TRUE(run.Screen().kitty.rgb.empty());
+      run.Signal(SIGCONT);
+      run.ReadUntilQuiet(std::chrono::milliseconds(300));
+      EXPECT_FALSE(run.Screen().kitty.rgb.empty()) << "the image is sent again";
+      run.Signal(SIGTERM);
+    }
+    EXPECT_EQ(run.ReadUntilExit(), 0);
+    EXPECT_EQ(run.Output().size() - run.Output().rfind(deleteThenLeave), deleteThenLeave.size());
+    EXPECT_TRUE(run.Screen().kitty.rgb.empty());
+    ExpectRestored(run);
+  }
+}
+
+int RunToACrashWithKitty() {
+  platform::PosixConsole console;
+  platform::terminal::DisplaySettings settings;
+  settings.graphics = platform::terminal::GraphicsChoice::kKitty;
+  platform::terminal::TerminalDisplay display(settings);
+  platform::ComposedHost host(display, console);
+  return runtime::StartProgram(host, runtime::Settings{}, CrashOnTheGraphicsScreen);
+}
+
+TEST(TerminalGraphics, ACrashStillDeletesTheKittyImage) {
+  PtyRun run(RunToACrashWithKitty);
+  run.AnswerQueries(kKittyAnswers);
+  EXPECT_EQ(run.ReadUntilExit(), 128 + SIGABRT);
+  EXPECT_NE(run.Output().rfind("\x1B_Ga=d,d=I,i=1,q=2\x1B\\\x1B[0m\x1B[?25h\x1B[?1049l"),
+            std::string::npos);
+  ExpectRestored(run);
 }
 
 }  // namespace
