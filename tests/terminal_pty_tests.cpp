@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <thread>
@@ -657,53 +659,84 @@ TEST(TerminalGraphics, EachAnswerChoosesItsPictureInTimeAndNoneReachesTheIntro) 
   }
 }
 
-TEST(TerminalGraphics, TheKittyTerminalRebuildsEveryFrameExactly) {
-  // 80x24 cells of 8x16: 640x384 pixels, the picture 320x240.
-  constexpr int kWidth = 320, kHeight = 240;
-  const auto hash = [](const std::vector<std::uint8_t>& rgb) {
-    return std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size()));
-  };
-  // Every picture of the run as the image should hold it; a picture the same as the one
-  // before sends nothing, so it is not a frame of its own.
-  std::vector<std::size_t> expected;
-  for (const Picture& picture : HeadlessPictures()) {
-    std::vector<std::uint8_t> rgb;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        const std::uint32_t colour =
-            testing_terminal::EnlargedPixel(picture, x, y, kWidth, kHeight);
-        rgb.insert(rgb.end(),
-                   {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
-                    static_cast<std::uint8_t>(colour)});
-      }
-    }
-    if (expected.empty() || expected.back() != hash(rgb)) expected.push_back(hash(rgb));
-  }
+// 80x24 cells of 8x16: 640x384 pixels, the picture 320x240.
+constexpr int kKittyWidth = 320, kKittyHeight = 240;
 
+std::size_t HashOf(const std::vector<std::uint8_t>& rgb) {
+  return std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size()));
+}
+
+// Every picture of the run as the kitty image should hold it. A picture the same as the one
+// before sends nothing, so it is not a frame of its own.
+const std::vector<std::size_t>& KittyFrames() {
+  static const std::vector<std::size_t> frames = [] {
+    std::vector<std::size_t> hashes;
+    for (const Picture& picture : HeadlessPictures()) {
+      std::vector<std::uint8_t> rgb;
+      for (int y = 0; y < kKittyHeight; ++y) {
+        for (int x = 0; x < kKittyWidth; ++x) {
+          const std::uint32_t colour =
+              testing_terminal::EnlargedPixel(picture, x, y, kKittyWidth, kKittyHeight);
+          rgb.insert(rgb.end(),
+                     {static_cast<std::uint8_t>(colour >> 16),
+                      static_cast<std::uint8_t>(colour >> 8), static_cast<std::uint8_t>(colour)});
+        }
+      }
+      if (hashes.empty() || hashes.back() != HashOf(rgb)) hashes.push_back(HashOf(rgb));
+    }
+    return hashes;
+  }();
+  return frames;
+}
+
+// The frames a kitty terminal showed, as indices into KittyFrames() (-1: none of them).
+std::vector<int> ShownKittyFrames(const std::string& output) {
+  testing_terminal::Emulator terminal(kColumns, kRows, false);
+  std::vector<int> shown;
+  terminal.afterKittyFrame = [&](const testing_terminal::Emulator::KittyImage& image) {
+    EXPECT_EQ(image.width, kKittyWidth);
+    EXPECT_EQ(image.height, kKittyHeight);
+    EXPECT_EQ(image.column, 20);  // centred: (640 - 320) / 2 / 8
+    EXPECT_EQ(image.row, 4);      // (384 - 240) / 2 / 16, rounded down
+    const auto& frames = KittyFrames();
+    const auto at = std::find(frames.begin(), frames.end(), HashOf(image.rgb));
+    shown.push_back(at == frames.end() ? -1 : static_cast<int>(at - frames.begin()));
+  };
+  terminal.Feed(output);
+  EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
+  EXPECT_TRUE(terminal.kitty.rgb.empty()) << "the image was not deleted";
+  return shown;
+}
+
+TEST(TerminalGraphics, TheKittyTerminalRebuildsEveryFrameExactly) {
   PtyRun run(Intro({"--video=terminal", "--fps=35"}));
   run.AnswerQueries(kKittyAnswers);
   EXPECT_EQ(run.ReadUntilExit(std::chrono::seconds(60)), 0);
-  testing_terminal::Emulator terminal(kColumns, kRows, false);
-  std::vector<std::size_t> shown;
-  terminal.afterKittyFrame = [&](const testing_terminal::Emulator::KittyImage& image) {
-    EXPECT_EQ(image.width, kWidth);
-    EXPECT_EQ(image.height, kHeight);
-    EXPECT_EQ(image.column, 20);  // centred: (640 - 320) / 2 / 8
-    EXPECT_EQ(image.row, 4);      // (384 - 240) / 2 / 16, rounded down
-    shown.push_back(hash(image.rgb));
-  };
-  terminal.Feed(run.Output());
-  EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
+  const std::vector<int> shown = ShownKittyFrames(run.Output());
   // Every frame, in order, each exactly.
-  EXPECT_EQ(shown.size(), expected.size());
-  for (std::size_t i = 0; i < std::min(shown.size(), expected.size()); ++i) {
-    if (shown[i] != expected[i]) {
-      ADD_FAILURE() << "frame " << i << " of " << expected.size() << " differs";
-      break;
-    }
-  }
-  EXPECT_TRUE(terminal.kitty.rgb.empty()) << "the image was not deleted";
+  std::vector<int> every(KittyFrames().size());
+  std::iota(every.begin(), every.end(), 0);
+  EXPECT_EQ(shown, every);
+  ExpectRestored(run);
+}
+
+TEST(TerminalGraphics, AKittyTerminalThatFallsBehindGetsTheNewestPicture) {
+  PtyRun run(Intro({"--video=terminal", "--fps=35"}));
+  run.AnswerQueries(kKittyAnswers);
+  // The title card and its 2 s pause, a little of the scene; then the terminal takes nothing
+  // for 2 s, and then all it is given.
+  run.ReadUntilQuiet(std::chrono::seconds(10), std::chrono::milliseconds(2500));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(run.ReadUntilExit(std::chrono::seconds(60)), 0);
+  const std::vector<int> shown = ShownKittyFrames(run.Output());
+  ASSERT_FALSE(shown.empty());
+  // Each picture exact, in order; the frames of the stall skipped, not queued; the last one
+  // shown at the end.
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), -1), 0);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_LT(shown.size() + 35, KittyFrames().size()) << "about 70 frames of the stall skipped";
+  EXPECT_EQ(shown.back(), static_cast<int>(KittyFrames().size()) - 1);
   ExpectRestored(run);
 }
 
