@@ -1,7 +1,9 @@
-// Long options in both forms, --name=value and --name value, and "--" to end them.
+// The option table, and the parser and help it drives: long options in both forms,
+// --name=value and --name value, and "--" to end them.
 #include "app/options.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <span>
@@ -10,15 +12,6 @@
 
 namespace app {
 namespace {
-
-// The options that take a value, and those that take none.
-constexpr std::string_view kValueOptions[] = {
-    "--video",  "--colors",     "--terminal-graphics", "--frames",  "--checksums", "--fps",
-    "--press",  "--record",     "--screenshot",        "--console", "--scale",     "--aspect",
-    "--filter", "--capture-dir"};
-constexpr std::string_view kFlagOptions[] = {
-    "--unpaced",           "--verify",     "--help",   "--version",
-    "--screenshot-aspect", "--fullscreen", "--verbose"};
 
 // A press or a screenshot later than the scene's last frame would never happen.
 constexpr std::int64_t kLastFrame = kSceneFrames;
@@ -47,14 +40,11 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
 std::string Suggestion(std::string_view name) {
   std::string_view best;
   std::size_t bestDistance = 3;  // at most two edits
-  const std::span<const std::string_view> lists[] = {kValueOptions, kFlagOptions};
-  for (const std::span<const std::string_view> names : lists) {
-    for (std::string_view known : names) {
-      const std::size_t distance = EditDistance(name, known);
-      if (distance < bestDistance) {
-        best = known;
-        bestDistance = distance;
-      }
+  for (const OptionRow& row : OptionTable()) {
+    const std::size_t distance = EditDistance(name, row.name);
+    if (distance < bestDistance) {
+      best = row.name;
+      bestDistance = distance;
     }
   }
   return best.empty() ? std::string() : "; did you mean '" + std::string(best) + "'?";
@@ -78,23 +68,12 @@ RecordFormat FormatOf(std::string_view file) {
 std::optional<Screenshot> ParseScreenshot(std::string_view text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  const std::string_view when = text.substr(0, colon), file = text.substr(colon + 1);
-  Screenshot screenshot;
-  screenshot.path = std::string(file);
-  if (file.size() <= 4 || !EndsWith(file, ".png") || file.back() == '/') return std::nullopt;
-  if (when == "title") return screenshot;
-  if (when.size() < 2 || when[0] != 'f' || when[1] == '0') return std::nullopt;
-  const auto [end, ec] =
-      std::from_chars(when.data() + 1, when.data() + when.size(), screenshot.frame);
-  if (ec != std::errc() || end != when.data() + when.size() || screenshot.frame < 1 ||
-      screenshot.frame > kLastFrame) {
+  const std::string_view file = text.substr(colon + 1);
+  const auto moment = platform::ParseMoment(text.substr(0, colon));
+  if (!moment || moment->when == platform::RunMoment::When::kPauseTick || moment->at > kLastFrame)
     return std::nullopt;
-  }
-  return screenshot;
-}
-
-bool IsOneOf(std::string_view name, std::span<const std::string_view> names) {
-  return std::find(names.begin(), names.end(), name) != names.end();
+  if (file.size() <= 4 || !EndsWith(file, ".png") || file.back() == '/') return std::nullopt;
+  return Screenshot{moment->at, std::string(file)};
 }
 
 // The length of the well-formed UTF-8 sequence of a printable character (U+00A0 and up) at
@@ -145,24 +124,45 @@ std::string Quoted(std::string_view text) {
   return shown + "'";
 }
 
-bool ParseInt(const std::string& text, int low, int high, int& value) {
+// A whole number from `low` to `high`, all of the text: empty when taken, else why not.
+std::string ParseNumber(std::string_view text, int low, int high, int& value) {
   int parsed = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, parsed);
-  if (ec != std::errc() || ptr != end || parsed < low || parsed > high) return false;
+  if (ec != std::errc() || ptr != end || parsed < low || parsed > high) {
+    return "expected a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+  }
   value = parsed;
-  return true;
+  return {};
+}
+
+// "a, b or c" (or "a, b and c").
+template <typename Word>
+std::string Alternatives(std::span<const Word> words, std::string_view last = " or ") {
+  std::string list;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) list += i + 1 == words.size() ? last : ", ";
+    list += words[i];
+  }
+  return list;
 }
 
 // The help's layout: the option in a column of 20, its description wrapped after it so that
-// no line is longer than 82 columns.
+// no line is longer than 82 columns. An option a little too long for the column is followed
+// by two spaces, a longer one by a line of its own.
 constexpr std::size_t kDescriptionColumn = 20;
 constexpr std::size_t kHelpWidth = 82;
 
 std::string HelpEntry(std::string_view option, std::string_view description) {
   std::string entry = "  " + std::string(option);
-  entry.resize(kDescriptionColumn, ' ');
-  std::size_t column = kDescriptionColumn;
+  if (entry.size() < kDescriptionColumn) {
+    entry.resize(kDescriptionColumn, ' ');
+  } else if (entry.size() + 2 <= kDescriptionColumn + 4) {
+    entry += "  ";
+  } else {
+    entry += "\n" + std::string(kDescriptionColumn, ' ');
+  }
+  std::size_t column = entry.size() - (entry.rfind('\n') + 1);
   bool lineStart = true;
   while (!description.empty()) {
     const std::size_t space = description.find(' ');
@@ -268,63 +268,278 @@ std::string SharedOutputFile(const Options& options) {
   return "";
 }
 
+// The values of the options that take one of a few words, in the order the messages name them.
+constexpr std::string_view kVideos[] = {"window", "terminal", "none"};
+constexpr std::string_view kDepths[] = {"24bit", "256"};
+constexpr std::string_view kTerminalGraphics[] = {"kitty", "sixel", "blocks"};
+constexpr std::string_view kConsoles[] = {"terminal"};
+constexpr std::string_view kOnOff[] = {"on", "off"};
+constexpr std::string_view kFilters[] = {"sharp", "nearest"};
+
+// What a setter returns for a value it takes.
+const std::string kTaken;
+
+// The setter of a flag, and of a name taken as it is given.
+template <bool Options::*field, bool value = true>
+std::string SetFlag(Options& options, std::string_view, std::size_t) {
+  options.*field = value;
+  return kTaken;
+}
+template <std::string Options::*field>
+std::string SetText(Options& options, std::string_view value, std::size_t) {
+  options.*field = value;
+  return kTaken;
+}
+
+std::string SetPress(Options& options, std::string_view value, std::size_t) {
+  auto key = platform::ParseScriptedKey(value);
+  if (!key) return "expected KEY@WHEN, see --help";
+  using When = platform::RunMoment::When;
+  if (key->when == When::kFrame && key->at > kLastFrame)
+    return "the scene has " + std::to_string(kLastFrame) + " frames";
+  if (key->when == When::kPauseTick && key->at >= kTitlePauseTicks) {
+    return "the title pause has " + std::to_string(kTitlePauseTicks) + " ticks, t0 to t" +
+           std::to_string(kTitlePauseTicks - 1);
+  }
+  options.presses.push_back(std::move(*key));
+  return kTaken;
+}
+
+const OptionRow kOptions[] = {
+    {.name = "--video",
+     .kind = ValueKind::kWord,
+     .value = "BACKEND",
+     .help = "where to show it: window, terminal or none (default: window when a display can be "
+             "opened, else terminal when standard input and output are one, else none)",
+     .words = kVideos,
+     .refusal = "unknown video backend",
+     .set =
+         [](Options& o, std::string_view, std::size_t word) {
+           o.video = std::array{Video::kWindow, Video::kTerminal, Video::kNone}[word];
+           return kTaken;
+         }},
+    {.name = "--colors",
+     .kind = ValueKind::kWord,
+     .value = "DEPTH",
+     .help = "the terminal's colours: 24bit or 256 (default: 24bit when COLORTERM is truecolor "
+             "or 24bit, else 256)",
+     .words = kDepths,
+     .refusal = "unknown colour depth",
+     .set =
+         [](Options& o, std::string_view, std::size_t word) {
+           o.colours = std::array{Colours::kTrueColour, Colours::k256}[word];
+           return kTaken;
+         }},
+    {.name = "--terminal-graphics",
+     .kind = ValueKind::kWord,
+     .value = "KIND",
+     .help = "how the terminal draws the picture: kitty, sixel or blocks (default: the best the "
+             "terminal answers it can draw)",
+     .words = kTerminalGraphics,
+     .refusal = "unknown terminal graphics",
+     .set =
+         [](Options& o, std::string_view, std::size_t word) {
+           o.terminalGraphics = std::array{TerminalGraphics::kKitty, TerminalGraphics::kSixel,
+                                           TerminalGraphics::kBlocks}[word];
+           return kTaken;
+         }},
+    {.name = "--frames",
+     .kind = ValueKind::kDirectory,
+     .value = "DIR",
+     .help = "write DIR/title.png and DIR/frame-0001.png, ... as PNG files",
+     .set = SetText<&Options::framesDirectory>},
+    {.name = "--checksums",
+     .kind = ValueKind::kFile,
+     .value = "FILE",
+     .help = "write one line per picture: name, CRC-32 of the framebuffer and of the palette",
+     .set = SetText<&Options::checksumLog>},
+    {.name = "--fps",
+     .kind = ValueKind::kNumber,
+     .value = "N",
+     .help = "frames per second, 1 to 1000 (default 70)",
+     .refusal = "invalid frame rate",
+     .set = [](Options& o, std::string_view value,
+               std::size_t) { return ParseNumber(value, 1, 1000, o.framesPerSecond); },
+     .onPage = true},
+    {.name = "--unpaced",
+     .help = "run the frames as fast as they are drawn",
+     .set = SetFlag<&Options::paced, false>,
+     .onPage = true},
+    {.name = "--press",
+     .kind = ValueKind::kPress,
+     .value = "KEY@WHEN",
+     .help = "press and release KEY at WHEN; repeatable. KEY is a printable character or one of "
+             "{keys}. WHEN is title (while the title card is drawn), tN (N ticks into the title "
+             "pause, 0 to 35) or fK (during frame K, 1 to 264, before its key poll)",
+     .refusal = "invalid key press",
+     .set = SetPress,
+     .onPage = true},
+    {.name = "--record",
+     .kind = ValueKind::kFile,
+     .value = "FILE",
+     .help = "record the run as it is shown, in the format of FILE's extension: .gif (each frame "
+             "of the scene 2/100 s, the shortest delay browsers honour, so the scene plays at 50 "
+             "frames a second), .mp4 (H.264, 1600x1200, at the --fps rate) or .mkv (lossless "
+             "FFV1, 320x200 shown at 4:3). With --video=none the file is made without a display, "
+             "as fast as it is drawn",
+     .refusal = "cannot record as",
+     .set =
+         [](Options& o, std::string_view value, std::size_t) {
+           o.recordFormat = FormatOf(value);
+           if (o.recordFormat == RecordFormat::kNone)
+             return std::string("expected a file name ending in .gif, .mp4 or .mkv");
+           o.recordFile = value;
+           return kTaken;
+         }},
+    {.name = "--screenshot",
+     .kind = ValueKind::kScreenshot,
+     .value = "WHEN:FILE.png",
+     .help = "save the picture at WHEN (title, or fK for frame K) as an indexed 320x200 PNG whose "
+             "pixels are marked 5 wide and 6 tall; repeatable",
+     .refusal = "invalid screenshot",
+     .set =
+         [](Options& o, std::string_view value, std::size_t) {
+           auto screenshot = ParseScreenshot(value);
+           if (!screenshot) return std::string("expected WHEN:FILE.png, WHEN title or f1 to f264");
+           o.screenshots.push_back(std::move(*screenshot));
+           return kTaken;
+         }},
+    {.name = "--screenshot-aspect",
+     .help = "make screenshots 1600x1200 with square pixels instead",
+     .set = SetFlag<&Options::screenshotAspect>},
+    {.name = "--console",
+     .kind = ValueKind::kWord,
+     .value = "terminal",
+     .help = "treat standard input and output as the console even when they are redirected: the "
+             "text is drawn on the picture and keys come from the display",
+     .words = kConsoles,
+     .refusal = "unknown console",
+     .set = SetFlag<&Options::consoleIsTerminal>},
+    {.name = "--fullscreen",
+     .help = "start the window in desktop fullscreen (Alt+Enter toggles it)",
+     .set = SetFlag<&Options::fullscreen>},
+    {.name = "--scale",
+     .kind = ValueKind::kNumber,
+     .value = "N",
+     .help = "open the window at N x 320x240 (default: the largest N up to 3 that fits the "
+             "display)",
+     .refusal = "invalid window scale",
+     .set = [](Options& o, std::string_view value,
+               std::size_t) { return ParseNumber(value, 1, 16, o.scale); }},
+    {.name = "--aspect",
+     .kind = ValueKind::kWord,
+     .value = "off",
+     .help = "show square pixels, 320x200 based, instead of the 4:3 monitor",
+     .words = kOnOff,
+     .refusal = "invalid aspect",
+     .set =
+         [](Options& o, std::string_view, std::size_t word) {
+           o.aspect = word == 0;
+           return kTaken;
+         }},
+    {.name = "--filter",
+     .kind = ValueKind::kWord,
+     .value = "NAME",
+     .help = "sharp (default: whole-number enlargement, then one smooth step to fill the window) "
+             "or nearest (whole-number enlargement only, with black bars)",
+     .words = kFilters,
+     .refusal = "unknown filter",
+     .set =
+         [](Options& o, std::string_view, std::size_t word) {
+           o.nearestFilter = word == 1;
+           return kTaken;
+         }},
+    {.name = "--capture-dir",
+     .kind = ValueKind::kDirectory,
+     .value = "DIR",
+     .help = "where Ctrl+F5 (screenshot) and Ctrl+F7 (GIF start and stop) save intro-0001.png, "
+             "intro-0002.gif, ... (default: the current directory)",
+     .set = SetText<&Options::captureDirectory>},
+    {.name = "--verbose",
+     .help = "say on standard error which renderer the window uses",
+     .set = SetFlag<&Options::verbose>},
+    {.name = "--verify",
+     .help = "run the whole intro unseen and unpaced, compare every picture with the reference "
+             "built into the program, and exit (other options are ignored)",
+     .set = SetFlag<&Options::verify>},
+    {.name = "--help",
+     .help = "show this help and exit",
+     .set = SetFlag<&Options::help>,
+     .alias = "-h"},
+    {.name = "--version", .help = "show the version and exit", .set = SetFlag<&Options::version>},
+};
+
+const OptionRow* FindOption(std::string_view argument) {
+  for (const OptionRow& row : kOptions) {
+    if (row.name == argument || (!row.alias.empty() && row.alias == argument)) return &row;
+  }
+  return nullptr;
+}
+
+// Checks a value against its row and hands it to the setter: empty, or the message refusing it.
+std::string TakeValue(const OptionRow& row, std::string_view value, Options& options) {
+  const bool names = row.kind == ValueKind::kDirectory || row.kind == ValueKind::kFile ||
+                     row.kind == ValueKind::kScreenshot;
+  if (row.refusal.empty() && value.empty()) {
+    return "option " + Quoted(row.name) +
+           (row.kind == ValueKind::kDirectory ? " needs a directory" : " needs a file name");
+  }
+  // A NUL byte would end the name that the system is given.
+  if (names && value.find('\0') != std::string_view::npos) {
+    return "option " + Quoted(row.name) + " cannot take " + Quoted(value) +
+           " (a name holds no NUL byte)";
+  }
+  std::size_t word = 0;
+  std::string why;
+  if (row.kind == ValueKind::kWord) {
+    word = static_cast<std::size_t>(std::find(row.words.begin(), row.words.end(), value) -
+                                    row.words.begin());
+    if (word == row.words.size()) why = "expected " + Alternatives(row.words);
+  }
+  if (why.empty()) why = row.set(options, value, word);
+  return why.empty() ? std::string()
+                     : std::string(row.refusal) + " " + Quoted(value) + " (" + why + ")";
+}
+
 }  // namespace
 
+std::span<const OptionRow> OptionTable() { return kOptions; }
+
+std::string RefusedOnThePage(const std::vector<std::string>& arguments) {
+  const auto onPage = [](std::string_view name) {
+    const OptionRow* row = FindOption(name);
+    return row != nullptr && row->onPage && name.starts_with("--");
+  };
+  if (std::all_of(arguments.begin(), arguments.end(), [&](const std::string& argument) {
+        return onPage(std::string_view(argument).substr(0, argument.find('=')));
+      })) {
+    return {};
+  }
+  std::vector<std::string> taken;
+  for (const OptionRow& row : kOptions) {
+    if (!row.onPage) continue;
+    taken.push_back(std::string(row.name.substr(2)));
+    if (!row.value.empty()) taken.back() += "=" + std::string(row.value);
+  }
+  return "the page takes only " + Alternatives(std::span<const std::string>(taken), " and ");
+}
+
 std::string HelpText() {
-  return "Usage: intro [OPTION]...\n"
-         "Plays the intro: the ring title card, then the torch, flame, sparks and scroller,\n"
-         "ending with a fade to black. A key ends it.\n"
-         "\n"
-         "  --video=BACKEND   where to show it: window, terminal or none (default: window\n"
-         "                    when a display can be opened, else terminal when standard\n"
-         "                    input and output are one, else none)\n"
-         "  --colors=DEPTH    the terminal's colours: 24bit or 256 (default: 24bit when\n"
-         "                    COLORTERM is truecolor or 24bit, else 256)\n"
-         "  --terminal-graphics=KIND\n"
-         "                    how the terminal draws the picture: kitty, sixel or blocks\n"
-         "                    (default: the best the terminal answers it can draw)\n"
-         "  --frames=DIR      write DIR/title.png and DIR/frame-0001.png, ... as PNG files\n"
-         "  --checksums=FILE  write one line per picture: name, CRC-32 of the framebuffer and\n"
-         "                    of the palette\n"
-         "  --fps=N           frames per second, 1 to 1000 (default 70)\n"
-         "  --unpaced         run the frames as fast as they are drawn\n" +
-         HelpEntry(
-             "--press=KEY@WHEN",
-             "press and release KEY at WHEN; repeatable. KEY is a printable character or one of " +
-                 KeyNameList() +
-                 ". WHEN is title (while the title card is drawn), tN (N ticks into the title "
-                 "pause) "
-                 "or fK (during frame K, before its key poll)") +
-         "  --record=FILE     record the run as it is shown, in the format of FILE's\n"
-         "                    extension: .gif (each frame of the scene 2/100 s, the shortest\n"
-         "                    delay browsers honour, so the scene plays at 50 frames a\n"
-         "                    second), .mp4 (H.264, 1600x1200, at the --fps rate) or .mkv\n"
-         "                    (lossless FFV1, 320x200 shown at 4:3). With --video=none the\n"
-         "                    file is made without a display, as fast as it is drawn\n"
-         "  --screenshot=WHEN:FILE.png\n"
-         "                    save the picture at WHEN (title, or fK for frame K) as an\n"
-         "                    indexed 320x200 PNG whose pixels are marked 5 wide and 6 tall;\n"
-         "                    repeatable\n"
-         "  --screenshot-aspect  make screenshots 1600x1200 with square pixels instead\n"
-         "  --console=terminal  treat standard input and output as the console even when\n"
-         "                    they are redirected: the text is drawn on the picture and keys\n"
-         "                    come from the display\n"
-         "  --fullscreen      start the window in desktop fullscreen (Alt+Enter toggles it)\n"
-         "  --scale=N         open the window at N x 320x240 (default: the largest N up to 3\n"
-         "                    that fits the display)\n"
-         "  --aspect=off      show square pixels, 320x200 based, instead of the 4:3 monitor\n"
-         "  --filter=NAME     sharp (default: whole-number enlargement, then one smooth step\n"
-         "                    to fill the window) or nearest (whole-number enlargement only,\n"
-         "                    with black bars)\n"
-         "  --capture-dir=DIR where Ctrl+F5 (screenshot) and Ctrl+F7 (GIF start and stop)\n"
-         "                    save intro-0001.png, intro-0002.gif, ... (default: the current\n"
-         "                    directory)\n"
-         "  --verbose         say on standard error which renderer the window uses\n"
-         "  --verify          run the whole intro unseen and unpaced, compare every picture\n"
-         "                    with the reference built into the program, and exit (other\n"
-         "                    options are ignored)\n"
-         "  --help, -h        show this help and exit\n"
-         "  --version         show the version and exit\n"
+  std::string text =
+      "Usage: intro [OPTION]...\n"
+      "Plays the intro: the ring title card, then the torch, flame, sparks and scroller,\n"
+      "ending with a fade to black. A key ends it.\n"
+      "\n";
+  for (const OptionRow& row : kOptions) {
+    std::string option(row.name);
+    if (!row.value.empty()) option += "=" + std::string(row.value);
+    if (!row.alias.empty()) option += ", " + std::string(row.alias);
+    std::string help(row.help);
+    if (const std::size_t keys = help.find("{keys}"); keys != std::string::npos)
+      help.replace(keys, 6, KeyNameList());
+    text += HelpEntry(option, help);
+  }
+  return text +
          "\n"
          "When standard output is redirected (intro | tee log, intro > file), the intro's\n"
          "text goes there instead of onto the picture, so the note and the scroller are\n"
@@ -335,167 +550,36 @@ std::string HelpText() {
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error) {
   Options options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
+  error.clear();
+  for (std::size_t i = 0; i < arguments.size() && error.empty(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--") {
-      if (i + 1 < arguments.size()) {
-        error = "unexpected argument " + Quoted(arguments[i + 1]);
-        return std::nullopt;
-      }
+      if (i + 1 < arguments.size()) error = "unexpected argument " + Quoted(arguments[i + 1]);
       break;
-    }
-    if (argument == "-h") {
-      options.help = true;
-      continue;
-    }
-    if (argument.rfind("--", 0) != 0) {
-      error = "unexpected argument " + Quoted(argument);
-      return std::nullopt;
     }
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
-    std::string value;
-    if (IsOneOf(name, kValueOptions)) {
-      if (equals != std::string::npos) {
-        value = argument.substr(equals + 1);
-      } else if (i + 1 < arguments.size()) {
-        value = arguments[++i];
-      } else {
-        error = "option " + Quoted(name) + " needs a value";
-        return std::nullopt;
-      }
-    } else if (!IsOneOf(name, kFlagOptions)) {
-      error = "unknown option " + Quoted(name) + Suggestion(name);
-      return std::nullopt;
+    const bool isLong = argument.starts_with("--");
+    const OptionRow* row = FindOption(isLong ? std::string_view(name) : argument);
+    if (row == nullptr) {
+      error = isLong ? "unknown option " + Quoted(name) + Suggestion(name)
+                     : "unexpected argument " + Quoted(argument);
+    } else if (row->kind == ValueKind::kNone) {
+      if (equals != std::string::npos)
+        error = "option " + Quoted(name) + " takes no value";
+      else
+        row->set(options, {}, 0);
     } else if (equals != std::string::npos) {
-      error = "option " + Quoted(name) + " takes no value";
-      return std::nullopt;
-    }
-
-    if (name == "--video") {
-      if (value == "window") {
-        options.video = Video::kWindow;
-      } else if (value == "terminal") {
-        options.video = Video::kTerminal;
-      } else if (value == "none") {
-        options.video = Video::kNone;
-      } else {
-        error = "unknown video backend " + Quoted(value) + " (expected window, terminal or none)";
-        return std::nullopt;
-      }
-    } else if (name == "--colors") {
-      if (value == "24bit") {
-        options.colours = Colours::kTrueColour;
-      } else if (value == "256") {
-        options.colours = Colours::k256;
-      } else {
-        error = "unknown colour depth " + Quoted(value) + " (expected 24bit or 256)";
-        return std::nullopt;
-      }
-    } else if (name == "--terminal-graphics") {
-      if (value == "kitty") {
-        options.terminalGraphics = TerminalGraphics::kKitty;
-      } else if (value == "sixel") {
-        options.terminalGraphics = TerminalGraphics::kSixel;
-      } else if (value == "blocks") {
-        options.terminalGraphics = TerminalGraphics::kBlocks;
-      } else {
-        error = "unknown terminal graphics " + Quoted(value) + " (expected kitty, sixel or blocks)";
-        return std::nullopt;
-      }
-    } else if (name == "--frames") {
-      if (value.empty()) {
-        error = "option '--frames' needs a directory";
-        return std::nullopt;
-      }
-      options.framesDirectory = value;
-    } else if (name == "--checksums") {
-      if (value.empty()) {
-        error = "option '--checksums' needs a file name";
-        return std::nullopt;
-      }
-      options.checksumLog = value;
-    } else if (name == "--fps") {
-      if (!ParseInt(value, 1, 1000, options.framesPerSecond)) {
-        error = "invalid frame rate " + Quoted(value) + " (expected a whole number from 1 to 1000)";
-        return std::nullopt;
-      }
-    } else if (name == "--press") {
-      auto key = platform::ParseScriptedKey(value);
-      if (!key) {
-        error = "invalid key press " + Quoted(value) + " (expected KEY@WHEN, see --help)";
-        return std::nullopt;
-      }
-      if (key->when == platform::ScriptedKey::When::kFrame && key->at > kLastFrame) {
-        error = "invalid key press " + Quoted(value) + " (the scene has 264 frames)";
-        return std::nullopt;
-      }
-      options.presses.push_back(std::move(*key));
-    } else if (name == "--record") {
-      options.recordFormat = FormatOf(value);
-      if (options.recordFormat == RecordFormat::kNone) {
-        error = "cannot record as " + Quoted(value) +
-                " (expected a file name ending in .gif, .mp4 or .mkv)";
-        return std::nullopt;
-      }
-      options.recordFile = value;
-    } else if (name == "--screenshot") {
-      auto screenshot = ParseScreenshot(value);
-      if (!screenshot) {
-        error = "invalid screenshot " + Quoted(value) +
-                " (expected WHEN:FILE.png, WHEN title or f1 to f264)";
-        return std::nullopt;
-      }
-      options.screenshots.push_back(std::move(*screenshot));
-    } else if (name == "--screenshot-aspect") {
-      options.screenshotAspect = true;
-    } else if (name == "--console") {
-      if (value != "terminal") {
-        error = "unknown console " + Quoted(value) + " (expected terminal)";
-        return std::nullopt;
-      }
-      options.consoleIsTerminal = true;
-    } else if (name == "--fullscreen") {
-      options.fullscreen = true;
-    } else if (name == "--verbose") {
-      options.verbose = true;
-    } else if (name == "--scale") {
-      if (!ParseInt(value, 1, 16, options.scale)) {
-        error = "invalid window scale " + Quoted(value) + " (expected a whole number from 1 to 16)";
-        return std::nullopt;
-      }
-    } else if (name == "--aspect") {
-      if (value != "on" && value != "off") {
-        error = "invalid aspect " + Quoted(value) + " (expected on or off)";
-        return std::nullopt;
-      }
-      options.aspect = value == "on";
-    } else if (name == "--filter") {
-      if (value != "sharp" && value != "nearest") {
-        error = "unknown filter " + Quoted(value) + " (expected sharp or nearest)";
-        return std::nullopt;
-      }
-      options.nearestFilter = value == "nearest";
-    } else if (name == "--capture-dir") {
-      if (value.empty()) {
-        error = "option '--capture-dir' needs a directory";
-        return std::nullopt;
-      }
-      options.captureDirectory = value;
-    } else if (name == "--unpaced") {
-      options.paced = false;
-    } else if (name == "--verify") {
-      options.verify = true;
-    } else if (name == "--help") {
-      options.help = true;
-    } else if (name == "--version") {
-      options.version = true;
+      error = TakeValue(*row, std::string_view(argument).substr(equals + 1), options);
+    } else if (i + 1 < arguments.size()) {
+      error = TakeValue(*row, arguments[++i], options);
+    } else {
+      error = "option " + Quoted(name) + " needs a value";
     }
   }
-  if (!options.help && !options.version && !options.verify) {
+  if (error.empty() && !options.help && !options.version && !options.verify)
     error = SharedOutputFile(options);
-    if (!error.empty()) return std::nullopt;
-  }
+  if (!error.empty()) return std::nullopt;
   return options;
 }
 

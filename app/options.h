@@ -1,9 +1,13 @@
-// The command line of the intro.
+// The command line of the intro: one table of options drives the parser, --help, the "did you
+// mean" list, the web page's accepted options and the bash completion script.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display/key_script.h"
@@ -18,6 +22,9 @@ enum class TerminalGraphics { kAuto, kKitty, kSixel, kBlocks };
 
 // The frames of the scene when no key ends it.
 inline constexpr int kSceneFrames = 264;
+// The ticks of the title pause (two seconds): a press at t0 to t35 can end it; from t36 on the
+// pause has ended by itself and the key would never come.
+inline constexpr std::int64_t kTitlePauseTicks = 36;
 
 // The format of --record, from the file name's extension.
 enum class RecordFormat { kNone, kGif, kMp4, kMkv };
@@ -55,9 +62,45 @@ struct Options {
   bool version = false;
 };
 
+// How an option's value is given, for the parser, the help and the completion script.
+enum class ValueKind {
+  kNone,        // a flag: --unpaced
+  kWord,        // one of the row's words: --video=window
+  kNumber,      // a whole number: --fps=35
+  kDirectory,   // a directory to write into: --frames=DIR
+  kFile,        // a file to write: --checksums=FILE
+  kScreenshot,  // WHEN:FILE.png
+  kPress,       // KEY@WHEN
+};
+
+// One option. Adding an option is adding its row (and the field its setter fills); the
+// completion test then prints the completion script's new lines, the manual wants an entry.
+struct OptionRow {
+  std::string_view name = {};  // "--fps"
+  ValueKind kind = ValueKind::kNone;
+  std::string_view value = {};  // the value as --help names it ("N"); empty for a flag
+  std::string_view help = {};   // one paragraph for --help; "{keys}" stands for the key names
+  std::span<const std::string_view> words = {};  // kWord: the values taken, in the order named
+  // The start of the message refusing a value ("invalid frame rate"); empty when any value but
+  // an empty one is taken ("option '--frames' needs a directory").
+  std::string_view refusal = {};
+  // Takes a value that passed the kind's checks (for kWord, `word` is its place in `words`):
+  // empty, or why the value is refused, the end of the message.
+  std::string (*set)(Options& options, std::string_view value, std::size_t word) = nullptr;
+  bool onPage = false;          // the web page gives it a meaning
+  std::string_view alias = {};  // a second, short name ("-h")
+};
+
+// The options in the order --help lists them.
+std::span<const OptionRow> OptionTable();
+
 // Parses the arguments after the program name. On a malformed or unknown argument, returns
 // nothing and sets `error` to a one-line message (without the program name or line end).
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error);
+
+// For the web page: empty when every argument names an option the page gives a meaning (a row
+// marked onPage), else the message naming those options.
+std::string RefusedOnThePage(const std::vector<std::string>& arguments);
 
 // The text of --help.
 std::string HelpText();

@@ -12,26 +12,9 @@
 #include "platform/web/web_display.h"
 #include "runtime/program.h"
 
-namespace {
-
-// The options that mean something in a page, the pacing and the scripted keys, by name: an
-// error for any other argument, so that an option added to the command line is refused here
-// until the page gives it a meaning.
-std::string OnlyPageOptions(const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments) {
-    const std::string name = argument.substr(0, argument.find('='));
-    if (name != "--fps" && name != "--unpaced" && name != "--press") {
-      return "the page takes only fps=N, unpaced and press=KEY@WHEN";
-    }
-  }
-  return {};
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  std::string error = OnlyPageOptions(arguments);
+  std::string error = app::RefusedOnThePage(arguments);
   const auto options = error.empty() ? app::ParseOptions(arguments, error) : std::nullopt;
   if (!options) {
     platform::web::ShowMessage("intro: " + error);

@@ -1,5 +1,6 @@
-// The bash completion script: it parses, registers itself for intro, and completes option names
-// and the values of --video, --press, --frames and --checksums, for the words bash hands it.
+// The bash completion script: it parses, registers itself for intro, holds the program's option
+// table, and completes option names and the values of --video, --press, --frames and
+// --checksums, for the words bash hands it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "app/options.h"
+#include "platform/display/key_script.h"
 #include "tests/shell_command.h"
 #include "tests/test_files.h"
 
@@ -27,6 +30,89 @@ TEST(Completion, ScriptParsesAndRegistersAFunctionForIntro) {
       "bash -c " + ShellQuoted("source " + ShellQuoted(kScript) + " && complete -p intro"));
   EXPECT_EQ(registration.status, 0) << registration.output;
   EXPECT_EQ(registration.output, "complete -F _intro intro\n");
+}
+
+// "  name=(a b c)" with the words wrapped after the parenthesis so that no line passes 100
+// columns.
+std::string WordArray(const std::string& start, const std::vector<std::string>& words) {
+  constexpr std::size_t kWidth = 100;
+  const std::size_t indent = start.size() - start.rfind('\n') - 1;
+  std::string text = start;
+  std::size_t column = indent;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::size_t end = column + (i > 0 ? 1 : 0) + words[i].size() + 1;  // with ')' or ' '
+    if (i > 0 && end > kWidth) {
+      text += "\n" + std::string(indent, ' ');
+      column = indent;
+    } else if (i > 0) {
+      text += ' ';
+      ++column;
+    }
+    text += words[i];
+    column += words[i].size();
+  }
+  return text + ")";
+}
+
+// The script's lines that come from the option table, as the table makes them: the option
+// names (a '=' after those that take a value), then how each value completes.
+std::string TableLines() {
+  std::vector<std::string> names, keys;
+  std::string kinds;
+  for (const app::OptionRow& row : app::OptionTable()) {
+    const std::string name(row.name);
+    names.push_back(name + (row.kind == app::ValueKind::kNone ? "" : "="));
+    std::vector<std::string> words(row.words.begin(), row.words.end());
+    std::string kind;
+    switch (row.kind) {
+      case app::ValueKind::kNone:
+      case app::ValueKind::kNumber:
+        continue;
+      case app::ValueKind::kWord:
+        kind = "word";
+        break;
+      case app::ValueKind::kDirectory:
+        kind = "directory";
+        break;
+      case app::ValueKind::kFile:
+        kind = "file";
+        break;
+      case app::ValueKind::kScreenshot:
+        kind = "screenshot";
+        break;
+      case app::ValueKind::kPress:
+        kind = "press";
+        for (const std::string_view key : platform::ScriptedKeyNames()) words.emplace_back(key);
+        break;
+    }
+    const std::string arm = "    " + name + ") kind=" + kind;
+    kinds += (words.empty() ? arm : WordArray(arm + " words=(", words)) + " ;;\n";
+  }
+  return "_intro_option_names() {\n" + WordArray("  options=(", names) +
+         "\n}\n"
+         "_intro_value_kind() {\n"
+         "  kind= words=()\n"
+         "  case $1 in\n" +
+         kinds +
+         "  esac\n"
+         "}\n";
+}
+
+TEST(Completion, HoldsTheProgramsOptionTable) {
+  std::ifstream in(kScript);
+  std::stringstream script;
+  script << in.rdbuf();
+  const std::string text = script.str();
+  const std::string begin = "# BEGIN OPTION TABLE", end = "# END OPTION TABLE";
+  std::size_t start = text.find(begin);
+  const std::size_t stop = text.find("\n" + end);
+  ASSERT_NE(start, std::string::npos) << kScript << " has no '" << begin << "' line";
+  ASSERT_NE(stop, std::string::npos) << kScript << " has no '" << end << "' line";
+  while (text.compare(start, 1, "#") == 0) start = text.find('\n', start) + 1;
+  EXPECT_EQ(text.substr(start, stop + 1 - start), TableLines())
+      << "the option table of " << kScript << " differs from the program's; put these lines "
+      << "after its '" << begin << "' comment:\n"
+      << TableLines();
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -70,7 +156,13 @@ TEST(Completion, CompletesOptionsAndTheirValues) {
       {"intro --record=fr", "fr", {"frames dir", "frames.crc"}},
       {"intro --screenshot=ti", "ti", {"title:"}},
       {"intro --screenshot=title:fr", "fr", {"frames dir", "frames.crc"}},
+      {"intro --aspect=", "", {"off", "on"}},
+      {"intro --console ", "", {"terminal"}},
+      {"intro --filter=n", "n", {"nearest"}},
+      {"intro --capture-dir=fr", "fr", {"frames dir"}},
+      {"intro --screenshot=", "", {"f", "title:"}},
       {"intro --fps=", "", {}},
+      {"intro --scale ", "", {}},
       {"intro --bogus=", "", {}},
   };
   for (const Case& c : cases) {

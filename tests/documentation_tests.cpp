@@ -89,8 +89,8 @@ TEST(Documentation, HelpManualAndCompletionListTheSameOptions) {
   const OptionSet mentioned = Matches(manual, std::regex(R"(\\-\\-([a-z][a-z0-9-]*)(=)?)"));
 
   const std::string completion = ReadSource(kCompletion);
-  const std::size_t list = completion.find("local options=(");
-  ASSERT_NE(list, std::string::npos) << kCompletion << " has no 'local options=(...)' list";
+  const std::size_t list = completion.find("  options=(");
+  ASSERT_NE(list, std::string::npos) << kCompletion << " has no 'options=(...)' list";
   const std::string listed = completion.substr(list, completion.find(')', list) - list);
   const OptionSet offered = Matches(listed, std::regex(R"(--([a-z][a-z0-9-]*)(=)?)"));
   const OptionSet named = Matches(completion, std::regex(R"(--([a-z][a-z0-9-]*)(=)?)"));
@@ -110,7 +110,7 @@ TEST(Documentation, HelpManualAndCompletionListTheSameOptions) {
     if (offer == offered.end()) {
       ADD_FAILURE() << "--" << name << " is in intro --help but not in the options list of "
                     << kCompletion << ": add '--" << name << (takesValue ? "=" : "")
-                    << "' to 'local options=(...)'";
+                    << "' to 'options=(...)'";
     } else {
       EXPECT_EQ(offer->second, takesValue)
           << kCompletion << " and --help disagree on whether --" << name << " takes a value ('=')";
@@ -160,8 +160,9 @@ TEST(Documentation, ReadmeUsageListsTheOptionsOfTheHelp) {
 TEST(Documentation, CompletionOffersTheVideoBackendsTheProgramTakes) {
   const std::string completion = ReadSource(kCompletion);
   std::smatch match;
-  ASSERT_TRUE(std::regex_search(completion, match, std::regex(R"(--video\) values=\(([^)]*)\))")))
-      << kCompletion << " has no '--video) values=(...)' line";
+  ASSERT_TRUE(
+      std::regex_search(completion, match, std::regex(R"(--video\) kind=word words=\(([^)]*)\))")))
+      << kCompletion << " has no '--video) kind=word words=(...)' line";
   const std::set<std::string> offered = WordsOf(match[1].str());
   for (const std::string& backend : offered) {
     std::string error;
@@ -189,11 +190,11 @@ TEST(Documentation, HelpManualAndCompletionNameTheSameKeys) {
   ASSERT_GE(helpKeys.size(), 30u) << match[1];
 
   const std::string completion = ReadSource(kCompletion);
-  ASSERT_TRUE(std::regex_search(completion, match, std::regex(R"(for key in ([^;]*);)")))
-      << kCompletion << " has no 'for key in ...;' list";
+  ASSERT_TRUE(
+      std::regex_search(completion, match, std::regex(R"(--press\) kind=press words=\(([^)]*)\))")))
+      << kCompletion << " has no '--press) kind=press words=(...)' list";
   std::set<std::string> completionKeys;
-  std::istringstream completionWords(
-      std::regex_replace(match[1].str(), std::regex(R"(\\\n)"), " "));
+  std::istringstream completionWords(match[1].str());
   for (std::string word; completionWords >> word;) completionKeys.insert(word);
   EXPECT_EQ(Words(completionKeys), Words(helpKeys))
       << "the keys of " << kCompletion << " and of --help";

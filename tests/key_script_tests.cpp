@@ -139,9 +139,31 @@ TEST(ParseScriptedKey, RejectedForms) {
   for (const char* text : {"",         "a",       "a@",    "@t1",   "ab@t1",
                            "esc@f1",   "F13@f1",  "F0@f1", "\t@f1", "\xE9@f1",
                            "a@title2", "a@Title", "a@t",   "a@t-1", "a@t+1",
-                           "a@f0",     "a@f-0",   "a@x5",  "a@f1x", "a@t99999999999999999999"}) {
+                           "a@f0",     "a@f-0",   "a@x5",  "a@f1x", "a@t99999999999999999999",
+                           "a@t05",    "a@f01",   "a@t00"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(platform::ParseScriptedKey(text).has_value());
+  }
+}
+
+TEST(ParseMoment, TheMomentsOfPressesAndScreenshots) {
+  using When = platform::RunMoment::When;
+  const std::pair<std::string, When> taken[] = {
+      {"title", When::kTitle},      {"t0", When::kPauseTick}, {"t35", When::kPauseTick},
+      {"t99999", When::kPauseTick}, {"f1", When::kFrame},     {"f264", When::kFrame},
+  };
+  for (const auto& [text, when] : taken) {
+    SCOPED_TRACE(text);
+    const auto moment = platform::ParseMoment(text);
+    ASSERT_TRUE(moment.has_value());
+    EXPECT_EQ(moment->when, when);
+    EXPECT_EQ(std::to_string(moment->at), when == When::kTitle ? "0" : text.substr(1));
+  }
+  for (const std::string& text :
+       std::vector<std::string>{"", "t", "f", "f0", "t01", "f+1", "T1", "title ", "t1 ", "f1.0",
+                                "Title", std::string("f1\0", 3), "f99999999999999999999"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(platform::ParseMoment(text).has_value());
   }
 }
 

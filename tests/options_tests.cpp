@@ -1,6 +1,8 @@
 // The command line: both option forms, the checked ranges and the errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/options.h"
 
 namespace {
@@ -180,12 +182,97 @@ TEST(Options, TwoOutputsNeverNameOneFile) {
   }
 }
 
-TEST(Options, PressesAfterTheLastFrameAreRefused) {
-  EXPECT_TRUE(Parse({"--press=a@f264"}));
-  std::string error;
-  EXPECT_FALSE(Parse({"--press=a@f265"}, &error));
-  EXPECT_NE(error.find("the scene has 264 frames"), std::string::npos) << error;
-  EXPECT_FALSE(Parse({"--press=Esc@f99999999999"}, &error));
+TEST(Options, PressesWhoseMomentNeverComesAreRefused) {
+  struct Case {
+    const char* press;
+    std::string message;  // empty when taken
+  };
+  const Case cases[] = {
+      {"a@f264", ""},
+      {"a@t35", ""},
+      {"a@f265", "invalid key press 'a@f265' (the scene has 264 frames)"},
+      {"a@t36", "invalid key press 'a@t36' (the title pause has 36 ticks, t0 to t35)"},
+      {"Esc@f99999999999", "invalid key press 'Esc@f99999999999' (the scene has 264 frames)"},
+      {"Esc@t99999999999",
+       "invalid key press 'Esc@t99999999999' (the title pause has 36 ticks, "
+       "t0 to t35)"},
+      {"a@t05", "invalid key press 'a@t05' (expected KEY@WHEN, see --help)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.press);
+    std::string error;
+    EXPECT_EQ(Parse({std::string("--press=") + c.press}, &error).has_value(), c.message.empty());
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+// `before`, a NUL byte, then `after`.
+std::string Nul(const std::string& before, const std::string& after) {
+  return before + '\0' + after;
+}
+
+TEST(Options, AValueIsTakenOnlyWhenAllOfItIsValid) {
+  // Arguments that come with a length (a test, the page) can hold a NUL byte, which would cut
+  // a name short where the system is given it, and junk after a number would be lost.
+  const std::pair<std::string, std::string> cases[] = {
+      {"--fps=35junk", "invalid frame rate '35junk'"},
+      {Nul("--fps=35", "junk"), "invalid frame rate '35\\x00junk'"},
+      {Nul("--scale=2", ""), "invalid window scale '2\\x00'"},
+      {Nul("--video=none", ""), "unknown video backend 'none\\x00'"},
+      {Nul("--press=a@f1", ""), "invalid key press 'a@f1\\x00'"},
+      {Nul("--frames=out", "/x"), "option '--frames' cannot take 'out\\x00/x'"},
+      {Nul("--checksums=c", ".txt"), "option '--checksums' cannot take 'c\\x00.txt'"},
+      {Nul("--record=a", ".gif"), "option '--record' cannot take 'a\\x00.gif'"},
+      {Nul("--screenshot=f1:a", ".png"), "option '--screenshot' cannot take"},
+      {Nul("--capture-dir=", ""), "option '--capture-dir' cannot take '\\x00'"},
+  };
+  for (const auto& [argument, message] : cases) {
+    SCOPED_TRACE(message);
+    std::string error;
+    EXPECT_FALSE(Parse({argument}, &error));
+    EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+  }
+}
+
+TEST(Options, EveryRowOfTheTableCanBeUsed) {
+  std::vector<std::string_view> names;
+  for (const app::OptionRow& row : app::OptionTable()) {
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(row.name.starts_with("--"));
+    EXPECT_EQ(std::count(names.begin(), names.end(), row.name), 0) << "named twice";
+    names.push_back(row.name);
+    EXPECT_NE(row.set, nullptr);
+    EXPECT_FALSE(row.help.empty());
+    EXPECT_EQ(row.value.empty(), row.kind == app::ValueKind::kNone) << "--help names no value";
+    EXPECT_EQ(row.words.empty(), row.kind != app::ValueKind::kWord);
+    // A value that can be refused is named in its message.
+    const bool refusable =
+        row.kind == app::ValueKind::kWord || row.kind == app::ValueKind::kNumber ||
+        row.kind == app::ValueKind::kPress || row.kind == app::ValueKind::kScreenshot;
+    if (refusable) {
+      EXPECT_FALSE(row.refusal.empty());
+    }
+    for (const std::string_view word : row.words) {
+      std::string error;
+      EXPECT_TRUE(Parse({std::string(row.name) + "=" + std::string(word)}, &error)) << error;
+    }
+  }
+}
+
+TEST(Options, ThePageTakesOnlyTheOptionsItGivesAMeaning) {
+  const std::string refused = "the page takes only fps=N, unpaced and press=KEY@WHEN";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, ""},
+      {{"--fps=35", "--unpaced", "--press=a@f1", "--fps"}, ""},
+      {{"--fps=35", "--checksums=x"}, refused},
+      {{"-h"}, refused},
+      {{"--fpsx=1"}, refused},
+      {{"fps=1"}, refused},
+  };
+  for (const auto& [arguments, message] : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    EXPECT_EQ(app::RefusedOnThePage(arguments), message);
+  }
 }
 
 TEST(Options, CloseMisspellingsGetASuggestion) {

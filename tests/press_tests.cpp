@@ -39,6 +39,7 @@ TEST_F(PressRun, KeysEndTheSceneAfterTheirFrameAndShowTheSamePictures) {
   };
   const Case cases[] = {
       {"x@t5", 1},            // ends the pause and stays in the buffer for frame 1's poll
+      {"x@t35", 1},           // the pause's last tick: later ones are refused
       {"x@title", 1},         // typed before the pause: does not end it, still ends frame 1
       {"LShift@t3", 264},     // ends the pause only
       {"CtrlBreak@f2", 264},  // taken by the keyboard hook: neither stops nor ends the loop
@@ -64,7 +65,7 @@ TEST_F(PressRun, OfSeveralPressesTheEarliestKeyEndsTheScene) {
 }
 
 TEST(PressOption, MalformedPressExitsTwoNamingIt) {
-  for (const std::string press : {"x@f0", "Foo@t1", "x", "x@t-3"}) {
+  for (const std::string press : {"x@f0", "Foo@t1", "x", "x@t-3", "x@t36", "x@f265"}) {
     SCOPED_TRACE(press);
     const auto result = RunIntroProgram({"--video=none", "--press=" + press});
     EXPECT_EQ(result.status, 2);

@@ -3,6 +3,8 @@
 // CMAKE_CROSSCOMPILING_EMULATOR) with the program as its first argument.
 #pragma once
 
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +28,17 @@ inline std::vector<std::string> ProgramCommand() {
 #endif
   words.push_back(INTRO_BINARY);
   return words;
+}
+
+// Replaces this process with the program and the arguments; 127 when it cannot.
+inline int ExecProgram(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = ProgramCommand();
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  return 127;
 }
 
 }  // namespace testing_support

@@ -3,11 +3,14 @@
 // the screen; the MP4 has the size, rate and frame count a player expects and every 5x6 block
 // near its exact colour; screenshots equal the frames; a recording that cannot be made leaves
 // nothing under its name and ends with status 2.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 
 #include "app/options.h"
 #include "tests/program_command.h"
+#include "tests/pty_run.h"
 #include "tests/run_helpers.h"
 #include "tests/shell_command.h"
 #include "tests/test_files.h"
@@ -329,26 +333,31 @@ TEST(RecordingFailure, AFullDiskLeavesNoFileUnderTheNameAndEndsWithStatusTwo) {
 
 namespace {
 
-using testing_support::HaveProgram;
+using testing_support::PtyRun;
 using testing_support::RunShell;
 using testing_support::ShellQuoted;
 
 TEST(RecordingProgress, ALongUnseenRecordingShowsItsProgressOnATerminalOnly) {
-  if (!HaveProgram("script")) GTEST_SKIP() << "script (util-linux) is not installed";
   const TemporaryDirectory scratch("recording-progress");
   const std::string path = (scratch / "run.mp4").string();
-  // Standard error a terminal (script's), standard output /dev/null; 60 frames of the scene.
+  const std::vector<std::string> arguments = {"--video=none", "--press=Esc@f60",
+                                              "--record=" + path};
+  // Standard error the terminal, standard output /dev/null; 60 frames of the scene.
+  PtyRun shown([&arguments] {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(null, 1) != 1) return 126;
+    return testing_support::ExecProgram(arguments);
+  });
+  ASSERT_EQ(shown.ReadUntilExit(std::chrono::seconds(100)), 0) << shown.Output();
+  const std::string last = "\rintro: recording " + path + ": 61 of 265 pictures\r\n";
+  EXPECT_NE(shown.Output().find(last), std::string::npos)
+      << "ends with the count of the pictures written: " << shown.Output();
+  EXPECT_EQ(shown.Output().rfind("\rintro: recording " + path + ": ", 0), 0u) << shown.Output();
+
+  // The same run with standard error redirected says nothing.
   const std::string run = testing_support::EmulatorPrefix() + ShellQuoted(INTRO_BINARY) +
                           " --video=none --press=Esc@f60 --record=" + ShellQuoted(path) +
                           " >/dev/null";
-  const auto shown = RunShell("script -qec " + ShellQuoted(run) + " /dev/null");
-  ASSERT_EQ(shown.status, 0) << shown.output;
-  const std::string last = "\rintro: recording " + path + ": 61 of 265 pictures\r\n";
-  EXPECT_NE(shown.output.find(last), std::string::npos)
-      << "ends with the count of the pictures written: " << shown.output;
-  EXPECT_EQ(shown.output.rfind("\rintro: recording " + path + ": ", 0), 0u) << shown.output;
-
-  // The same run with standard error redirected says nothing.
   const auto quiet = RunShell(run + " 2>" + ShellQuoted((scratch / "err.txt").string()));
   ASSERT_EQ(quiet.status, 0);
   EXPECT_TRUE(fs::is_empty(scratch / "err.txt"));

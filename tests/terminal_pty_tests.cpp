@@ -40,6 +40,7 @@
 #include "tests/enlarged_picture.h"
 #include "tests/headless_pictures.h"
 #include "tests/program_command.h"
+#include "tests/pty_run.h"
 #include "tests/terminal_emulator.h"
 
 namespace {
@@ -74,231 +75,14 @@ std::string Mismatches(const testing_terminal::Emulator& terminal, const Picture
   return count == 0 ? "" : std::to_string(count) + " cells differ:" + message;
 }
 
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+using testing_support::PtyRun;
+
+// What the terminal shows after all the run has written so far.
+testing_terminal::Emulator Screen(const PtyRun& run, int columns = kColumns, int rows = kRows) {
+  testing_terminal::Emulator terminal(columns, rows, false);
+  terminal.Feed(run.Output());
+  return terminal;
 }
-
-// A pseudo-terminal with a small shell in it: the shell puts the program into a process group
-// of its own in the foreground and waits for it, as a job-control shell does.
-class PtyRun {
- public:
-  // `program` runs in the job's process and returns its exit status.
-  PtyRun(std::function<int()> program, int columns = kColumns, int rows = kRows) {
-    int pidPipe[2];
-    if (::pipe(pidPipe) != 0) return;
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    shell = ::forkpty(&master, nullptr, nullptr, &size);
-    if (shell == 0) {
-      ::close(pidPipe[0]);
-      std::signal(SIGTTOU, SIG_IGN);
-      char go = 0;
-      if (::read(0, &go, 1) != 1) ::_exit(120);  // wait until the test has the settings
-      const pid_t child = ::fork();
-      if (child == 0) {
-        ::setpgid(0, 0);
-        ::tcsetpgrp(0, ::getpid());
-        std::signal(SIGTTOU, SIG_DFL);
-        ::_exit(program());
-      }
-      ::setpgid(child, child);
-      ::tcsetpgrp(0, child);
-      if (::write(pidPipe[1], &child, sizeof child) != sizeof child) ::_exit(121);
-      int status = 0;
-      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
-      ::tcsetpgrp(0, ::getpgrp());
-      ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-    }
-    ::close(pidPipe[1]);
-    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    ::tcgetattr(slave, &before);
-    Type("\n");
-    if (::read(pidPipe[0], &job, sizeof job) != sizeof job) job = -1;
-    ::close(pidPipe[0]);
-  }
-  ~PtyRun() {
-    if (shell > 0 && exitStatus < 0) {
-      ::kill(job, SIGKILL);
-      ::kill(shell, SIGKILL);
-      ::waitpid(shell, nullptr, 0);
-    }
-    if (slave >= 0) ::close(slave);
-    if (master >= 0) ::close(master);
-  }
-
-  void Type(std::string_view keys) const {
-    if (::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
-      ADD_FAILURE() << "typing";
-  }
-  void Signal(int signal) const { ::kill(job, signal); }
-  // The terminal window changes size; the program in the foreground gets SIGWINCH.
-  void Resize(int columns, int rows) const {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    ::ioctl(master, TIOCSWINSZ, &size);
-  }
-
-  // Reads what the program writes until nothing came for `quiet` or `limit` has passed.
-  void ReadUntilQuiet(std::chrono::milliseconds quiet,
-                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto end = Clock::now() + limit;
-    auto lastByte = Clock::now();
-    while (Clock::now() < end && Clock::now() - lastByte < quiet) {
-      if (ReadSome(10)) lastByte = Clock::now();
-    }
-  }
-  // Reads what the program writes until `shown` holds (looked at whenever bytes came, once
-  // they pause) or `limit` has passed; whether it held.
-  bool ReadUntil(const std::function<bool()>& shown,
-                 std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = Clock::now() + limit;
-    while (!shown()) {
-      bool got = false;
-      while (Clock::now() < end) {
-        if (ReadSome(got ? 5 : 10)) {
-          got = true;
-        } else if (got) {
-          break;  // bytes came and have paused
-        }
-      }
-      if (!got) return false;
-    }
-    return true;
-  }
-  // Reads until the shell has ended (the program exited); its exit status, or -1.
-  int ReadUntilExit(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-      ReadSome(10);
-      int status = 0;
-      if (::waitpid(shell, &status, WNOHANG) == shell) {
-        ReadToTheEnd(end);
-        exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 200;
-        return exitStatus;
-      }
-    }
-    return -1;
-  }
-  // Waits for the shell to end without reading anything, as a terminal that has stopped
-  // taking output; the exit status, or -1.
-  int WaitExitWithoutReading(std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-      int status = 0;
-      if (::waitpid(shell, &status, WNOHANG) == shell) {
-        exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 200;
-        return exitStatus;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
-  }
-  // Whether the program is stopped, after waiting up to a second for it.
-  bool WaitStopped() {
-    for (int i = 0; i < 100; ++i) {
-      ReadSome(10);
-      if (ProcessState() == 'T') return true;
-    }
-    return false;
-  }
-
-  // The terminal answers the graphics query with `answer`, `delay` after it comes.
-  void AnswerQueries(std::string answer, std::chrono::milliseconds delay = {}) {
-    queryAnswer = std::move(answer);
-    answerDelay = delay;
-  }
-  // When the query came (its DA1 at the end), and when `marker` first came after it.
-  std::optional<Clock::time_point> QueryTime() const { return queryTime; }
-  void Watch(std::string marker) { watched = std::move(marker); }
-  std::optional<Clock::time_point> WatchedTime() const { return watchedTime; }
-  bool Running() const { return ::waitpid(shell, nullptr, WNOHANG) == 0; }
-
-  testing_terminal::Emulator Screen(int columns = kColumns, int rows = kRows) const {
-    testing_terminal::Emulator terminal(columns, rows, false);
-    terminal.Feed(output);
-    return terminal;
-  }
-  bool SettingsAsBefore() const {
-    termios now{};
-    ::tcgetattr(slave, &now);
-    return SameSettings(before, now);
-  }
-  const std::string& Output() const { return output; }
-
- private:
-  bool ReadSome(int timeoutMilliseconds) {
-    pollfd ready{master, POLLIN, 0};
-    if (::poll(&ready, 1, timeoutMilliseconds) != 1) return false;
-    char buffer[4096];
-    const ssize_t got = ::read(master, buffer, sizeof buffer);
-    if (got <= 0) return false;
-    output.append(buffer, static_cast<std::size_t>(got));
-    const auto now = Clock::now();
-    if (!queryTime) {
-      queryAt = output.find(platform::terminal::kGraphicsQuery);
-      if (queryAt != std::string::npos) queryTime = now;
-    }
-    if (queryTime && !watchedTime && !watched.empty() &&
-        output.find(watched, queryAt) != std::string::npos)
-      watchedTime = now;
-    if (queryTime && !answered && !queryAnswer.empty() && now >= *queryTime + answerDelay) {
-      Type(queryAnswer);
-      answered = true;
-    }
-    return true;
-  }
-  // The terminal passes written bytes to its master side a little later, so what the program
-  // wrote just before it ended may not be readable yet when the shell has ended. A marker
-  // written after it on the slave side comes out after it; everything up to the marker is read.
-  void ReadToTheEnd(Clock::time_point end) {
-    constexpr std::string_view kMarker = "<the test's end of output>";
-    const int flags = ::fcntl(slave, F_GETFL);
-    ::fcntl(slave, F_SETFL, flags | O_NONBLOCK);  // the master side may be full until read
-    std::size_t written = 0;
-    const std::size_t from = output.size();
-    while (Clock::now() < end) {
-      if (written < kMarker.size()) {
-        const ssize_t n = ::write(slave, kMarker.data() + written, kMarker.size() - written);
-        if (n > 0) written += static_cast<std::size_t>(n);
-      }
-      ReadSome(10);
-      const std::size_t at = output.find(kMarker, from);
-      if (at != std::string::npos) {
-        output.erase(at);
-        break;
-      }
-    }
-    ::fcntl(slave, F_SETFL, flags);
-  }
-  char ProcessState() const {
-    FILE* file = std::fopen(("/proc/" + std::to_string(job) + "/stat").c_str(), "r");
-    if (file == nullptr) return '?';
-    char state = '?';
-    if (std::fscanf(file, "%*d (%*[^)]) %c", &state) != 1) state = '?';
-    std::fclose(file);
-    return state;
-  }
-
-  int master = -1;
-  int slave = -1;
-  pid_t shell = -1;
-  pid_t job = -1;
-  termios before{};
-  std::string output;
-  int exitStatus = -1;
-  std::string queryAnswer;
-  std::chrono::milliseconds answerDelay{};
-  bool answered = false;
-  std::optional<Clock::time_point> queryTime;
-  std::size_t queryAt = std::string::npos;
-  std::string watched;
-  std::optional<Clock::time_point> watchedTime;
-};
 
 // The intro program itself, with these arguments and COLORTERM.
 std::function<int()> Intro(std::vector<std::string> arguments, const char* colorterm = "truecolor",
@@ -310,13 +94,7 @@ std::function<int()> Intro(std::vector<std::string> arguments, const char* color
     } else {
       ::unsetenv("COLORTERM");
     }
-    std::vector<std::string> words = testing_support::ProgramCommand();
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    return 127;
+    return testing_support::ExecProgram(arguments);
   };
 }
 
@@ -324,7 +102,7 @@ constexpr std::string_view kLeave = "\x1B[0m\x1B[?25h\x1B[?1049l";
 
 void ExpectRestored(const PtyRun& run, int columns = kColumns, int rows = kRows) {
   EXPECT_TRUE(run.SettingsAsBefore()) << "the terminal's settings differ from those before the run";
-  const testing_terminal::Emulator screen = run.Screen(columns, rows);
+  const testing_terminal::Emulator screen = Screen(run, columns, rows);
   EXPECT_FALSE(screen.alternateScreen);
   EXPECT_FALSE(screen.cursorHidden);
   EXPECT_NE(run.Output().rfind(kLeave), std::string::npos);
@@ -347,7 +125,7 @@ testing_terminal::Emulator LastPicture(const PtyRun& run, int columns = kColumns
 // machine.
 void ReadUntilTheTitleCard(PtyRun& run, ColourDepth depth = ColourDepth::kTrueColour) {
   EXPECT_TRUE(run.ReadUntil([&] {
-    return Mismatches(run.Screen(), HeadlessPictures()[0], depth).empty();
+    return Mismatches(Screen(run), HeadlessPictures()[0], depth).empty();
   })) << "the title card was not drawn";
 }
 
@@ -363,7 +141,7 @@ TEST(TerminalRun, TitleCardThenAKeyEndsTheRunAfterOneFrame) {
     PtyRun run(Intro({"--video=terminal", "--fps=10"}, c.colorterm));
     // The key goes as soon as the title card is drawn, well inside its two-second pause.
     ReadUntilTheTitleCard(run, c.depth);
-    testing_terminal::Emulator screen = run.Screen();
+    testing_terminal::Emulator screen = Screen(run);
     EXPECT_TRUE(screen.alternateScreen);
     EXPECT_TRUE(screen.cursorHidden);
     EXPECT_EQ(Mismatches(screen, HeadlessPictures()[0], c.depth), "") << "the title card";
@@ -407,9 +185,9 @@ TEST(TerminalRun, BigEnoughEveryPixelOfTheFramebufferIsShown) {
   PtyRun run(Intro({"--video=terminal", "--fps=1"}), kColumns320, kRows100);
   // The key goes as soon as the title card is drawn, inside its pause.
   run.ReadUntil([&] {
-    return PixelMismatches(run.Screen(kColumns320, kRows100), HeadlessPictures()[0]).empty();
+    return PixelMismatches(Screen(run, kColumns320, kRows100), HeadlessPictures()[0]).empty();
   });
-  EXPECT_EQ(PixelMismatches(run.Screen(kColumns320, kRows100), HeadlessPictures()[0]), "")
+  EXPECT_EQ(PixelMismatches(Screen(run, kColumns320, kRows100), HeadlessPictures()[0]), "")
       << "the title card";
 
   run.Type("x");
@@ -423,9 +201,9 @@ TEST(TerminalRun, BigEnoughEveryPixelOfTheFramebufferIsShown) {
 TEST(TerminalRun, TheDefaultWithoutAWindowInATerminal) {
   PtyRun run(Intro({"--fps=10"}, "truecolor", "nonexistent"));
   ReadUntilTheTitleCard(run);
-  const testing_terminal::Emulator screen = run.Screen();
-  EXPECT_EQ(screen.mainScreenText.find("intro: no display ("), 2u)
-      << screen.mainScreenText;  // after the echoed line end
+  const testing_terminal::Emulator screen = Screen(run);
+  EXPECT_EQ(screen.mainScreenText.find("intro: no display ("), 0u)
+      << screen.mainScreenText;  // the first text on the terminal
   EXPECT_NE(screen.mainScreenText.find("); playing in the terminal (--video=terminal)\r\n"),
             std::string::npos);
   EXPECT_TRUE(screen.alternateScreen);
@@ -480,13 +258,13 @@ TEST(TerminalRun, CtrlZRestoresTheTerminalAndContinuingRedraws) {
   ASSERT_TRUE(run.WaitStopped());
   run.ReadUntilQuiet(std::chrono::milliseconds(100));
   EXPECT_TRUE(run.SettingsAsBefore()) << "stopped with the terminal in raw mode";
-  EXPECT_FALSE(run.Screen().alternateScreen);
+  EXPECT_FALSE(Screen(run).alternateScreen);
   const std::size_t stoppedAt = run.Output().size();
 
   run.Signal(SIGCONT);
   run.ReadUntilQuiet(std::chrono::milliseconds(300));
   EXPECT_FALSE(run.SettingsAsBefore()) << "raw mode again";
-  EXPECT_TRUE(run.Screen().alternateScreen);
+  EXPECT_TRUE(Screen(run).alternateScreen);
   // The whole picture is drawn again, not only what changed.
   testing_terminal::Emulator redrawn(kColumns, kRows, false);
   redrawn.Feed(std::string_view(run.Output()).substr(stoppedAt));
@@ -523,7 +301,7 @@ TEST(TerminalRun, ALostOutputEndsTheRunWithItsMessageAfterThePicture) {
   fs::remove_all(directory);
   EXPECT_EQ(run.ReadUntilExit(), 2);
   ExpectRestored(run);
-  const testing_terminal::Emulator screen = run.Screen();
+  const testing_terminal::Emulator screen = Screen(run);
   EXPECT_NE(screen.mainScreenText.find("intro: cannot write"), std::string::npos)
       << screen.mainScreenText;
   fs::remove_all(directory);
@@ -567,7 +345,7 @@ TEST(TerminalRun, ACrashStillRestoresTheTerminal) {
 TEST(TerminalRun, RunTimeErrorReportAndPromptOnThePictureThenInTheTerminal) {
   PtyRun run(RunWithAnError);
   run.ReadUntilQuiet(std::chrono::milliseconds(500));
-  const testing_terminal::Emulator prompt = run.Screen();
+  const testing_terminal::Emulator prompt = Screen(run);
   EXPECT_TRUE(prompt.alternateScreen) << "waiting for the key on the picture";
   int lit = 0;
   for (int y = 0; y < kRows; ++y) {
@@ -580,7 +358,7 @@ TEST(TerminalRun, RunTimeErrorReportAndPromptOnThePictureThenInTheTerminal) {
   run.Type("y");
   EXPECT_EQ(run.ReadUntilExit(), 1);
   ExpectRestored(run);
-  const testing_terminal::Emulator after = run.Screen();
+  const testing_terminal::Emulator after = Screen(run);
   EXPECT_NE(after.mainScreenText.find("\r\nOverflow in module INTRO    at address "),
             std::string::npos)
       << after.mainScreenText;
@@ -636,7 +414,7 @@ TEST(TerminalGraphics, EachAnswerChoosesItsPictureInTimeAndNoneReachesTheIntro) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PtyRun run(Intro({"--video=terminal", "--fps=10"}));
-    run.AnswerQueries(c.answer, c.delay);
+    run.Answer(std::string(platform::terminal::kGraphicsQuery), c.answer, c.delay);
     run.Watch(std::string(c.picture));
     // The title card's pause is 2 s: an answer taken as a key would end it and the run.
     run.ReadUntilQuiet(std::chrono::milliseconds(1200), std::chrono::milliseconds(1200));
@@ -711,7 +489,7 @@ std::vector<int> ShownKittyFrames(const std::string& output) {
 
 TEST(TerminalGraphics, TheKittyTerminalRebuildsEveryFrameExactly) {
   PtyRun run(Intro({"--video=terminal", "--fps=35"}));
-  run.AnswerQueries(kKittyAnswers);
+  run.Answer(std::string(platform::terminal::kGraphicsQuery), kKittyAnswers);
   EXPECT_EQ(run.ReadUntilExit(std::chrono::seconds(60)), 0);
   const std::vector<int> shown = ShownKittyFrames(run.Output());
   // Every frame, in order, each exactly.
@@ -723,7 +501,7 @@ TEST(TerminalGraphics, TheKittyTerminalRebuildsEveryFrameExactly) {
 
 TEST(TerminalGraphics, AKittyTerminalThatFallsBehindGetsTheNewestPicture) {
   PtyRun run(Intro({"--video=terminal", "--fps=35"}));
-  run.AnswerQueries(kKittyAnswers);
+  run.Answer(std::string(platform::terminal::kGraphicsQuery), kKittyAnswers);
   // The title card and its 2 s pause, a little of the scene; then the terminal takes nothing
   // for 2 s, and then all it is given.
   run.ReadUntilQuiet(std::chrono::seconds(10), std::chrono::milliseconds(2500));
@@ -745,7 +523,7 @@ TEST(TerminalGraphics, EveryEndDeletesTheKittyImageAndRestoresTheTerminal) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGTSTP}) {
     SCOPED_TRACE(strsignal(signal));
     PtyRun run(Intro({"--video=terminal", "--fps=10"}));
-    run.AnswerQueries(kKittyAnswers);
+    run.Answer(std::string(platform::terminal::kGraphicsQuery), kKittyAnswers);
     run.Watch(std::string(kKittyImage));
     ASSERT_TRUE(run.ReadUntil([&] { return run.WatchedTime().has_value(); }));
     run.ReadUntilQuiet(std::chrono::milliseconds(100));
@@ -755,15 +533,15 @@ TEST(TerminalGraphics, EveryEndDeletesTheKittyImageAndRestoresTheTerminal) {
       ASSERT_TRUE(run.WaitStopped());
       run.ReadUntilQuiet(std::chrono::milliseconds(100));
       EXPECT_TRUE(run.SettingsAsBefore());
-      EXPECT_TRUE(run.Screen().kitty.rgb.empty());
+      EXPECT_TRUE(Screen(run).kitty.rgb.empty());
       run.Signal(SIGCONT);
       run.ReadUntilQuiet(std::chrono::milliseconds(300));
-      EXPECT_FALSE(run.Screen().kitty.rgb.empty()) << "the image is sent again";
+      EXPECT_FALSE(Screen(run).kitty.rgb.empty()) << "the image is sent again";
       run.Signal(SIGTERM);
     }
     EXPECT_EQ(run.ReadUntilExit(), 0);
     EXPECT_EQ(run.Output().size() - run.Output().rfind(deleteThenLeave), deleteThenLeave.size());
-    EXPECT_TRUE(run.Screen().kitty.rgb.empty());
+    EXPECT_TRUE(Screen(run).kitty.rgb.empty());
     ExpectRestored(run);
   }
 }
@@ -779,7 +557,7 @@ int RunToACrashWithKitty() {
 
 TEST(TerminalGraphics, ACrashStillDeletesTheKittyImage) {
   PtyRun run(RunToACrashWithKitty);
-  run.AnswerQueries(kKittyAnswers);
+  run.Answer(std::string(platform::terminal::kGraphicsQuery), kKittyAnswers);
   EXPECT_EQ(run.ReadUntilExit(), 128 + SIGABRT);
   EXPECT_NE(run.Output().rfind("\x1B_Ga=d,d=I,i=1,q=2\x1B\\\x1B[0m\x1B[?25h\x1B[?1049l"),
             std::string::npos);

@@ -52,9 +52,10 @@ bool ScanCodesOf(std::string_view key, std::vector<std::uint8_t>& codes) {
   return true;
 }
 
-// A whole decimal number of at least `low`; false for anything else, an overflow included.
+// A decimal number without a sign or a leading zero, of at least `low`; false for anything
+// else, an overflow included.
 bool ParseCount(std::string_view text, std::int64_t low, std::int64_t& value) {
-  if (text.empty()) return false;
+  if (text.empty() || (text[0] == '0' && text.size() > 1)) return false;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   return ec == std::errc() && ptr == end && text[0] != '-' && value >= low;
@@ -62,24 +63,29 @@ bool ParseCount(std::string_view text, std::int64_t low, std::int64_t& value) {
 
 }  // namespace
 
+std::optional<RunMoment> ParseMoment(std::string_view text) {
+  RunMoment moment;
+  if (text == "title") return moment;
+  if (text.starts_with('t') && ParseCount(text.substr(1), 0, moment.at)) {
+    moment.when = RunMoment::When::kPauseTick;
+    return moment;
+  }
+  if (text.starts_with('f') && ParseCount(text.substr(1), 1, moment.at)) {
+    moment.when = RunMoment::When::kFrame;
+    return moment;
+  }
+  return std::nullopt;
+}
+
 std::optional<ScriptedKey> ParseScriptedKey(std::string_view text) {
   // The last '@' separates, so that '@' itself can be the key ("@@f3").
   const std::size_t at = text.rfind('@');
   if (at == std::string_view::npos) return std::nullopt;
-  const std::string_view key = text.substr(0, at), when = text.substr(at + 1);
-
+  const auto moment = ParseMoment(text.substr(at + 1));
   ScriptedKey scripted;
-  scripted.text = std::string(key);
-  if (!ScanCodesOf(key, scripted.scanCodes)) return std::nullopt;
-  if (when == "title") {
-    scripted.when = ScriptedKey::When::kTitle;
-  } else if (!when.empty() && when[0] == 't' && ParseCount(when.substr(1), 0, scripted.at)) {
-    scripted.when = ScriptedKey::When::kPauseTick;
-  } else if (!when.empty() && when[0] == 'f' && ParseCount(when.substr(1), 1, scripted.at)) {
-    scripted.when = ScriptedKey::When::kFrame;
-  } else {
-    return std::nullopt;
-  }
+  scripted.text = std::string(text.substr(0, at));
+  if (!moment || !ScanCodesOf(scripted.text, scripted.scanCodes)) return std::nullopt;
+  static_cast<RunMoment&>(scripted) = *moment;
   return scripted;
 }
 

@@ -14,14 +14,22 @@
 
 namespace platform {
 
-struct ScriptedKey {
+// A moment of a run, as --press, --screenshot and the key script name it.
+struct RunMoment {
   enum class When {
-    kTitle,      // while the title card is drawn: buffered before the title pause waits
-    kPauseTick,  // `at` ticks into the title pause
-    kFrame,      // during frame `at` (from 1), before its key poll
+    kTitle,      // "title", while the title card is drawn: before the title pause waits
+    kPauseTick,  // "tN", `at` ticks into the title pause
+    kFrame,      // "fK", during frame `at` (from 1), before its key poll
   };
   When when = When::kTitle;
   std::int64_t at = 0;
+};
+
+// Parses "title", "tN" or "fK", N and K decimal numbers without a sign or a leading zero (K from
+// 1). Empty for anything else; how late a moment may be is the caller's to say.
+std::optional<RunMoment> ParseMoment(std::string_view text);
+
+struct ScriptedKey : RunMoment {
   // The bytes of the press and then of the release, as port 60h delivers them.
   std::vector<std::uint8_t> scanCodes;
   // The text the key was given as, for messages.
@@ -29,7 +37,7 @@ struct ScriptedKey {
 };
 
 // Parses "KEY@WHEN" (KEY a printable ASCII character, a key name of the US layout such as Esc,
-// F1, Up, LShift, or CtrlBreak; WHEN "title", "tN" or "fK"). Empty on a malformed argument.
+// F1, Up, LShift, or CtrlBreak; WHEN a moment). Empty on a malformed argument.
 std::optional<ScriptedKey> ParseScriptedKey(std::string_view text);
 
 // The names ParseScriptedKey accepts for KEY besides single characters, in the order the help
