@@ -518,6 +518,41 @@ TEST(TerminalGraphics, AKittyTerminalThatFallsBehindGetsTheNewestPicture) {
   ExpectRestored(run);
 }
 
+TEST(TerminalGraphics, AResizeSendsTheKittyImageAnewAtTheNewSize) {
+  PtyRun run(Intro({"--video=terminal", "--fps=10"}));
+  run.Answer(std::string(platform::terminal::kGraphicsQuery), kKittyAnswers);
+  run.Watch(std::string(kKittyImage));
+  ASSERT_TRUE(run.ReadUntil([&] { return run.WatchedTime().has_value(); }));
+  run.ReadUntilQuiet(std::chrono::milliseconds(200));
+  const std::size_t resizedAt = run.Output().size();
+  // 120x40 cells of 8x16: 960x640 pixels, the picture twice 320x240, centred.
+  run.Resize(120, 40);
+  run.ReadUntilQuiet(std::chrono::milliseconds(300));
+  testing_terminal::Emulator resized(120, 40);
+  resized.Feed(std::string_view(run.Output()).substr(resizedAt));
+  EXPECT_TRUE(resized.errors.empty()) << resized.errors.front();
+  EXPECT_EQ(resized.kittyDeletes, 1) << "the old image deleted";
+  const auto& image = resized.kitty;
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 480);
+  EXPECT_EQ(image.column, 20);
+  EXPECT_EQ(image.row, 5);
+  int wrong = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const std::size_t at = static_cast<std::size_t>((y * 640 + x) * 3);
+      const auto got = static_cast<std::uint32_t>(image.rgb[at] << 16 | image.rgb[at + 1] << 8 |
+                                                  image.rgb[at + 2]);
+      wrong +=
+          got == testing_terminal::EnlargedPixel(HeadlessPictures()[0], x, y, 640, 480) ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "the title card at the new size";
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.ReadUntilExit(), 0);
+  ExpectRestored(run, 120, 40);
+}
+
 TEST(TerminalGraphics, EveryEndDeletesTheKittyImageAndRestoresTheTerminal) {
   const std::string deleteThenLeave = "\x1B_Ga=d,d=I,i=1,q=2\x1B\\" + std::string(kLeave);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGTSTP}) {

@@ -39,7 +39,10 @@ std::string_view KittyGraphics::DeleteBytes() const { return kDelete; }
 void KittyGraphics::Reserve() {
   const std::size_t bytes = static_cast<std::size_t>(layout.width) * layout.height * 3;
   pixels.reserve(bytes);
-  out.reserve(bytes / 3 * 4 + bytes / kChunkBytes * 32 + 256);
+  // The rectangles of a frame never overlap, so their pixels are at most the picture's; each
+  // rectangle adds a command's keys, each chunk its own.
+  const std::size_t rectangles = ChangedRects{}.rects.size();
+  out.reserve(bytes / 3 * 4 + (bytes / kChunkBytes + rectangles) * 48 + rectangles * 96 + 256);
 }
 
 void KittyGraphics::Command(std::string_view keys) {
