@@ -1,6 +1,6 @@
 // A small terminal for the tests: it understands exactly the output the terminal display
 // produces (cursor moves, 24-bit and 256-colour SGR, spaces and upper half blocks, the screen
-// switches, the graphics queries, kitty graphics commands and sixel images) and keeps each
+// switches, the graphics queries, kitty graphics images and sixel images) and keeps each
 // cell's upper and lower colour, the kitty image and the pixels sixel painted, so tests can
 // compare a stream of bytes with the picture it should show. Anything else it does not expect
 // on the alternate screen counts as an error; text on the main screen is collected as it is.
@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -97,7 +98,7 @@ class Emulator {
     return sixelCanvas[static_cast<std::size_t>(row * columns * cellWidth + column)];
   }
 
-  // The kitty image (id 1) as transmitted and edited, row by row, RGB; empty once deleted.
+  // The kitty image on the screen, row by row, RGB; empty once deleted.
   struct KittyImage {
     int width = 0;
     int height = 0;
@@ -106,9 +107,10 @@ class Emulator {
     std::vector<std::uint8_t> rgb;
   };
   KittyImage kitty;
-  // Called once a frame is complete: an image transmitted, or the edits that end in showing
-  // the edited frame again (a=a).
+  // Called each time an image is placed: a frame.
   std::function<void(const KittyImage&)> afterKittyFrame;
+  // The kitty images the terminal keeps (transmitted and not deleted).
+  std::size_t KittyImagesKept() const { return kittyImages.size(); }
   int kittyQueries = 0;
   int kittyDeletes = 0;
   int sixelImages = 0;
@@ -258,24 +260,37 @@ class Emulator {
       ++kittyQueries;
       return;
     }
-    if (action == 'd') {
+    if (action == 'd') {  // d=I with the image's id
       ++kittyDeletes;
-      kitty = KittyImage{};
+      const int id = value('i', 0);
+      kittyImages.erase(id);
+      if (id == kittyShown) {
+        kitty = KittyImage{};
+        kittyShown = 0;
+      }
       return;
     }
-    if (action == 'a') {  // shows the edited frame again: the frame's edits are complete
+    if (action == 'p') {  // the image shown at the cursor, in place of the one shown
+      const auto image = kittyImages.find(value('i', 0));
+      if (image == kittyImages.end()) {
+        errors.push_back("kitty placement of an image not transmitted");
+        return;
+      }
+      kitty = image->second;
+      kitty.column = x;
+      kitty.row = y;
+      kittyShown = image->first;
       if (afterKittyFrame) afterKittyFrame(kitty);
       return;
     }
-    if (action != 0) {  // the first chunk of a transmission or an edit
-      if (action != 'T' && action != 'f') {
+    if (action != 0) {  // the first chunk of a transmission
+      if (action != 't') {
         errors.push_back(std::string("unexpected kitty action ") + action);
         return;
       }
-      if (value('i', 0) != 1 || value('f', 32) != 24 || value('q', 0) != 2) {
-        errors.push_back("kitty command not for image 1 in quiet RGB");
+      if (value('f', 32) != 24 || value('q', 0) != 2) {
+        errors.push_back("kitty transmission not quiet RGB");
       }
-      kittyAction = action;
       kittyKeys = values;
       kittyData.clear();
     }
@@ -291,19 +306,7 @@ class Emulator {
       errors.push_back("kitty payload of the wrong size");
       return;
     }
-    if (kittyAction == 'T') {
-      kitty = KittyImage{width, height, x, y, kittyData};
-      if (afterKittyFrame) afterKittyFrame(kitty);
-    } else {
-      const int left = key('x', 0), top = key('y', 0);
-      if (key('r', 0) != 1 || left + width > kitty.width || top + height > kitty.height) {
-        errors.push_back("kitty edit outside the image's one frame");
-        return;
-      }
-      for (int row = 0; row < height; ++row)
-        std::copy_n(&kittyData[static_cast<std::size_t>(row * width * 3)], width * 3,
-                    &kitty.rgb[static_cast<std::size_t>(((top + row) * kitty.width + left) * 3)]);
-    }
+    kittyImages[key('i', 0)] = KittyImage{width, height, 0, 0, kittyData};
   }
 
   static void DecodeBase64(std::string_view text, std::vector<std::uint8_t>& out) {
@@ -406,8 +409,9 @@ class Emulator {
   int cellWidth = 8;
   int cellHeight = 16;
   std::vector<std::uint32_t> sixelCanvas;
-  char kittyAction = 0;
   std::vector<std::pair<char, int>> kittyKeys;
+  std::map<int, KittyImage> kittyImages;  // transmitted, by id
+  int kittyShown = 0;
   std::vector<std::uint8_t> kittyData;
   int x = 0;
   int y = 0;

@@ -240,7 +240,8 @@ FrameBytes RunThrough(const Sizes& sizes, int spareRows, int maxScale,
 }
 
 // Every frame after the first sends what changed: at the median no more than `share` of a
-// whole picture's bytes. The figures are printed for the record.
+// whole picture's bytes. The figures are printed for the record; the bytes per frame of the
+// README.
 void ExpectOnlyChangesSent(const char* protocol, const Sizes& sizes, const FrameBytes& bytes,
                            double share) {
   ASSERT_EQ(bytes.sent.size(), HeadlessPictures().size());
@@ -285,9 +286,9 @@ TEST(KittyGraphics, TheTerminalRebuildsEveryPictureExactly) {
           return terminal.errors.empty();
         });
     EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
-    // The changes are the sparks, the flame and the letters: a small part of the picture.
-    ExpectOnlyChangesSent("kitty", sizes, bytes, 0.25);
-    EXPECT_EQ(terminal.kittyDeletes, 1) << "the whole picture replaces any image before it";
+    // Each changed picture goes whole.
+    ExpectOnlyChangesSent("kitty", sizes, bytes, 1.01);
+    EXPECT_EQ(terminal.KittyImagesKept(), 1u) << "each picture's image deletes the one before";
   }
 }
 
@@ -322,8 +323,8 @@ TEST(SixelEncoder, TheTerminalShowsEveryPictureWithinTwoLevels) {
   }
 }
 
-// A change to a few rows: kitty sends that rectangle, sixel that band of rows from the cell row
-// it starts in, and the terminal shows the changed picture.
+// A change to a few rows: sixel sends that band of rows from the cell row it starts in, kitty
+// the other image (without clearing the screen), and the terminal shows the changed picture.
 TEST(PixelProtocols, AChangeOfAFewRowsSendsOnlyThoseRows) {
   const Picture& before = HeadlessPictures()[100];
   Picture after = before;
@@ -335,22 +336,25 @@ TEST(PixelProtocols, AChangeOfAFewRowsSendsOnlyThoseRows) {
     std::function<std::unique_ptr<platform::terminal::PixelProtocol>()> make;
     Sizes sizes;
     int spareRows;
-    // What the second frame must contain: the rectangle's position and size in the picture.
+    // What the second frame must contain, and whether it is at most an eighth of a whole one.
     std::string expected;
+    bool small;
   };
   const Case cases[] = {
-      // 320x240: framebuffer rows 152-155 are picture rows 183-187, columns 40-59 the same.
+      // 320x240 at column 20, row 4 (0-based).
       {"kitty",
        [] { return std::make_unique<platform::terminal::KittyGraphics>(); },
        {80, 24, 8, 16},
        0,
-       "x=40,y=183,s=20,v=5,"},
+       "\x1B_Ga=t,f=24,s=320,v=240,i=2,",
+       false},
       // Cells of 6x13: row 183 is in the cell row from 182; the band is 6 rows, whole width.
       {"sixel",
        [] { return std::make_unique<platform::terminal::SixelEncoder>(); },
        {100, 40, 6, 13},
        platform::terminal::SixelEncoder::kSpareRows,
-       "\"1;1;320;6#"},
+       "\"1;1;320;6#",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -377,7 +381,10 @@ TEST(PixelProtocols, AChangeOfAFewRowsSendsOnlyThoseRows) {
     const std::string change(protocol->Frame(runtime::FramebufferView(after.framebuffer),
                                              runtime::PaletteView(after.palette)));
     EXPECT_NE(change.find(c.expected), std::string::npos) << change.substr(0, 80);
-    EXPECT_LT(change.size() * 8, whole) << "bytes of the change, of the whole picture";
+    if (c.small) {
+      EXPECT_LT(change.size() * 8, whole) << "bytes of the change, of the whole picture";
+    }
+    EXPECT_EQ(change.find("\x1B[2J"), std::string::npos) << "the screen is not cleared";
     terminal.Feed(change);
     EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
     const int left = layout.left * layout.cellWidth, top = layout.top * layout.cellHeight;

@@ -391,7 +391,7 @@ TEST(TerminalRun, WithoutATerminalItIsARunTimeError) {
 const std::string kKittyAnswers = "\x1B_Gi=31;OK\x1B\\\x1B[6;16;8t\x1B[4;384;640t\x1B[?62;22c";
 const std::string kSixelAnswers = "\x1B[6;16;8t\x1B[4;384;640t\x1B[?63;1;2;4;6;9;15;22c";
 const std::string kPlainAnswers = "\x1B[?62;22c";
-constexpr std::string_view kKittyImage = "\x1B_Ga=T,";
+constexpr std::string_view kKittyImage = "\x1B_Ga=t,";
 constexpr std::string_view kSixelImage = "\x1BP9;1;0q";
 constexpr std::string_view kHalfBlock = "\xE2\x96\x80";
 
@@ -488,7 +488,8 @@ std::vector<int> ShownKittyFrames(const std::string& output) {
 }
 
 TEST(TerminalGraphics, TheKittyTerminalRebuildsEveryFrameExactly) {
-  PtyRun run(Intro({"--video=terminal", "--fps=35"}));
+  // 20 frames a second, 6 MB/s of images: a reader on a loaded machine keeps up.
+  PtyRun run(Intro({"--video=terminal", "--fps=20"}));
   run.Answer(std::string(platform::terminal::kGraphicsQuery), kKittyAnswers);
   EXPECT_EQ(run.ReadUntilExit(std::chrono::seconds(60)), 0);
   const std::vector<int> shown = ShownKittyFrames(run.Output());
@@ -531,7 +532,7 @@ TEST(TerminalGraphics, AResizeSendsTheKittyImageAnewAtTheNewSize) {
   testing_terminal::Emulator resized(120, 40);
   resized.Feed(std::string_view(run.Output()).substr(resizedAt));
   EXPECT_TRUE(resized.errors.empty()) << resized.errors.front();
-  EXPECT_EQ(resized.kittyDeletes, 1) << "the old image deleted";
+  EXPECT_EQ(resized.kittyDeletes, 2) << "both images deleted before the first at the new size";
   const auto& image = resized.kitty;
   ASSERT_EQ(image.width, 640);
   ASSERT_EQ(image.height, 480);
@@ -554,7 +555,8 @@ TEST(TerminalGraphics, AResizeSendsTheKittyImageAnewAtTheNewSize) {
 }
 
 TEST(TerminalGraphics, EveryEndDeletesTheKittyImageAndRestoresTheTerminal) {
-  const std::string deleteThenLeave = "\x1B_Ga=d,d=I,i=1,q=2\x1B\\" + std::string(kLeave);
+  const std::string deleteThenLeave =
+      "\x1B_Ga=d,d=I,i=1,q=2\x1B\\\x1B_Ga=d,d=I,i=2,q=2\x1B\\" + std::string(kLeave);
   for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGTSTP}) {
     SCOPED_TRACE(strsignal(signal));
     PtyRun run(Intro({"--video=terminal", "--fps=10"}));
@@ -594,8 +596,10 @@ TEST(TerminalGraphics, ACrashStillDeletesTheKittyImage) {
   PtyRun run(RunToACrashWithKitty);
   run.Answer(std::string(platform::terminal::kGraphicsQuery), kKittyAnswers);
   EXPECT_EQ(run.ReadUntilExit(), 128 + SIGABRT);
-  EXPECT_NE(run.Output().rfind("\x1B_Ga=d,d=I,i=1,q=2\x1B\\\x1B[0m\x1B[?25h\x1B[?1049l"),
-            std::string::npos);
+  EXPECT_NE(
+      run.Output().rfind(
+          "\x1B_Ga=d,d=I,i=1,q=2\x1B\\\x1B_Ga=d,d=I,i=2,q=2\x1B\\\x1B[0m\x1B[?25h\x1B[?1049l"),
+      std::string::npos);
   ExpectRestored(run);
 }
 

@@ -1,7 +1,6 @@
 // Kitty graphics commands: ESC _ G keys ; base64 payload ESC \, the payload cut into chunks of
-// at most 4096 characters with m=1 on all but the last. a=T transmits and displays the image
-// at the cursor (C=1: the cursor stays); a=f with r=1 writes a rectangle of the image's frame
-// (X=1: the pixels replace those there), and a=a,c=1 shows that frame again.
+// at most 4096 characters with m=1 on all but the last. a=t transmits an image, a=p places it
+// at the cursor (C=1: the cursor stays), a=d,d=I deletes an image with its placements and data.
 #include "platform/terminal/kitty_graphics.h"
 
 namespace platform::terminal {
@@ -10,7 +9,8 @@ namespace {
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 // 4096 characters of base64 carry 3072 bytes.
 constexpr std::size_t kChunkBytes = 3072;
-constexpr std::string_view kDelete = "\x1B_Ga=d,d=I,i=1,q=2\x1B\\";
+// Both images and their placements, data and all.
+constexpr std::string_view kDelete = "\x1B_Ga=d,d=I,i=1,q=2\x1B\\\x1B_Ga=d,d=I,i=2,q=2\x1B\\";
 
 void AppendBase64(std::string& out, const std::uint8_t* bytes, std::size_t count) {
   std::size_t i = 0;
@@ -39,10 +39,7 @@ std::string_view KittyGraphics::DeleteBytes() const { return kDelete; }
 void KittyGraphics::Reserve() {
   const std::size_t bytes = static_cast<std::size_t>(layout.width) * layout.height * 3;
   pixels.reserve(bytes);
-  // The rectangles of a frame never overlap, so their pixels are at most the picture's; each
-  // rectangle adds a command's keys, each chunk its own.
-  const std::size_t rectangles = ChangedRects{}.rects.size();
-  out.reserve(bytes / 3 * 4 + (bytes / kChunkBytes + rectangles) * 48 + rectangles * 96 + 256);
+  out.reserve(bytes / 3 * 4 + (bytes / kChunkBytes + 1) * 48 + 512);
 }
 
 void KittyGraphics::Command(std::string_view keys) {
@@ -78,25 +75,26 @@ void KittyGraphics::Encode(runtime::FramebufferView framebuffer,
       pixels.push_back(static_cast<std::uint8_t>(colour));
     }
   }
-  std::array<char, 96> keys{};
-  int length = 0;
+  // The first picture: black around it and any old images gone.
   if (whole) {
-    // Black around the picture, the old image gone, the new one placed at the cursor.
     out += "\x1B[0m\x1B[48;5;16m\x1B[2J\x1B[0m";
     out += kDelete;
-    MoveTo(layout.top, layout.left);
-    length = std::snprintf(keys.data(), keys.size(), "a=T,f=24,s=%d,v=%d,i=1,p=1,C=1", layout.width,
-                           layout.height);
-  } else {
-    length = std::snprintf(keys.data(), keys.size(), "a=f,r=1,i=1,f=24,X=1,x=%d,y=%d,s=%d,v=%d",
-                           left, top, right - left, bottom - top);
+    shownId = 0;
   }
+  const int id = shownId == 1 ? 2 : 1;
+  std::array<char, 96> keys{};
+  int length = std::snprintf(keys.data(), keys.size(), "a=t,f=24,s=%d,v=%d,i=%d", right - left,
+                             bottom - top, id);
   Command(std::string_view(keys.data(), static_cast<std::size_t>(length)));
-}
-
-void KittyGraphics::EndFrame(bool whole) {
-  // Makes the edited frame the one shown again, which has kitty redraw it at once.
-  if (!whole && !out.empty()) out += "\x1B_Ga=a,c=1,i=1,q=2\x1B\\";
+  // Shown at the picture's cell, then the other image deleted.
+  MoveTo(layout.top, layout.left);
+  length = std::snprintf(keys.data(), keys.size(), "\x1B_Ga=p,i=%d,p=1,C=1,q=2\x1B\\", id);
+  out.append(keys.data(), static_cast<std::size_t>(length));
+  if (shownId != 0) {
+    length = std::snprintf(keys.data(), keys.size(), "\x1B_Ga=d,d=I,i=%d,q=2\x1B\\", shownId);
+    out.append(keys.data(), static_cast<std::size_t>(length));
+  }
+  shownId = id;
 }
 
 }  // namespace platform::terminal

@@ -1,7 +1,10 @@
 // The picture for terminals that speak the kitty graphics protocol (kitty, WezTerm, Konsole,
-// Ghostty): one image, id 1, in exact 24-bit RGB. The first frame transmits and places it;
-// after that only the changed rectangle goes, as an edit of the image's one frame, so the
-// terminal keeps the rest. Responses are switched off (q=2), so none comes back as input.
+// Ghostty), in exact 24-bit RGB: each picture that differs from the last is transmitted as
+// image 1 or 2 in turn, placed where the other was, and the other deleted, so the terminal
+// always has a whole picture to show. Responses are switched off (q=2), so none comes back as
+// input. The protocol's frame edits (a=f with r=1) would carry only the changed rectangles, but
+// Debian's kitty 0.26 takes an edit's rectangle for the whole frame and stretches it over the
+// image; and an image sent again under its own id is gone from the screen while it loads.
 #pragma once
 
 #include <string_view>
@@ -23,11 +26,12 @@ class KittyGraphics : public PixelProtocol {
   void Encode(runtime::FramebufferView framebuffer, const std::array<std::uint32_t, 256>& rgb,
               int left, int top, int right, int bottom, bool whole) override;
   void Reserve() override;
-  void EndFrame(bool whole) override;
+  bool WholePicture() const override { return true; }
   // Appends the command with these keys, its RGB payload split in chunks of the allowed size.
   void Command(std::string_view keys);
 
-  std::vector<std::uint8_t> pixels;  // the rectangle's RGB bytes, row by row
+  std::vector<std::uint8_t> pixels;  // the picture's RGB bytes, row by row
+  int shownId = 0;                   // the image on the screen, 1 or 2; 0 for none
 };
 
 }  // namespace platform::terminal

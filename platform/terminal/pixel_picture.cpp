@@ -116,7 +116,10 @@ std::string_view PixelProtocol::Frame(runtime::FramebufferView framebuffer,
     FindChanges(runtime::FramebufferView(shown), runtime::PaletteView(shownPalette), framebuffer,
                 palette, changes);
     if (changes.count == 0) return {};
-    if (WholeRows()) {
+    if (WholePicture()) {
+      changes.count = 1;
+      changes.rects[0] = {0, 0, runtime::kScreenWidth, runtime::kScreenHeight};
+    } else if (WholeRows()) {
       ChangedRect band{0, changes.rects[0].top, runtime::kScreenWidth, 0};
       for (int i = 0; i < changes.count; ++i)
         band.bottom = std::max(band.bottom, changes.rects[static_cast<std::size_t>(i)].bottom);
@@ -143,7 +146,6 @@ std::string_view PixelProtocol::Frame(runtime::FramebufferView framebuffer,
     if (left >= right || top >= bottom) continue;  // only pixels a small picture leaves out
     Encode(framebuffer, colours, AlignLeft(left), AlignTop(top), right, bottom, whole);
   }
-  EndFrame(whole);
   return out;
 }
 

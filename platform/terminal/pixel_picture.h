@@ -87,10 +87,9 @@ class PixelProtocol {
   virtual int AlignTop(int top) const { return top; }
   virtual int AlignLeft(int left) const { return left; }
   // Whether the changes go as one band of whole rows (for a protocol whose every image costs
-  // its colours' registers again) rather than rectangle by rectangle.
+  // its colours' registers again), or as the whole picture, rather than rectangle by rectangle.
   virtual bool WholeRows() const { return false; }
-  // After the last Encode of a frame.
-  virtual void EndFrame(bool /*whole*/) {}
+  virtual bool WholePicture() const { return false; }
   virtual void Reserve() {}
 
   // The cursor to a cell of the picture (0-based within the terminal).
