@@ -15,15 +15,14 @@
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
-#include "platform/display/headless.h"
-#include "platform/display/key_script.h"
 #include "platform/display/sdl_window.h"
-#include "platform/frame_capture.h"
+#include "platform/headless.h"
+#include "platform/key_script.h"
+#include "platform/record/frame_capture.h"
 #include "platform/record/progress_line.h"
 #include "platform/record/recording.h"
 #include "platform/record/screenshots.h"
 #include "platform/record/window_capture.h"
-#include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_display.h"
 #include "runtime/program.h"
 
@@ -48,14 +47,14 @@ int CloseStandardOutput(int status) {
   return status;
 }
 
-platform::RecordingFormat RecordingFormatOf(app::RecordFormat format) {
+platform::record::RecordingFormat RecordingFormatOf(app::RecordFormat format) {
   switch (format) {
     case app::RecordFormat::kMp4:
-      return platform::RecordingFormat::kMp4;
+      return platform::record::RecordingFormat::kMp4;
     case app::RecordFormat::kMkv:
-      return platform::RecordingFormat::kMkv;
+      return platform::record::RecordingFormat::kMkv;
     default:
-      return platform::RecordingFormat::kGif;
+      return platform::record::RecordingFormat::kGif;
   }
 }
 
@@ -87,17 +86,17 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
                                                platform::CaptureHooks* capture) {
   if (options.video == app::Video::kNone) return std::make_unique<platform::Headless>();
   if (options.video == app::Video::kTerminal) return MakeTerminal(options);
-  platform::WindowSettings windowSettings;
+  platform::display::WindowSettings windowSettings;
   windowSettings.scale = options.scale;
   windowSettings.aspect = options.aspect;
-  windowSettings.filter =
-      options.nearestFilter ? platform::WindowFilter::kNearest : platform::WindowFilter::kSharp;
+  windowSettings.filter = options.nearestFilter ? platform::display::WindowFilter::kNearest
+                                                : platform::display::WindowFilter::kSharp;
   windowSettings.fullscreen = options.fullscreen;
   windowSettings.title = "intro " INTRO_VERSION;
   windowSettings.capture = capture;
   // Only a window asked for may be on a driver that shows nothing.
   windowSettings.invisibleDriverAllowed = options.video == app::Video::kWindow;
-  auto window = std::make_unique<platform::SdlWindow>(windowSettings);
+  auto window = std::make_unique<platform::display::SdlWindow>(windowSettings);
   if (options.verbose && window->IsOpen()) {
     std::fprintf(stderr, "intro: window renderer: %s\n", window->RendererName().c_str());
   }
@@ -117,7 +116,7 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::OpenClosedStandardDescriptors();
+  platform::console::OpenClosedStandardDescriptors();
   std::string error;
   const auto options = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
@@ -139,15 +138,15 @@ int main(int argc, char** argv) {
   settings.framesPerSecond = options->framesPerSecond;
   settings.paced = options->paced;
   std::string reason;
-  std::unique_ptr<platform::PngFrames> frames;
+  std::unique_ptr<platform::record::PngFrames> frames;
   if (!options->framesDirectory.empty()) {
-    frames = platform::PngFrames::Open(options->framesDirectory, reason);
+    frames = platform::record::PngFrames::Open(options->framesDirectory, reason);
     if (!frames) return Fail(reason);
     settings.sinks.push_back(frames.get());
   }
-  std::unique_ptr<platform::ChecksumLog> checksums;
+  std::unique_ptr<platform::record::ChecksumLog> checksums;
   if (!options->checksumLog.empty()) {
-    checksums = platform::ChecksumLog::Open(options->checksumLog, reason);
+    checksums = platform::record::ChecksumLog::Open(options->checksumLog, reason);
     if (!checksums) {
       if (frames) frames->Abandon();
       return Fail(reason);
@@ -159,62 +158,56 @@ int main(int argc, char** argv) {
     if (frames) frames->Abandon();
     return Fail(message);
   };
-  std::unique_ptr<platform::Recording> recording;
+  std::unique_ptr<platform::record::Recording> recording;
   if (!options->recordFile.empty()) {
-    recording =
-        platform::Recording::Open(options->recordFile, RecordingFormatOf(options->recordFormat),
-                                  options->framesPerSecond, reason);
+    recording = platform::record::Recording::Open(options->recordFile,
+                                                  RecordingFormatOf(options->recordFormat),
+                                                  options->framesPerSecond, reason);
     if (!recording) return refuse(reason);
     settings.sinks.push_back(recording.get());
   }
-  std::unique_ptr<platform::Screenshots> screenshots;
+  std::unique_ptr<platform::record::Screenshots> screenshots;
   if (!options->screenshots.empty()) {
-    std::vector<platform::Screenshots::Request> requests;
+    std::vector<platform::record::Screenshots::Request> requests;
     for (const app::Screenshot& screenshot : options->screenshots)
       requests.push_back({screenshot.frame, screenshot.path});
-    const auto shape =
-        options->screenshotAspect ? platform::PngShape::kEnlarged : platform::PngShape::kVgaPixels;
-    screenshots = platform::Screenshots::Open(requests, shape, reason);
+    const auto shape = options->screenshotAspect ? platform::record::PngShape::kEnlarged
+                                                 : platform::record::PngShape::kVgaPixels;
+    screenshots = platform::record::Screenshots::Open(requests, shape, reason);
     if (!screenshots) return refuse(reason);
     settings.sinks.push_back(screenshots.get());
   }
   // The window's Ctrl+F5 and Ctrl+F7 files; the current directory unless one is named.
-  std::unique_ptr<platform::WindowCapture> capture;
+  std::unique_ptr<platform::record::WindowCapture> capture;
   if (options->video == app::Video::kDefault || options->video == app::Video::kWindow) {
     const bool named = !options->captureDirectory.empty();
-    capture = platform::WindowCapture::Open(named ? options->captureDirectory : ".", reason);
+    capture =
+        platform::record::WindowCapture::Open(named ? options->captureDirectory : ".", reason);
     if (!capture && named) return refuse(reason);
   }
 
   int status = 0;
   {
     // The console first: its signal handlers are in place before a window opens.
-    std::unique_ptr<platform::PosixConsole> console =
-        options->consoleIsTerminal
-            ? std::make_unique<platform::PosixConsole>(platform::PosixConsole::AsTerminal{})
-            : std::make_unique<platform::PosixConsole>();
+    std::unique_ptr<platform::console::PosixConsole> console =
+        options->consoleIsTerminal ? std::make_unique<platform::console::PosixConsole>(
+                                         platform::console::PosixConsole::AsTerminal{})
+                                   : std::make_unique<platform::console::PosixConsole>();
     const std::unique_ptr<platform::Display> display = MakeDisplay(*options, capture.get());
     // A recording made unseen, or in a window unpaced, runs as fast as it is drawn: a person at
     // a terminal sees how far it is (never over a picture drawn in the terminal).
-    std::unique_ptr<platform::ProgressLine> progress;
+    std::unique_ptr<platform::record::ProgressLine> progress;
     const bool unseen =
-        dynamic_cast<platform::Headless*>(display.get()) != nullptr ||
-        (!options->paced && dynamic_cast<platform::SdlWindow*>(display.get()) != nullptr);
-    if (recording && unseen && platform::ProgressLine::IsTerminal(2)) {
-      progress =
-          std::make_unique<platform::ProgressLine>(options->recordFile, app::kSceneFrames + 1);
+        !display->ShowsPictures() || (!options->paced && !display->DrawsOnTheTerminal());
+    if (recording && unseen && platform::record::ProgressLine::IsTerminal(2)) {
+      progress = std::make_unique<platform::record::ProgressLine>(options->recordFile,
+                                                                  app::kSceneFrames + 1);
       settings.sinks.push_back(progress.get());
     }
     // The scripted keys reach the PC as if the display's keyboard had sent them.
     platform::KeyScript keys(*display, options->presses);
     // In the terminal, messages to standard error wait until the picture is gone.
-    std::unique_ptr<platform::terminal::TerminalConsole> terminalConsole;
-    if (const auto* terminal =
-            dynamic_cast<const platform::terminal::TerminalDisplay*>(display.get())) {
-      terminalConsole = std::make_unique<platform::terminal::TerminalConsole>(*console, *terminal);
-    }
-    platform::ComposedHost host(
-        keys, terminalConsole ? static_cast<platform::Console&>(*terminalConsole) : *console);
+    platform::ComposedHost host(keys, display->ConsoleBeside(*console));
     status = runtime::StartProgram(host, settings, intro::RunIntro);
   }  // the window closes
   // The log takes its name only after a successful run; a failed run leaves nothing new.

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display/key_script.h"
+#include "platform/key_script.h"
 
 namespace app {
 

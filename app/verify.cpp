@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "intro/run_intro.h"
-#include "platform/checksum_line.h"
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
-#include "platform/display/headless.h"
+#include "platform/headless.h"
+#include "platform/record/checksum_line.h"
 #include "runtime/program.h"
 
 namespace app {
@@ -23,7 +23,7 @@ class ChecksumLines : public runtime::PictureSink {
   explicit ChecksumLines(std::size_t expected) { lines.reserve(expected + 1); }
   void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
             std::int64_t) override {
-    platform::FormatChecksumLine(frame, framebuffer, palette, lines.emplace_back());
+    platform::record::FormatChecksumLine(frame, framebuffer, palette, lines.emplace_back());
   }
   void Finish() override {}
   std::vector<std::string_view> Views() const {
@@ -34,7 +34,7 @@ class ChecksumLines : public runtime::PictureSink {
   }
 
  private:
-  std::vector<platform::ChecksumLineText> lines;
+  std::vector<platform::record::ChecksumLineText> lines;
 };
 
 std::string_view NameOf(std::string_view line) { return line.substr(0, line.find(' ')); }
@@ -97,7 +97,7 @@ int Verify(std::span<const std::string_view> reference, std::FILE* out) {
   int status = 0;
   {
     platform::Headless display;
-    platform::PosixConsole console(platform::PosixConsole::AsTerminal{});
+    platform::console::PosixConsole console(platform::console::PosixConsole::AsTerminal{});
     platform::ComposedHost host(display, console);
     status = runtime::StartProgram(host, settings, intro::RunIntro);
   }

@@ -6,7 +6,7 @@
 #include "app/options.h"
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
-#include "platform/display/key_script.h"
+#include "platform/key_script.h"
 #include "platform/web/page_hooks.h"
 #include "platform/web/web_console.h"
 #include "platform/web/web_display.h"

@@ -4,9 +4,7 @@
 // the checksum log and with each recorder.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <memory>
-#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,9 +18,9 @@
 #include "intro/scroller.h"
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
-#include "platform/display/headless.h"
-#include "platform/frame_capture.h"
-#include "platform/record/framebuffer_crc.h"
+#include "platform/headless.h"
+#include "platform/record/checksum_line.h"
+#include "platform/record/frame_capture.h"
 #include "platform/record/recording.h"
 #include "runtime/program.h"
 #include "runtime/run_error.h"
@@ -35,7 +33,7 @@ namespace {
 bool RunOnce(const runtime::Settings& settings) {
   // Headless, with the console taken as a terminal whatever the benchmark's output is, so
   // the scroller draws instead of writing to standard output.
-  platform::PosixConsole console(platform::PosixConsole::AsTerminal{});
+  platform::console::PosixConsole console(platform::console::PosixConsole::AsTerminal{});
   platform::Headless display;
   platform::ComposedHost host(display, console);
   return runtime::StartProgram(host, settings, intro::RunIntro) == 0;
@@ -76,7 +74,7 @@ void Card(benchmark::State& state, bool referencePath) {
       effects::BuildRingTable(intro->fast.ringTable, pc.powers, outer, inner);
       effects::DrawTitleCardFromTable(pc, intro->rings, outer, inner, intro->fast.ringTable);
     }
-    benchmark::DoNotOptimize(pc.screen.segment.data());
+    benchmark::DoNotOptimize(pc.screen.Bytes().data());
   }
 }
 void TitleCard(benchmark::State& state) { Card(state, false); }
@@ -138,45 +136,14 @@ BENCHMARK_F(SceneFrame, Palette)(benchmark::State& s) {
   for (auto _ : s) intro::LoadRampPalette(pc->screen, level);
 }
 
-// The checksum log's CRC of a picture with all 2,000 lines changed and with 411 of them (a fixed
-// random set; a picture of a run changes that many on average), per engine; and making one.
-void PictureCrc(benchmark::State& state, platform::FramebufferCrc::Engine engine,
-                std::size_t changedLines) {
-  if (!platform::FramebufferCrc::Supports(engine)) {
-    state.SkipWithError("this CPU lacks the engine's instructions");
-    return;
-  }
+// The checksum log's CRC of one picture of random bytes.
+void PictureCrc(benchmark::State& state) {
   std::mt19937 random(365);
   std::vector<std::uint8_t> bytes(runtime::kFramebufferBytes);
   for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
-  std::vector<std::size_t> lines(runtime::ChangedLines::kPictureLines);
-  std::iota(lines.begin(), lines.end(), std::size_t{0});
-  std::shuffle(lines.begin(), lines.end(), random);
-  runtime::ChangedLines changed;
-  changed.Clear();
-  for (std::size_t i = 0; i < changedLines; ++i)
-    changed.Mark(lines[i] * runtime::ChangedLines::kLineBytes);
-  const runtime::FramebufferView picture(bytes.data(), bytes.size());
-  platform::FramebufferCrc crc(engine);
-  crc.Update(picture, nullptr);
-  for (auto _ : state) benchmark::DoNotOptimize(crc.Update(picture, &changed));
+  for (auto _ : state) benchmark::DoNotOptimize(platform::record::Crc32(bytes));
 }
-using CrcEngine = platform::FramebufferCrc::Engine;
-BENCHMARK_CAPTURE(PictureCrc, vpclmul_2000, CrcEngine::kVpclmul, 2000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PictureCrc, vpclmul_411, CrcEngine::kVpclmul, 411)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PictureCrc, pclmul_2000, CrcEngine::kPclmul, 2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PictureCrc, pclmul_411, CrcEngine::kPclmul, 411)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PictureCrc, whole_2000, CrcEngine::kWhole, 2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PictureCrc, whole_411, CrcEngine::kWhole, 411)->Unit(benchmark::kMicrosecond);
-
-void PictureCrcMade(benchmark::State& state) {
-  for (auto _ : state) {
-    platform::FramebufferCrc crc;
-    benchmark::DoNotOptimize(&crc);
-  }
-}
-BENCHMARK(PictureCrcMade)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PictureCrc)->Unit(benchmark::kMicrosecond);
 
 // Whole runs with one picture sink, made afresh for every run in a temporary directory.
 template <typename MakeSink>
@@ -198,7 +165,7 @@ void WholeRunInto(benchmark::State& state, const MakeSink& makeSink) {
 
 void WithChecksums(benchmark::State& state) {
   WholeRunInto(state, [](const testing_support::TemporaryDirectory& d, std::string& reason) {
-    return platform::ChecksumLog::Open((d / "frames.crc").string(), reason);
+    return platform::record::ChecksumLog::Open((d / "frames.crc").string(), reason);
   });
 }
 // The run's real time against the fast path's, with the CPU time of the whole process beside
@@ -207,7 +174,7 @@ BENCHMARK(WithChecksums)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
 
 void RecordPngFrames(benchmark::State& state) {
   WholeRunInto(state, [](const testing_support::TemporaryDirectory& d, std::string& reason) {
-    return platform::PngFrames::Open((d / "frames").string(), reason);
+    return platform::record::PngFrames::Open((d / "frames").string(), reason);
   });
 }
 // Recorders whose encoders run threads of their own (x264): the whole run's real time counts, and
@@ -218,20 +185,20 @@ BENCHMARK(RecordPngFrames)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-template <platform::RecordingFormat kFormat>
+template <platform::record::RecordingFormat kFormat>
 void Record(benchmark::State& state, const char* name) {
   WholeRunInto(state, [name](const testing_support::TemporaryDirectory& d, std::string& reason) {
-    return platform::Recording::Open((d / name).string(), kFormat, 70, reason);
+    return platform::record::Recording::Open((d / name).string(), kFormat, 70, reason);
   });
 }
 void RecordGif(benchmark::State& state) {
-  Record<platform::RecordingFormat::kGif>(state, "run.gif");
+  Record<platform::record::RecordingFormat::kGif>(state, "run.gif");
 }
 void RecordMp4(benchmark::State& state) {
-  Record<platform::RecordingFormat::kMp4>(state, "run.mp4");
+  Record<platform::record::RecordingFormat::kMp4>(state, "run.mp4");
 }
 void RecordMkv(benchmark::State& state) {
-  Record<platform::RecordingFormat::kMkv>(state, "run.mkv");
+  Record<platform::record::RecordingFormat::kMkv>(state, "run.mkv");
 }
 BENCHMARK(RecordGif)
     ->Unit(benchmark::kMillisecond)

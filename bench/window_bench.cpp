@@ -59,12 +59,12 @@ class FrameClock : public runtime::PictureSink {
 int main(int argc, char** argv) {
   const int width = argc > 1 ? std::atoi(argv[1]) : 960;
   const int height = argc > 2 ? std::atoi(argv[2]) : 720;
-  platform::SdlWindow window(width, height);
+  platform::display::SdlWindow window(width, height);
   if (!window.IsOpen()) {
     std::fprintf(stderr, "window_bench: no window (%s)\n", window.FailureReason().c_str());
     return 2;
   }
-  platform::PosixConsole console(platform::PosixConsole::AsTerminal{});
+  platform::console::PosixConsole console(platform::console::PosixConsole::AsTerminal{});
   platform::ComposedHost host(window, console);
   runtime::Settings settings;  // paced at 70 frames a second
   FrameClock clock;

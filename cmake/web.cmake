@@ -1,8 +1,9 @@
 # The web build, included by the top-level CMakeLists.txt under emscripten once the program
-# (runtime, effects, intro_sequence) and the scripted keys are defined. It makes the page's
-# module (intro.js and intro.wasm), assembles the site in ${CMAKE_BINARY_DIR}/site with the
-# preview picture that the native program makes, writes the same page as one file that needs
-# no server, and builds the number tests and a whole headless run for Node.
+# (runtime, effects, intro_sequence) and the page's library (platform/web/) are defined. It
+# makes the page's module (intro.js and intro.wasm), assembles the site in
+# ${CMAKE_BINARY_DIR}/site with the preview picture that the native program makes, writes the
+# same page as one file that needs no server, and builds the number tests and a whole headless
+# run for Node.
 
 # emscripten's optimizer runs in Node at link time and needs Debian's module folder, which a
 # Node not from Debian does not search.
@@ -11,14 +12,7 @@ if(EXISTS /usr/share/nodejs)
 endif()
 
 add_library(app_options STATIC app/options.cpp)
-target_link_libraries(app_options PUBLIC runtime key_script)
-
-# The console and the checksum lines need no browser: the Node tests use them as well.
-add_library(platform_web_common STATIC platform/web/web_console.cpp platform/checksum_line.cpp)
-target_link_libraries(platform_web_common PUBLIC runtime)
-
-add_library(platform_web STATIC platform/web/web_display.cpp platform/web/page_hooks.cpp)
-target_link_libraries(platform_web PUBLIC platform_web_common web_keymap key_script runtime)
+target_link_libraries(app_options PUBLIC runtime platform)
 
 # The program is suspended (Asyncify) wherever it waits: a sleep is a wait for the browser's
 # next frame. No file system: nothing is read or written but the page.
@@ -166,7 +160,7 @@ if(INTRO_BUILD_TESTS)
   target_link_libraries(soft_extended_tests PRIVATE runtime gtest_web)
 
   add_executable(web_run_tests tests/web_run_tests.cpp)
-  target_link_libraries(web_run_tests PRIVATE intro_sequence platform_web_common key_script gtest_web)
+  target_link_libraries(web_run_tests PRIVATE intro_sequence platform_web gtest_web)
   target_compile_definitions(web_run_tests PRIVATE INTRO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
   foreach(test runtime_tests soft_extended_tests web_run_tests)

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/console/console.h"
-#include "platform/display/display.h"
+#include "platform/console.h"
+#include "platform/display.h"
 #include "runtime/host.h"
 
 namespace platform {

@@ -16,9 +16,9 @@
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
-#include "platform/display/headless.h"
 #include "platform/display/sdl_window.h"
-#include "platform/frame_capture.h"
+#include "platform/headless.h"
+#include "platform/record/frame_capture.h"
 #include "platform/record/recording.h"
 #include "runtime/program.h"
 #include "tests/test_files.h"
@@ -101,9 +101,11 @@ struct Case {
 };
 
 std::unique_ptr<runtime::PictureSink> Recorder(const testing_support::TemporaryDirectory& directory,
-                                               const char* name, platform::RecordingFormat format) {
+                                               const char* name,
+                                               platform::record::RecordingFormat format) {
   std::string error;
-  auto recording = platform::Recording::Open((directory / name).string(), format, 70, error);
+  auto recording =
+      platform::record::Recording::Open((directory / name).string(), format, 70, error);
   EXPECT_NE(recording, nullptr) << error;
   return recording;
 }
@@ -120,7 +122,8 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
        [](const testing_support::TemporaryDirectory& directory)
            -> std::unique_ptr<runtime::PictureSink> {
          std::string reason;
-         auto log = platform::ChecksumLog::Open((directory / "frames.crc").string(), reason);
+         auto log =
+             platform::record::ChecksumLog::Open((directory / "frames.crc").string(), reason);
          EXPECT_NE(log, nullptr) << reason;
          return log;
        }},
@@ -128,21 +131,21 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
        [](const testing_support::TemporaryDirectory& directory)
            -> std::unique_ptr<runtime::PictureSink> {
          std::string reason;
-         auto frames = platform::PngFrames::Open((directory / "frames").string(), reason);
+         auto frames = platform::record::PngFrames::Open((directory / "frames").string(), reason);
          EXPECT_NE(frames, nullptr) << reason;
          return frames;
        }},
       {"a GIF recording", false, false,
        [](const testing_support::TemporaryDirectory& d) {
-         return Recorder(d, "run.gif", platform::RecordingFormat::kGif);
+         return Recorder(d, "run.gif", platform::record::RecordingFormat::kGif);
        }},
       {"an MP4 recording", false, false,
        [](const testing_support::TemporaryDirectory& d) {
-         return Recorder(d, "run.mp4", platform::RecordingFormat::kMp4);
+         return Recorder(d, "run.mp4", platform::record::RecordingFormat::kMp4);
        }},
       {"an MKV recording", false, false,
        [](const testing_support::TemporaryDirectory& d) {
-         return Recorder(d, "run.mkv", platform::RecordingFormat::kMkv);
+         return Recorder(d, "run.mkv", platform::record::RecordingFormat::kMkv);
        }},
   };
   for (const Case& c : cases) {
@@ -160,13 +163,13 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
     settings.sinks.push_back(&counter);
     std::unique_ptr<platform::Display> display;
     if (c.window) {
-      auto window = std::make_unique<platform::SdlWindow>(960, 720);
+      auto window = std::make_unique<platform::display::SdlWindow>(960, 720);
       ASSERT_TRUE(window->IsOpen()) << window->FailureReason();
       display = std::move(window);
     } else {
       display = std::make_unique<platform::Headless>();
     }
-    platform::PosixConsole console(platform::PosixConsole::AsTerminal{});
+    platform::console::PosixConsole console(platform::console::PosixConsole::AsTerminal{});
     platform::ComposedHost host(*display, console);
     EXPECT_EQ(runtime::StartProgram(host, settings, intro::RunIntro), 0);
     EXPECT_TRUE(counter.seen);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/options.h"
-#include "platform/display/key_script.h"
+#include "platform/key_script.h"
 #include "tests/shell_command.h"
 #include "tests/test_files.h"
 

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "app/options.h"
-#include "platform/display/key_script.h"
+#include "platform/key_script.h"
 #include "tests/run_helpers.h"
 
 namespace {

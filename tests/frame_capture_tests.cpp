@@ -11,8 +11,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/frame_capture.h"
-#include "platform/png_writer.h"
+#include "platform/record/frame_capture.h"
+#include "platform/record/png_writer.h"
+#include "platform/record/portable_crc32.h"
 #include "tests/test_files.h"
 #include "tests/video_decoding.h"
 
@@ -39,11 +40,12 @@ TEST(PngWriter, WritesAnIndexedPictureWithTheWidenedPalette) {
   const Picture picture = TestPicture();
   const TemporaryDirectory directory("capture-png");
   const std::string path = (directory / "frame.png").string();
-  platform::DirectoryFailure failure;
-  auto output = platform::OutputDirectory::Open(
-      directory.path.string(), platform::OutputDirectory::Creation::kMustExist, failure);
+  platform::record::DirectoryFailure failure;
+  auto output = platform::record::OutputDirectory::Open(
+      directory.path.string(), platform::record::OutputDirectory::Creation::kMustExist, failure);
   ASSERT_TRUE(output);
-  ASSERT_EQ(platform::WritePng(*output, "frame.png", picture.framebuffer, picture.palette), "");
+  ASSERT_EQ(platform::record::WritePng(*output, "frame.png", picture.framebuffer, picture.palette),
+            "");
 
   const tests::IndexedPng back = tests::ReadIndexedPng(path);
   EXPECT_EQ(back.error, "") << "an 8-bit indexed PNG";
@@ -65,15 +67,16 @@ TEST(PngWriter, WritesAnIndexedPictureWithTheWidenedPalette) {
 TEST(PngWriter, SaysThePixelShapeOrEnlargesToIt) {
   const Picture picture = TestPicture();
   const TemporaryDirectory directory("capture-shape");
-  platform::DirectoryFailure failure;
-  auto output = platform::OutputDirectory::Open(
-      directory.path.string(), platform::OutputDirectory::Creation::kMustExist, failure);
+  platform::record::DirectoryFailure failure;
+  auto output = platform::record::OutputDirectory::Open(
+      directory.path.string(), platform::record::OutputDirectory::Creation::kMustExist, failure);
   ASSERT_TRUE(output);
   const std::string vga = (directory / "vga.png").string();
   const std::string enlarged = (directory / "enlarged.png").string();
-  ASSERT_EQ(platform::WritePng(*output, "vga.png", picture.framebuffer, picture.palette), "");
-  ASSERT_EQ(platform::WritePng(*output, "enlarged.png", picture.framebuffer, picture.palette,
-                               platform::PngShape::kEnlarged),
+  ASSERT_EQ(platform::record::WritePng(*output, "vga.png", picture.framebuffer, picture.palette),
+            "");
+  ASSERT_EQ(platform::record::WritePng(*output, "enlarged.png", picture.framebuffer,
+                                       picture.palette, platform::record::PngShape::kEnlarged),
             "");
 
   // 6 pixels per unit across and 5 down: each pixel 5 wide and 6 tall, no physical size.
@@ -111,12 +114,13 @@ TEST(PngWriter, ALinkPlantedAtAnOldTemporaryNameIsNeverWrittenThrough) {
   const Picture picture = TestPicture();
   const TemporaryDirectory directory("capture-planted");
   fs::create_symlink("/dev/full", directory / "frame-0001.png.part");
-  platform::DirectoryFailure failure;
-  auto output = platform::OutputDirectory::Open(
-      directory.path.string(), platform::OutputDirectory::Creation::kMustExist, failure);
+  platform::record::DirectoryFailure failure;
+  auto output = platform::record::OutputDirectory::Open(
+      directory.path.string(), platform::record::OutputDirectory::Creation::kMustExist, failure);
   ASSERT_TRUE(output);
-  EXPECT_EQ(platform::WritePng(*output, "frame-0001.png", picture.framebuffer, picture.palette),
-            "");
+  EXPECT_EQ(
+      platform::record::WritePng(*output, "frame-0001.png", picture.framebuffer, picture.palette),
+      "");
   EXPECT_EQ(tests::ReadIndexedPng((directory / "frame-0001.png").string()).indices.size(),
             picture.framebuffer.size());
   EXPECT_TRUE(fs::is_symlink(directory / "frame-0001.png.part"));
@@ -125,7 +129,7 @@ TEST(PngWriter, ALinkPlantedAtAnOldTemporaryNameIsNeverWrittenThrough) {
 TEST(FrameDirectory, IsCreatedWithItsParentsAndChecked) {
   const TemporaryDirectory directory("capture-dir");
   std::string reason;
-  EXPECT_TRUE(platform::PngFrames::Open((directory / "a/b").string(), reason)) << reason;
+  EXPECT_TRUE(platform::record::PngFrames::Open((directory / "a/b").string(), reason)) << reason;
   EXPECT_TRUE(fs::is_directory(directory / "a/b"));
   EXPECT_TRUE(fs::is_empty(directory / "a/b")) << "the write probe is removed";
 
@@ -151,83 +155,67 @@ TEST(FrameDirectory, IsCreatedWithItsParentsAndChecked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_FALSE(platform::PngFrames::Open((directory / c.path).string(), reason));
+    EXPECT_FALSE(platform::record::PngFrames::Open((directory / c.path).string(), reason));
     EXPECT_EQ(reason, c.reason);
   }
   if (::geteuid() != 0) {  // root writes everywhere
     fs::create_directories(directory / "locked");
     ::chmod((directory / "locked").c_str(), 0555);
-    EXPECT_FALSE(platform::PngFrames::Open((directory / "locked").string(), reason));
+    EXPECT_FALSE(platform::record::PngFrames::Open((directory / "locked").string(), reason));
     EXPECT_NE(reason.find("cannot write"), std::string::npos) << reason;
   }
 }
 
 TEST(ChecksumLog, OneLinePerPictureNamedLikeItsFile) {
   Picture picture;
-  EXPECT_EQ(platform::PngFrames::FileName(0), "title.png");
-  EXPECT_EQ(platform::PngFrames::FileName(1), "frame-0001.png");
-  EXPECT_EQ(platform::PngFrames::FileName(264), "frame-0264.png");
-  EXPECT_EQ(platform::PngFrames::FileName(9999), "frame-9999.png");
-  EXPECT_EQ(platform::PngFrames::FileName(10'000), "frame-10000.png");
-  EXPECT_EQ(platform::PngFrames::FileName(INT64_MAX), "frame-9223372036854775807.png");
-  EXPECT_EQ(platform::PngFrames::FileName(-3), "frame--003.png");
-  EXPECT_EQ(platform::ChecksumLine(10'000, picture.framebuffer, picture.palette),
+  EXPECT_EQ(platform::record::PngFrames::FileName(0), "title.png");
+  EXPECT_EQ(platform::record::PngFrames::FileName(1), "frame-0001.png");
+  EXPECT_EQ(platform::record::PngFrames::FileName(264), "frame-0264.png");
+  EXPECT_EQ(platform::record::PngFrames::FileName(9999), "frame-9999.png");
+  EXPECT_EQ(platform::record::PngFrames::FileName(10'000), "frame-10000.png");
+  EXPECT_EQ(platform::record::PngFrames::FileName(INT64_MAX), "frame-9223372036854775807.png");
+  EXPECT_EQ(platform::record::PngFrames::FileName(-3), "frame--003.png");
+  EXPECT_EQ(platform::record::ChecksumLine(10'000, picture.framebuffer, picture.palette),
             "frame-10000 7dc291ab f5a0f415");
   // CRC-32 of 64,000 zero bytes and of 768 zero bytes.
-  EXPECT_EQ(platform::ChecksumLine(0, picture.framebuffer, picture.palette),
+  EXPECT_EQ(platform::record::ChecksumLine(0, picture.framebuffer, picture.palette),
             "title 7dc291ab f5a0f415");
   picture.framebuffer[123] = 1;
-  EXPECT_NE(platform::ChecksumLine(7, picture.framebuffer, picture.palette),
+  EXPECT_NE(platform::record::ChecksumLine(7, picture.framebuffer, picture.palette),
             "frame-0007 7dc291ab f5a0f415");
 }
 
-// The log redoes only the lines the PC says were written. Its lines must still be every
-// picture's own: with lines noted (some of them unchanged), with a picture handed over without
-// a note (all its lines new), across the writes of a few lines each, and for a frame number
-// past four digits.
-TEST(ChecksumLog, EveryLineIsThePicturesOwnWhateverWasNoted) {
+// Every line of the log is its picture's own: across pictures that differ from the one before
+// by a byte, across the writes of a few lines each, with the palette changing now and then
+// (its CRC is taken again only then) and changing back, with a picture as it was, and for a
+// frame number past four digits.
+TEST(ChecksumLog, EveryLineIsThePicturesOwn) {
   const TemporaryDirectory directory("capture-log");
   const std::string path = (directory / "frames.crc").string();
   std::string reason;
-  auto log = platform::ChecksumLog::Open(path, reason);
+  auto log = platform::record::ChecksumLog::Open(path, reason);
   ASSERT_TRUE(log) << reason;
   Picture picture = TestPicture();
   std::string expected;
-  const auto take = [&](std::int64_t frame, const runtime::ChangedLines* noted) {
-    if (noted != nullptr) log->NoteChangedLines(*noted);
+  const auto take = [&](std::int64_t frame) {
     log->Take(frame, picture.framebuffer, picture.palette, 0);
-    expected += platform::ChecksumLine(frame, picture.framebuffer, picture.palette) + "\n";
+    expected += platform::record::ChecksumLine(frame, picture.framebuffer, picture.palette) + "\n";
   };
-  take(0, nullptr);
-  runtime::ChangedLines noted;
-  const std::size_t pictures = 2 * platform::ChecksumLog::kLinesPerWrite + 3;
+  take(0);
+  const std::size_t pictures = 2 * platform::record::ChecksumLog::kLinesPerWrite + 3;
   for (std::size_t frame = 1; frame < pictures; ++frame) {
-    noted.Clear();
-    constexpr std::size_t kLines = runtime::ChangedLines::kPictureLines;
-    constexpr std::size_t kLineBytes = runtime::ChangedLines::kLineBytes;
-    const std::size_t line = frame * 97 % kLines;
-    picture.framebuffer[line * kLineBytes + frame % kLineBytes] ^= 0x5A;
-    noted.MarkLine(line);
-    noted.MarkLine(line + 1);  // written, but left as it was
-    if (frame % 5 == 0) {
-      picture.framebuffer[63'999] ^= 1;  // the last line
-      noted.MarkLine(kLines - 1);
-    }
+    picture.framebuffer[frame * 997 % picture.framebuffer.size()] ^= 0x5A;
     if (frame % 7 == 0) picture.palette[frame] ^= 1;
-    if (frame == 9) {
-      picture.framebuffer[12'345] ^= 1;  // a change nobody noted: the picture comes without them
-      take(static_cast<std::int64_t>(frame), nullptr);
-    } else {
-      take(static_cast<std::int64_t>(frame), &noted);
-    }
+    if (frame % 7 == 1 && frame > 1) picture.palette[frame - 1] ^= 1;  // back as it was
+    take(static_cast<std::int64_t>(frame));
   }
-  take(12'345, &noted);  // nothing changed since the picture before
+  take(12'345);  // nothing changed since the picture before
   log->Finish();
   log->Publish();
   EXPECT_EQ(testing_support::ReadContents(path), expected);
 }
 
-// The log's CRC (ISA-L's where the build has it) and the web build's table CRC against zlib's:
+// The log's CRC (ISA-L's where the build has it) and the portable one against zlib's:
 // the check value, every length up to a few of ISA-L's folding blocks at each alignment in a
 // word (its head, tail and block paths; the table's byte order and the final inversion), and
 // whole pictures.
@@ -239,25 +227,25 @@ TEST(ChecksumLog, BothCrcsAreZlibsCrc) {
   const std::string check = "123456789";
   const auto checkBytes =
       std::span(reinterpret_cast<const std::uint8_t*>(check.data()), check.size());
-  EXPECT_EQ(platform::TableCrc32(checkBytes), 0xCBF43926u);
-  EXPECT_EQ(platform::Crc32(checkBytes), 0xCBF43926u);
-  EXPECT_EQ(platform::TableCrc32({}), 0u);
-  EXPECT_EQ(platform::Crc32({}), 0u);
+  EXPECT_EQ(platform::record::PortableCrc32(checkBytes), 0xCBF43926u);
+  EXPECT_EQ(platform::record::Crc32(checkBytes), 0xCBF43926u);
+  EXPECT_EQ(platform::record::PortableCrc32({}), 0u);
+  EXPECT_EQ(platform::record::Crc32({}), 0u);
   const Picture picture = TestPicture();
   for (std::size_t offset = 0; offset < 8; ++offset) {
     for (std::size_t length = 0; length <= 300; ++length) {
       SCOPED_TRACE(testing::Message() << "offset " << offset << ", length " << length);
       const auto bytes =
           std::span<const std::uint8_t>(picture.framebuffer).subspan(1000 + offset, length);
-      ASSERT_EQ(platform::Crc32(bytes), zlib(bytes));
-      ASSERT_EQ(platform::TableCrc32(bytes), zlib(bytes));
+      ASSERT_EQ(platform::record::Crc32(bytes), zlib(bytes));
+      ASSERT_EQ(platform::record::PortableCrc32(bytes), zlib(bytes));
     }
   }
   for (const std::span<const std::uint8_t> whole :
        {std::span<const std::uint8_t>(picture.framebuffer),
         std::span<const std::uint8_t>(picture.palette)}) {
-    EXPECT_EQ(platform::Crc32(whole), zlib(whole));
-    EXPECT_EQ(platform::TableCrc32(whole), zlib(whole));
+    EXPECT_EQ(platform::record::Crc32(whole), zlib(whole));
+    EXPECT_EQ(platform::record::PortableCrc32(whole), zlib(whole));
   }
 }
 

@@ -14,7 +14,7 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/frame_capture.h"
+#include "platform/record/frame_capture.h"
 #include "tests/run_helpers.h"
 #include "tests/test_files.h"
 
@@ -285,7 +285,7 @@ TEST(FullDisk, TheChecksumLogEndsTheRunAtOnceAndLeavesTheOldLog) {
   // pictures at a time, and the run ends at the write that fails. The title's line is 24
   // bytes, each frame's 29, and the frames sink took each picture just before the log did.
   const int last = static_cast<int>(EntryNames(root / "frames").size()) - 2;
-  const int batch = static_cast<int>(platform::ChecksumLog::kLinesPerWrite);
+  const int batch = static_cast<int>(platform::record::ChecksumLog::kLinesPerWrite);
   EXPECT_LE(24 + 29 * (last - batch), 4096) << last;
   EXPECT_GT(24 + 29 * last, 4096) << last;
 }

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/composed_host.h"
-#include "platform/console/console.h"
-#include "platform/display/headless.h"
-#include "platform/display/key_script.h"
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "platform/key_script.h"
 #include "runtime/pause_and_keys.h"
 #include "runtime/pc.h"
 #include "runtime/us_layout.h"

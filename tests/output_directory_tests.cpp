@@ -18,9 +18,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::DirectoryFailure;
-using platform::Durability;
-using platform::OutputDirectory;
+using platform::record::DirectoryFailure;
+using platform::record::Durability;
+using platform::record::OutputDirectory;
 using testing_support::EntryNames;
 using testing_support::ReadContents;
 using testing_support::TemporaryDirectory;

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/dac_colour.h"
+#include "platform/record/ffmpeg/mkv_recorder.h"
+#include "platform/record/ffmpeg/mp4_recorder.h"
 #include "platform/record/gif_recorder.h"
-#include "platform/record/mkv_recorder.h"
-#include "platform/record/mp4_recorder.h"
 #include "tests/video_decoding.h"
 
 namespace {
@@ -98,7 +98,7 @@ TEST(GifRecorder, GivesBackEveryPictureAndItsPaletteExactly) {
   const std::vector<Picture> pictures = Sequence();
   TemporaryFile file("exact.gif");
   {
-    platform::GifRecorder recorder(file.fd, file.path);
+    platform::record::GifRecorder recorder(file.fd, file.path);
     Record(recorder, pictures);
   }
   const tests::DecodedGif gif = tests::DecodeGif(file.path);
@@ -116,7 +116,7 @@ TEST(GifRecorder, GivesBackEveryPictureAndItsPaletteExactly) {
     std::array<std::uint8_t, 768> widened;
     for (int i = 0; i < 768; ++i) widened[i] = platform::WidenComponent(pictures[n].palette[i]);
     EXPECT_EQ(back.palette, widened);
-    EXPECT_EQ(back.delay, n == 0 ? 198 : platform::GifRecorder::kSceneDelay);
+    EXPECT_EQ(back.delay, n == 0 ? 198 : platform::record::GifRecorder::kSceneDelay);
   }
   // Only what changed is stored: the region, then one transparent pixel for the unchanged frame.
   EXPECT_EQ(gif.pictures[0].width * gif.pictures[0].height, 64000);
@@ -138,7 +138,7 @@ TEST(GifRecorder, TheTitleCardLastsAsLongAsItWasShown) {
     pictures[0].duration = duration;
     TemporaryFile file("title.gif");
     {
-      platform::GifRecorder recorder(file.fd, file.path);
+      platform::record::GifRecorder recorder(file.fd, file.path);
       Record(recorder, pictures);
     }
     const tests::DecodedGif gif = tests::DecodeGif(file.path);
@@ -151,7 +151,7 @@ TEST(MkvRecorder, GivesBackEveryPictureExactlyAtItsTime) {
   const std::vector<Picture> pictures = Sequence();
   TemporaryFile file("exact.mkv");
   {
-    platform::MkvRecorder recorder(file.fd, file.path);
+    platform::record::MkvRecorder recorder(file.fd, file.path);
     Record(recorder, pictures);
   }
   std::vector<std::int64_t> times;
@@ -192,15 +192,16 @@ TEST(Mp4Recorder, IsH264AtTheRunsRateWithEveryBlockNearItsColour) {
   pictures[0].duration = 500000;  // 35 frames at 70 a second
   TemporaryFile file("blocks.mp4");
   {
-    platform::Mp4Recorder recorder(file.fd, file.path, 70);
+    platform::record::Mp4Recorder recorder(file.fd, file.path, 70);
     Record(recorder, pictures);
   }
   // Which picture each frame of the video shows.
   std::vector<std::size_t> shown;
   for (std::size_t n = 0; n < pictures.size(); ++n) {
-    shown.insert(
-        shown.end(),
-        static_cast<std::size_t>(platform::Mp4Recorder::FrameCount(pictures[n].duration, 70)), n);
+    shown.insert(shown.end(),
+                 static_cast<std::size_t>(
+                     platform::record::Mp4Recorder::FrameCount(pictures[n].duration, 70)),
+                 n);
   }
   ASSERT_EQ(shown.size(), 40u);
   tests::RgbFrame rgb;
@@ -233,11 +234,17 @@ TEST(Recorders, AFullDiskFailsWithThePathAndTheReason) {
   const std::pair<const char*, std::function<std::unique_ptr<runtime::PictureSink>(int)>> cases[] =
       {
           {"gif",
-           [](int fd) { return std::make_unique<platform::GifRecorder>(fd, "out/run.gif"); }},
+           [](int fd) {
+             return std::make_unique<platform::record::GifRecorder>(fd, "out/run.gif");
+           }},
           {"mp4",
-           [](int fd) { return std::make_unique<platform::Mp4Recorder>(fd, "out/run.gif", 70); }},
+           [](int fd) {
+             return std::make_unique<platform::record::Mp4Recorder>(fd, "out/run.gif", 70);
+           }},
           {"mkv",
-           [](int fd) { return std::make_unique<platform::MkvRecorder>(fd, "out/run.gif"); }},
+           [](int fd) {
+             return std::make_unique<platform::record::MkvRecorder>(fd, "out/run.gif");
+           }},
       };
   for (const auto& [name, make] : cases) {
     SCOPED_TRACE(name);

@@ -12,12 +12,13 @@
 
 #include "platform/display/sdl_keymap.h"
 #include "platform/display/sdl_window.h"
+#include "platform/display/window_geometry.h"
 #include "runtime/us_layout.h"
 
 namespace {
 
 using platform::ScanBytes;
-using platform::ScanCodesFor;
+using platform::display::ScanCodesFor;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes AsVector(const ScanBytes& scan) {
@@ -163,7 +164,7 @@ TEST(WindowScaling, PictureRectangleIsCentred4By3) {
   struct Case {
     int width;
     int height;
-    platform::PictureRect expected;
+    platform::display::PictureRect expected;
   };
   const Case cases[] = {
       {960, 720, {0, 0, 960, 720}},        // the default window: no bars
@@ -179,7 +180,7 @@ TEST(WindowScaling, PictureRectangleIsCentred4By3) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    const platform::PictureRect rect = platform::FitPicture(c.width, c.height);
+    const platform::display::PictureRect rect = platform::display::FitPicture(c.width, c.height);
     EXPECT_EQ(rect, c.expected) << rect.x << "," << rect.y << " " << rect.width << "x"
                                 << rect.height;
     EXPECT_LE(rect.x + rect.width, c.width);
@@ -193,7 +194,7 @@ TEST(WindowScaling, IntegerFactorsReachTheDestination) {
     int height;
     int maxWidth;
     int maxHeight;
-    platform::ScaleFactors expected;
+    platform::display::ScaleFactors expected;
   };
   const Case cases[] = {
       {960, 720, 0, 0, {3, 4}},    // 960x800, shrunk to 720 rows
@@ -209,8 +210,8 @@ TEST(WindowScaling, IntegerFactorsReachTheDestination) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " max " +
                  std::to_string(c.maxWidth));
-    const platform::ScaleFactors factors =
-        platform::IntegerFactors(c.width, c.height, c.maxWidth, c.maxHeight);
+    const platform::display::ScaleFactors factors =
+        platform::display::IntegerFactors(c.width, c.height, c.maxWidth, c.maxHeight);
     EXPECT_EQ(factors, c.expected) << factors.x << "x" << factors.y;
   }
 }
@@ -231,7 +232,7 @@ TEST(WindowPalette, ComponentsWidenToFullScaleInArgbOrder) {
 
   std::array<std::uint32_t, 256> table{};
   table.fill(0x12345678);
-  platform::BuildArgbTable(palette, table);
+  platform::display::BuildArgbTable(palette, table);
 
   struct Case {
     int entry;

@@ -15,6 +15,7 @@
 
 #include "platform/dac_colour.h"
 #include "platform/display/sdl_window.h"
+#include "platform/display/window_geometry.h"
 #include "runtime/vga.h"
 #include "tests/offscreen_sdl.h"
 
@@ -27,7 +28,7 @@ class OffscreenWindow : public testing::Test {
   static void SetUpTestSuite() { testing_support::UseOffscreenSdl(); }
 
   void SetUp() override {
-    window = std::make_unique<platform::SdlWindow>(kWindowWidth, kWindowHeight);
+    window = std::make_unique<platform::display::SdlWindow>(kWindowWidth, kWindowHeight);
     ASSERT_TRUE(window->IsOpen()) << window->FailureReason();
   }
 
@@ -47,7 +48,7 @@ class OffscreenWindow : public testing::Test {
   // linear step copies pixels without blending them.
   static constexpr int kWindowWidth = 1600;
   static constexpr int kWindowHeight = 1200;
-  std::unique_ptr<platform::SdlWindow> window;
+  std::unique_ptr<platform::display::SdlWindow> window;
   std::array<std::uint8_t, runtime::kFramebufferBytes> framebuffer{};
   std::array<std::uint8_t, runtime::kPaletteBytes> palette{};
 };
@@ -150,7 +151,7 @@ TEST(WindowSize, AWindowLargerThanAnyIsPutBackBeforeItIsDrawn) {
   // 9000 pixels across is more than any window is drawn at (8192); thin, so the test's window
   // memory stays small. The first picture finds it put back to 8192.
   testing_support::UseOffscreenSdl();
-  platform::SdlWindow window(9000, 150);
+  platform::display::SdlWindow window(9000, 150);
   ASSERT_TRUE(window.IsOpen()) << window.FailureReason();
   std::array<std::uint8_t, runtime::kFramebufferBytes> framebuffer{};
   std::array<std::uint8_t, runtime::kPaletteBytes> palette{};

@@ -315,7 +315,7 @@ void OverflowOnTheGraphicsScreen(runtime::Pc& pc) {
 }
 
 int RunWithAnError() {
-  platform::PosixConsole console;
+  platform::console::PosixConsole console;
   platform::terminal::DisplaySettings settings;
   platform::terminal::TerminalDisplay display(settings);
   platform::terminal::TerminalConsole terminalConsole(console, display);
@@ -330,7 +330,7 @@ void CrashOnTheGraphicsScreen(runtime::Pc& pc) {
 }
 
 int RunToACrash() {
-  platform::PosixConsole console;
+  platform::console::PosixConsole console;
   platform::terminal::TerminalDisplay display(platform::terminal::DisplaySettings{});
   platform::ComposedHost host(display, console);
   return runtime::StartProgram(host, runtime::Settings{}, CrashOnTheGraphicsScreen);
@@ -584,7 +584,7 @@ TEST(TerminalGraphics, EveryEndDeletesTheKittyImageAndRestoresTheTerminal) {
 }
 
 int RunToACrashWithKitty() {
-  platform::PosixConsole console;
+  platform::console::PosixConsole console;
   platform::terminal::DisplaySettings settings;
   settings.graphics = platform::terminal::GraphicsChoice::kKitty;
   platform::terminal::TerminalDisplay display(settings);

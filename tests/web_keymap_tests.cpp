@@ -133,7 +133,7 @@ TEST(WebKeyMap, EveryKeySendsWhatTheWindowSends) {
     SCOPED_TRACE(twin.code);
     for (const bool pressed : {true, false}) {
       const Bytes bytes = AsVector(platform::web::ScanCodesForKeyCode(twin.code, pressed));
-      EXPECT_EQ(bytes, AsVector(platform::ScanCodesFor(twin.sdl, pressed)))
+      EXPECT_EQ(bytes, AsVector(platform::display::ScanCodesFor(twin.sdl, pressed)))
           << (pressed ? "press" : "release");
       // Every key but Pause (nothing on release) sends something.
       if (pressed || std::string_view(twin.code) != "Pause") {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "intro/run_intro.h"
-#include "platform/checksum_line.h"
 #include "platform/composed_host.h"
-#include "platform/display/headless.h"
-#include "platform/display/key_script.h"
+#include "platform/headless.h"
+#include "platform/key_script.h"
+#include "platform/record/checksum_line.h"
 #include "platform/web/web_console.h"
 #include "runtime/program.h"
 
@@ -21,7 +21,7 @@ class Lines : public runtime::PictureSink {
  public:
   void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
             std::int64_t) override {
-    lines.push_back(platform::ChecksumLine(frame, framebuffer, palette));
+    lines.push_back(platform::record::ChecksumLine(frame, framebuffer, palette));
   }
   void Finish() override {}
   std::vector<std::string> lines;

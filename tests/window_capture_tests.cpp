@@ -31,13 +31,13 @@ class WindowKeys : public testing::Test {
 
   void SetUp() override {
     std::string error;
-    capture = platform::WindowCapture::Open(directory.path.string(), error);
+    capture = platform::record::WindowCapture::Open(directory.path.string(), error);
     ASSERT_TRUE(capture) << error;
-    platform::WindowSettings settings;
+    platform::display::WindowSettings settings;
     settings.width = 640;
     settings.height = 480;
     settings.capture = capture.get();
-    window = std::make_unique<platform::SdlWindow>(settings);
+    window = std::make_unique<platform::display::SdlWindow>(settings);
     ASSERT_TRUE(window->IsOpen()) << window->FailureReason();
     std::string failure;
     ASSERT_TRUE(window->EnterGraphicsMode(failure)) << failure;
@@ -79,8 +79,8 @@ class WindowKeys : public testing::Test {
   }
 
   testing_support::TemporaryDirectory directory{"window-keys"};
-  std::unique_ptr<platform::WindowCapture> capture;
-  std::unique_ptr<platform::SdlWindow> window;
+  std::unique_ptr<platform::record::WindowCapture> capture;
+  std::unique_ptr<platform::display::SdlWindow> window;
   std::array<std::uint8_t, runtime::kFramebufferBytes> framebuffer{};
   std::array<std::uint8_t, runtime::kPaletteBytes> palette{};
 };

@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/display/sdl_window.h"
 #include "platform/display/window_scaler.h"
 #include "tests/headless_pictures.h"
 
 namespace {
 
-using platform::LinearWeights;
+using platform::display::LinearWeights;
 
 // Rows of a 960x720 window (200 rows enlarged 4 times, 800 to 720), read off the windows both
 // renderers drew, and its columns, a whole enlargement that blends nothing.
@@ -23,7 +24,7 @@ TEST(WindowScaler, TapsOfTheLinearStepAsTheRenderersTakeThem) {
     int sources, factor, outputs;
     LinearWeights weights;
     int index;
-    platform::ScaleTap expected;
+    platform::display::ScaleTap expected;
   };
   const Case cases[] = {
       {200, 4, 720, LinearWeights::kEighthsRounded, 0, {0, 0, 0}},
@@ -43,10 +44,10 @@ TEST(WindowScaler, TapsOfTheLinearStepAsTheRenderersTakeThem) {
                  << c.sources << "x" << c.factor << " to " << c.outputs << ", "
                  << (c.weights == LinearWeights::kEighthsRounded ? "eighths" : "sevenths")
                  << ", output " << c.index);
-    const std::vector<platform::ScaleTap> taps =
-        platform::ScaleTaps(c.sources, c.factor, c.outputs, c.weights);
+    const std::vector<platform::display::ScaleTap> taps =
+        platform::display::ScaleTaps(c.sources, c.factor, c.outputs, c.weights);
     ASSERT_EQ(taps.size(), static_cast<std::size_t>(c.outputs));
-    const platform::ScaleTap& tap = taps[static_cast<std::size_t>(c.index)];
+    const platform::display::ScaleTap& tap = taps[static_cast<std::size_t>(c.index)];
     EXPECT_EQ(tap.first, c.expected.first);
     EXPECT_EQ(tap.second, c.expected.second);
     EXPECT_EQ(tap.weight, c.expected.weight);
@@ -56,15 +57,15 @@ TEST(WindowScaler, TapsOfTheLinearStepAsTheRenderersTakeThem) {
 TEST(WindowScaler, ChangesSpanTheFirstToTheLastChangedPixelOfEachRow) {
   std::array<std::uint8_t, runtime::kFramebufferBytes> before{};
   std::array<std::uint8_t, runtime::kFramebufferBytes> after{};
-  platform::PictureChanges changes;
-  EXPECT_FALSE(platform::FindChanges(before, after, changes));
+  platform::display::PictureChanges changes;
+  EXPECT_FALSE(platform::display::FindChanges(before, after, changes));
   after[5 * 320 + 7] = 1;
   after[5 * 320 + 300] = 1;
   after[199 * 320 + 319] = 2;
-  ASSERT_TRUE(platform::FindChanges(before, after, changes));
+  ASSERT_TRUE(platform::display::FindChanges(before, after, changes));
   for (int y = 0; y < 200; ++y) {
     SCOPED_TRACE(y);
-    const platform::RowChange& change = changes[static_cast<std::size_t>(y)];
+    const platform::display::RowChange& change = changes[static_cast<std::size_t>(y)];
     if (y == 5) {
       EXPECT_EQ(change.first, 7);
       EXPECT_EQ(change.last, 300);
@@ -91,10 +92,12 @@ TEST(WindowScaler, DrawingTheChangesGivesTheWholePicture) {
          {LinearWeights::kEighthsRounded, LinearWeights::kSeventhsFloored}) {
       SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << ", weights "
                                       << static_cast<int>(weights));
-      const platform::PictureRect rect = platform::FitPicture(size.width, size.height);
-      const platform::ScaleFactors factors = platform::IntegerFactors(rect.width, rect.height);
-      platform::WindowScaler whole;
-      platform::WindowScaler partial;
+      const platform::display::PictureRect rect =
+          platform::display::FitPicture(size.width, size.height);
+      const platform::display::ScaleFactors factors =
+          platform::display::IntegerFactors(rect.width, rect.height);
+      platform::display::WindowScaler whole;
+      platform::display::WindowScaler partial;
       whole.Plan(size.width, size.height, rect, factors, weights);
       partial.Plan(size.width, size.height, rect, factors, weights);
       const std::size_t count =
@@ -106,15 +109,15 @@ TEST(WindowScaler, DrawingTheChangesGivesTheWholePicture) {
       for (std::size_t k = 0; k < pictures.size(); ++k) {
         SCOPED_TRACE(k);
         const auto& picture = pictures[k];
-        platform::BuildArgbTable(runtime::PaletteView(picture.palette), argb);
+        platform::display::BuildArgbTable(runtime::PaletteView(picture.palette), argb);
         whole.DrawAll(picture.framebuffer, argb, expected.data(), size.width);
         if (k == 0 || picture.palette != pictures[k - 1].palette) {
           partial.DrawAll(picture.framebuffer, argb, actual.data(), size.width);
         } else {
-          platform::PictureChanges changes;
-          platform::FindChanges(pictures[k - 1].framebuffer, picture.framebuffer, changes);
+          platform::display::PictureChanges changes;
+          platform::display::FindChanges(pictures[k - 1].framebuffer, picture.framebuffer, changes);
           before = actual;
-          const platform::PictureRect drawn =
+          const platform::display::PictureRect drawn =
               partial.DrawChanges(picture.framebuffer, argb, changes, actual.data(), size.width);
           for (int y = 0; y < size.height; ++y) {
             const auto row = static_cast<std::ptrdiff_t>(y) * size.width;

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "platform/display/sdl_window.h"
+#include "platform/display/window_geometry.h"
 #include "platform/display/window_hotkeys.h"
 
 namespace {
 
-using platform::WindowHotkey;
+using platform::display::WindowHotkey;
 
 struct KeyEvent {
   int scancode;
@@ -23,7 +24,7 @@ struct KeyEvent {
 
 void Play(const char* name, const std::vector<KeyEvent>& events) {
   SCOPED_TRACE(name);
-  platform::HotkeyFilter filter;
+  platform::display::HotkeyFilter filter;
   for (std::size_t i = 0; i < events.size(); ++i) {
     SCOPED_TRACE(i);
     const KeyEvent& e = events[i];
@@ -72,7 +73,7 @@ TEST(WindowShape, StartsAtTheLargestScaleThatFitsTheUsableArea) {
     int scale;
     bool aspect;
     int usableWidth, usableHeight;
-    platform::WindowSize expected;
+    platform::display::WindowSize expected;
   };
   const Case cases[] = {
       {0, true, 1920, 1040, {960, 720}},  // at most 3 by default
@@ -88,8 +89,8 @@ TEST(WindowShape, StartsAtTheLargestScaleThatFitsTheUsableArea) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.scale) + (c.aspect ? " 4:3 " : " 8:5 ") +
                  std::to_string(c.usableWidth) + "x" + std::to_string(c.usableHeight));
-    const platform::WindowSize size =
-        platform::StartingSize(c.scale, c.aspect, c.usableWidth, c.usableHeight);
+    const platform::display::WindowSize size =
+        platform::display::StartingSize(c.scale, c.aspect, c.usableWidth, c.usableHeight);
     EXPECT_EQ(size, c.expected) << size.width << "x" << size.height;
     if (c.usableWidth > 0) {
       EXPECT_LE(size.width, c.usableWidth);
@@ -103,7 +104,7 @@ TEST(WindowShape, EachFilterPlacesThePictureInsideTheArea) {
     bool nearest;
     bool aspect;
     int width, height;
-    platform::PictureRect expected;
+    platform::display::PictureRect expected;
   };
   const Case cases[] = {
       {false, false, 960, 720, {0, 60, 960, 600}},  // square pixels: 8:5, letterboxed
@@ -117,9 +118,9 @@ TEST(WindowShape, EachFilterPlacesThePictureInsideTheArea) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.nearest ? "nearest " : "sharp ") + (c.aspect ? "4:3 " : "8:5 ") +
                  std::to_string(c.width) + "x" + std::to_string(c.height));
-    const platform::PictureRect rect = c.nearest
-                                           ? platform::WholePicture(c.width, c.height, c.aspect)
-                                           : platform::FitPicture(c.width, c.height, c.aspect);
+    const platform::display::PictureRect rect =
+        c.nearest ? platform::display::WholePicture(c.width, c.height, c.aspect)
+                  : platform::display::FitPicture(c.width, c.height, c.aspect);
     EXPECT_EQ(rect, c.expected) << rect.x << "," << rect.y << " " << rect.width << "x"
                                 << rect.height;
     EXPECT_LE(rect.x + rect.width, c.width);

@@ -18,7 +18,7 @@
 
 #include "runtime/picture_sink.h"
 
-namespace platform {
+namespace platform::console {
 namespace {
 
 // How long a wait for a descriptor lasts before the stop flag is looked at again. A signal
@@ -115,4 +115,4 @@ int PosixConsole::ReadStandardInput() {
   }
 }
 
-}  // namespace platform
+}  // namespace platform::console

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-#include "platform/console/console.h"
+#include "platform/console.h"
 
-namespace platform {
+namespace platform::console {
 
 // Standard input or output counts as redirected when it is a regular file or a pipe; a
 // terminal, /dev/null, other devices and sockets count as the console. Decided once, when the
@@ -43,4 +43,4 @@ void OpenClosedStandardDescriptors();
 // True when the descriptor is a regular file or a pipe.
 bool IsRedirected(int fd);
 
-}  // namespace platform
+}  // namespace platform::console

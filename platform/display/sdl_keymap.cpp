@@ -6,7 +6,7 @@
 
 #include <iterator>
 
-namespace platform {
+namespace platform::display {
 namespace {
 
 constexpr std::uint8_t kExtendedPrefix = 0xE0;
@@ -173,4 +173,4 @@ ScanBytes ScanCodesFor(int sdlScancode, bool pressed) {
   return result;
 }
 
-}  // namespace platform
+}  // namespace platform::display

@@ -2,21 +2,13 @@
 // that a key on the host reaches port 60h as the same bytes a 101-key US keyboard would send.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include "platform/scan_code_queue.h"
 
-namespace platform {
-
-// The bytes port 60h carries for one key event: one byte, E0h and a byte for the separate
-// cursor and editing keys, or a longer sequence (Pause). count 0 for keys the PC lacks.
-struct ScanBytes {
-  std::array<std::uint8_t, 6> bytes{};
-  int count = 0;
-};
+namespace platform::display {
 
 // The scan code bytes of a press (or a release) of the key with this SDL scancode. Called by
 // the window for every key event, repeats included. Pause gives its six bytes on the press and
 // nothing on the release, as on the PC.
 ScanBytes ScanCodesFor(int sdlScancode, bool pressed);
 
-}  // namespace platform
+}  // namespace platform::display

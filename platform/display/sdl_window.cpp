@@ -1,9 +1,7 @@
-// The SDL2 window backend: converts the 8-bit framebuffer through the 6-bit palette into a
-// streaming texture, enlarges it by whole factors (nearest) and then scales it linearly into a
-// 4:3 rectangle of the window, and turns SDL key and window events into the PC's scan codes
-// and stop requests. Where the renderer would rasterise in software, the same picture is made
-// by the CPU from row and column maps (window_scaler) straight into the window surface. SDL
-// stays inside this file and the key map.
+// The SDL2 window: choosing a video driver that shows something, opening the window and its
+// renderer (or the window surface, where the renderer rasterises in software), closing it, and
+// the Display calls. Its events are in window_events.cpp, its drawing in window_drawing.cpp;
+// SDL stays inside platform/display/.
 #include "platform/display/sdl_window.h"
 
 #include <SDL2/SDL.h>
@@ -18,23 +16,12 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/dac_colour.h"
-#include "platform/display/capture_hooks.h"
-#include "platform/display/scan_code_queue.h"
-#include "platform/display/sdl_keymap.h"
-#include "platform/display/window_hotkeys.h"
-#include "platform/display/window_scaler.h"
+#include "platform/capture_hooks.h"
+#include "platform/display/window_state.h"
 #include "platform/display/x11_guard.h"
 
-namespace platform {
+namespace platform::display {
 namespace {
-
-constexpr int kWidth = runtime::kScreenWidth;
-constexpr int kHeight = runtime::kScreenHeight;
-// No window is drawn into larger than this on a side, nor larger than the largest display: a
-// window made huge (32767 pixels a side) makes the GL renderers allocate and draw beyond what
-// they can, and crash; a 4096x4096 one on a smaller screen costs every frame for nothing.
-constexpr int kMaxDrawnSide = 8192;
 
 // SDL's drivers that open no window anyone can see.
 bool ShowsNothing(const char* driver) {
@@ -43,8 +30,6 @@ bool ShowsNothing(const char* driver) {
   }
   return false;
 }
-
-int CeilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 
 // What a renderer is called, and the weights of its linear filter when it rasterises in
 // software: SDL's own software renderer, or OpenGL on Mesa's llvmpipe (as under Xvfb and on
@@ -75,138 +60,6 @@ RasterInfo SoftwareRaster(const SDL_RendererInfo& info) {
 }
 
 }  // namespace
-
-PictureRect FitPicture(int areaWidth, int areaHeight, bool aspect) {
-  if (areaWidth <= 0 || areaHeight <= 0) return {};
-  PictureRect rect;
-  // Rounded to the nearest pixel, which never exceeds the area on the side that is filled.
-  const int across = aspect ? 4 : 8, down = aspect ? 3 : 5;
-  if (areaWidth * down > areaHeight * across) {
-    rect.height = areaHeight;
-    rect.width = (areaHeight * across * 2 + down) / (down * 2);
-  } else {
-    rect.width = areaWidth;
-    rect.height = (areaWidth * down * 2 + across) / (across * 2);
-  }
-  rect.x = (areaWidth - rect.width) / 2;
-  rect.y = (areaHeight - rect.height) / 2;
-  return rect;
-}
-
-PictureRect WholePicture(int areaWidth, int areaHeight, bool aspect) {
-  int down = areaHeight / kHeight;
-  int across = areaWidth / kWidth;
-  if (aspect) {
-    // A VGA pixel is 5/6 as wide as it is tall on a 4:3 monitor.
-    across = std::min(across, std::max(1, (down * 5 + 3) / 6));
-    down = std::min(down, std::max(1, (across * 6 + 2) / 5));
-  } else {
-    across = down = std::min(across, down);
-  }
-  if (across < 1 || down < 1) return {};
-  PictureRect rect{0, 0, kWidth * across, kHeight * down};
-  rect.x = (areaWidth - rect.width) / 2;
-  rect.y = (areaHeight - rect.height) / 2;
-  return rect;
-}
-
-WindowSize StartingSize(int scale, bool aspect, int usableWidth, int usableHeight) {
-  const int baseHeight = aspect ? 240 : kHeight;
-  const bool known = usableWidth > 0 && usableHeight > 0;
-  int n = scale > 0 ? scale : 3;
-  while (known && n > 1 && (n * kWidth > usableWidth || n * baseHeight > usableHeight)) --n;
-  WindowSize size{n * kWidth, n * baseHeight};
-  if (known && (size.width > usableWidth || size.height > usableHeight)) {
-    const PictureRect fitted = FitPicture(usableWidth, usableHeight, aspect);
-    size = {fitted.width, fitted.height};
-  }
-  return size;
-}
-
-ScaleFactors IntegerFactors(int destinationWidth, int destinationHeight, int maxWidth,
-                            int maxHeight) {
-  ScaleFactors factors;
-  factors.x = std::max(1, CeilDiv(destinationWidth, kWidth));
-  factors.y = std::max(1, CeilDiv(destinationHeight, kHeight));
-  if (maxWidth > 0) factors.x = std::min(factors.x, std::max(1, maxWidth / kWidth));
-  if (maxHeight > 0) factors.y = std::min(factors.y, std::max(1, maxHeight / kHeight));
-  return factors;
-}
-
-void BuildArgbTable(runtime::PaletteView palette, std::array<std::uint32_t, 256>& table) {
-  const auto widen = [](std::uint8_t component) -> std::uint32_t {
-    return WidenComponent(component);
-  };
-  for (std::size_t entry = 0; entry < table.size(); ++entry) {
-    const std::uint8_t* rgb = &palette[entry * 3];
-    table[entry] = 0xFF000000u | (widen(rgb[0]) << 16) | (widen(rgb[1]) << 8) | widen(rgb[2]);
-  }
-}
-
-struct SdlWindow::Impl {
-  WindowSettings settings;
-  HotkeyFilter hotkeys;
-  bool fullscreen = false;
-  bool cursorHidden = false;
-  PictureRect shownRect;  // where the last Draw put the picture, in output pixels
-  std::string reason;
-  bool videoStarted = false;
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* picture = nullptr;   // 320x200, the converted framebuffer
-  SDL_Texture* enlarged = nullptr;  // the picture enlarged by enlargedFactors
-  ScaleFactors enlargedFactors{0, 0};
-  int maxTextureWidth = 0;
-  int maxTextureHeight = 0;
-
-  // The largest the window is drawn at (see kMaxDrawnSide); a larger one is put back.
-  int maxDrawnWidth = kMaxDrawnSide;
-  int maxDrawnHeight = kMaxDrawnSide;
-  bool onX11 = false;
-  bool lostReported = false;
-  // Set when the renderer rasterises in software: the picture is then scaled by the CPU with
-  // the renderer's own weights straight into the window surface, and no renderer is kept.
-  std::optional<LinearWeights> cpuWeights;
-  std::string rendererName;
-  WindowScaler scaler;
-  bool surfaceCurrent = false;  // the window surface holds the last picture, bars included
-  PictureChanges changes{};     // where the picture being presented differs from the last
-  bool open = false;
-
-  bool graphicsMode = false;  // false: the text mode, shown as a black screen
-  bool havePicture = false;   // the picture texture holds a presented frame
-  // The picture last presented: a present of the same bytes converts and draws nothing.
-  std::array<std::uint8_t, runtime::kFramebufferBytes> shownFramebuffer{};
-  std::array<std::uint8_t, runtime::kPaletteBytes> shownPalette{};
-  bool quitRequested = false;
-  bool redrawWanted = false;
-  std::array<std::uint32_t, 256> argb{};
-
-  // Bytes waiting for the PC to read them; far more than a frame's worth of typing. A key event
-  // that does not fit is dropped whole, as a full keyboard controller would lose it.
-  ScanCodeQueue keys;
-
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-
-  bool StartVideo();  // false with `reason` set
-  // True once another program destroyed the window or its connection (said once on stderr).
-  bool Lost();
-  bool Open();
-  void SetFullscreen(bool on);
-  void TrackPointer(int x, int y);
-  void Act(WindowHotkey hotkey);
-  std::int64_t Now() const;
-  bool CreatePictureTexture();
-  bool UseWindowSurface();
-  void OutputSize(int& width, int& height);
-  void DrawOnSurface(const PictureRect& rect, ScaleFactors factors);
-  void DrawChangesOnSurface();
-  void Close();
-  void HandleEvent(const SDL_Event& event);
-  void PumpEvents();
-  void Queue(const ScanBytes& scan);
-  void Draw();
-};
 
 bool SdlWindow::Impl::StartVideo() {
   // SDL_VIDEODRIVER set by the user: that driver and no other. Empty counts as not set.
@@ -315,68 +168,6 @@ bool SdlWindow::Impl::Open() {
   return true;
 }
 
-// Without the renderer, on the window's own surface when it holds 32-bit xRGB pixels.
-bool SdlWindow::Impl::UseWindowSurface() {
-  SDL_DestroyRenderer(renderer);
-  renderer = nullptr;
-  const SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) return false;
-  const std::uint32_t format = surface->format->format;
-  return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
-}
-
-// The picture's changed pixels only, into the surface that holds the previous picture.
-void SdlWindow::Impl::DrawChangesOnSurface() {
-  if (Lost()) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) return;
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  const PictureRect drawn = scaler.DrawChanges(
-      runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()), argb, changes,
-      static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4);
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (drawn.width > 0 && drawn.height > 0) {
-    const SDL_Rect area{drawn.x, drawn.y, drawn.width, drawn.height};
-    SDL_UpdateWindowSurfaceRects(window, &area, 1);
-  }
-}
-
-// The size drawn into, in pixels (HiDPI included).
-void SdlWindow::Impl::OutputSize(int& width, int& height) {
-  if (cpuWeights) {
-    SDL_GetWindowSizeInPixels(window, &width, &height);
-  } else {
-    SDL_GetRendererOutputSize(renderer, &width, &height);
-  }
-}
-
-void SdlWindow::Impl::DrawOnSurface(const PictureRect& rect, ScaleFactors factors) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window);  // made anew by SDL after a resize
-  if (surface == nullptr) return;
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
-  const int pitch = surface->pitch / 4;
-  if (graphicsMode && havePicture && rect.width > 0 && rect.height > 0 &&
-      rect.x + rect.width <= surface->w && rect.y + rect.height <= surface->h) {
-    scaler.Plan(surface->w, surface->h, rect, factors, *cpuWeights);
-    scaler.DrawAll(runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()), argb,
-                   pixels, pitch);
-  } else {
-    for (int y = 0; y < surface->h; ++y) std::fill_n(pixels + y * pitch, surface->w, 0xFF000000u);
-  }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  surfaceCurrent = true;
-  SDL_UpdateWindowSurface(window);
-}
-
-bool SdlWindow::Impl::CreatePictureTexture() {
-  picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              kWidth, kHeight);
-  if (picture == nullptr) return false;
-  SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
-  return true;
-}
-
 bool SdlWindow::Impl::Lost() {
   if (!onX11 || !X11DisplayLost()) return false;
   if (!lostReported) {
@@ -408,187 +199,6 @@ void SdlWindow::Impl::Close() {
     SDL_Quit();
     videoStarted = false;
   }
-}
-
-void SdlWindow::Impl::SetFullscreen(bool on) {
-  if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
-  fullscreen = on;
-  if (!on && cursorHidden) {
-    SDL_ShowCursor(SDL_ENABLE);
-    cursorHidden = false;
-  }
-  redrawWanted = true;
-}
-
-// In fullscreen the cursor is hidden while it is over the picture; x and y are window points.
-void SdlWindow::Impl::TrackPointer(int x, int y) {
-  if (!fullscreen) return;
-  int pointsWidth = 0, pointsHeight = 0, pixelsWidth = 0, pixelsHeight = 0;
-  SDL_GetWindowSize(window, &pointsWidth, &pointsHeight);
-  OutputSize(pixelsWidth, pixelsHeight);
-  if (pointsWidth <= 0 || pointsHeight <= 0) return;
-  const int px = x * pixelsWidth / pointsWidth, py = y * pixelsHeight / pointsHeight;
-  const bool over = px >= shownRect.x && px < shownRect.x + shownRect.width && py >= shownRect.y &&
-                    py < shownRect.y + shownRect.height;
-  if (over != cursorHidden) {
-    SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
-    cursorHidden = over;
-  }
-}
-
-void SdlWindow::Impl::Act(WindowHotkey hotkey) {
-  switch (hotkey) {
-    case WindowHotkey::kFullscreen:
-      SetFullscreen(!fullscreen);
-      break;
-    case WindowHotkey::kScreenshot:
-      if (settings.capture) settings.capture->Screenshot();
-      break;
-    case WindowHotkey::kRecordGif:
-      if (settings.capture) settings.capture->ToggleGif(Now());
-      break;
-    case WindowHotkey::kNone:
-      break;
-  }
-}
-
-std::int64_t SdlWindow::Impl::Now() const {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                               start)
-      .count();
-}
-
-void SdlWindow::Impl::Queue(const ScanBytes& scan) {
-  keys.PushKey(scan.bytes.data(), static_cast<std::size_t>(scan.count));
-}
-
-void SdlWindow::Impl::HandleEvent(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_QUIT:
-      quitRequested = true;
-      break;
-    case SDL_WINDOWEVENT:
-      switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          quitRequested = true;
-          break;
-        case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-          surfaceCurrent = false;
-          redrawWanted = true;
-          break;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-          redrawWanted = true;
-          break;
-        default:
-          break;
-      }
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-      redrawWanted = true;  // the enlarged texture is drawn afresh from the picture anyway
-      break;
-    case SDL_RENDER_DEVICE_RESET:
-      // Every texture is gone; the screen stays black until the next picture arrives.
-      if (enlarged) SDL_DestroyTexture(enlarged);
-      if (picture) SDL_DestroyTexture(picture);
-      enlarged = picture = nullptr;
-      enlargedFactors = {0, 0};
-      havePicture = false;
-      CreatePictureTexture();
-      redrawWanted = true;
-      break;
-    case SDL_KEYDOWN:  // repeats included: a held key repeats on the PC as well
-    case SDL_KEYUP: {
-      WindowHotkey hotkey = WindowHotkey::kNone;
-      if (hotkeys.Filter(event.key.keysym.scancode, event.type == SDL_KEYDOWN,
-                         event.key.repeat != 0, event.key.keysym.mod, hotkey)) {
-        Act(hotkey);
-        break;
-      }
-      Queue(ScanCodesFor(event.key.keysym.scancode, event.type == SDL_KEYDOWN));
-      break;
-    }
-    case SDL_MOUSEMOTION:
-      TrackPointer(event.motion.x, event.motion.y);
-      break;
-    default:
-      break;
-  }
-}
-
-void SdlWindow::Impl::PumpEvents() {
-  // A connection lost in one of these calls takes no more requests: each would only fill
-  // Xlib's buffer, which then fails its requests.
-  SDL_Event event;
-  while (!Lost() && SDL_PollEvent(&event) == 1) HandleEvent(event);
-}
-
-void SdlWindow::Impl::Draw() {
-  redrawWanted = false;
-  if (Lost()) return;
-  int outputWidth = 0;
-  int outputHeight = 0;
-  OutputSize(outputWidth, outputHeight);
-  if (outputWidth > maxDrawnWidth || outputHeight > maxDrawnHeight) {
-    // Resized beyond the largest size all the same: put back, and drawn once it is.
-    int windowWidth = 0;
-    int windowHeight = 0;
-    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
-    SDL_SetWindowSize(window, std::min(windowWidth, maxDrawnWidth),
-                      std::min(windowHeight, maxDrawnHeight));
-    redrawWanted = true;
-    return;
-  }
-  const bool sharp = settings.filter == WindowFilter::kSharp;
-  const PictureRect rect = sharp ? FitPicture(outputWidth, outputHeight, settings.aspect)
-                                 : WholePicture(outputWidth, outputHeight, settings.aspect);
-  shownRect = rect;
-  if (cpuWeights) {
-    if (surfaceCurrent) {
-      SDL_UpdateWindowSurface(window);  // shown again as it is: an exposure
-    } else {
-      // The nearest filter's picture is a whole enlargement, whose linear step blends nothing.
-      DrawOnSurface(rect, sharp ? IntegerFactors(rect.width, rect.height)
-                                : ScaleFactors{rect.width / kWidth, rect.height / kHeight});
-    }
-    return;
-  }
-  const bool showPicture =
-      graphicsMode && havePicture && picture != nullptr && rect.width > 0 && rect.height > 0;
-
-  // Step 1: whole-factor nearest-neighbour enlargement, so every source row and column
-  // becomes the same number of pixels before the final, slightly shrinking linear step. The
-  // nearest filter's picture is already a whole enlargement: copied as it is.
-  SDL_Texture* source = picture;
-  if (showPicture && sharp) {
-    const ScaleFactors factors =
-        IntegerFactors(rect.width, rect.height, maxTextureWidth, maxTextureHeight);
-    if (enlarged == nullptr || factors != enlargedFactors) {
-      if (enlarged) SDL_DestroyTexture(enlarged);
-      enlarged = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                   kWidth * factors.x, kHeight * factors.y);
-      enlargedFactors = enlarged ? factors : ScaleFactors{0, 0};
-      if (enlarged) SDL_SetTextureScaleMode(enlarged, SDL_ScaleModeLinear);
-    }
-    if (enlarged && SDL_SetRenderTarget(renderer, enlarged) == 0) {
-      SDL_RenderCopy(renderer, picture, nullptr, nullptr);
-      source = enlarged;
-    }
-  }
-
-  // Step 2: black bars, and the linear step into the 4:3 rectangle. Without an enlarged
-  // texture the picture is stretched directly, nearest-neighbour.
-  SDL_SetRenderTarget(renderer, nullptr);
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  if (showPicture) {
-    const SDL_Rect destination{rect.x, rect.y, rect.width, rect.height};
-    SDL_RenderCopy(renderer, source, nullptr, &destination);
-  }
-  SDL_RenderPresent(renderer);
 }
 
 SdlWindow::SdlWindow(const WindowSettings& settings) : impl(std::make_unique<Impl>()) {
@@ -661,27 +271,7 @@ void SdlWindow::Present(const runtime::Progress& progress, runtime::FramebufferV
     if (impl->redrawWanted) impl->Draw();
     return;
   }
-  std::copy(framebuffer.begin(), framebuffer.end(), impl->shownFramebuffer.begin());
-  std::copy(palette.begin(), palette.end(), impl->shownPalette.begin());
-  BuildArgbTable(palette, impl->argb);
-  if (impl->cpuWeights) {
-    impl->havePicture = true;
-    impl->surfaceCurrent = false;
-  } else if (impl->picture != nullptr) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(impl->picture, nullptr, &pixels, &pitch) == 0) {
-      const std::uint8_t* in = framebuffer.data();
-      for (int y = 0; y < kHeight; ++y) {
-        auto* row =
-            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-        for (int x = 0; x < kWidth; ++x) row[x] = impl->argb[*in++];
-      }
-      SDL_UnlockTexture(impl->picture);
-      impl->havePicture = true;
-    }
-  }
-  impl->Draw();
+  impl->Show(framebuffer, palette);
 }
 
 std::optional<std::uint8_t> SdlWindow::NextScanCode() { return impl->keys.Pop(); }
@@ -710,4 +300,4 @@ void SdlWindow::SleepUntil(std::int64_t microseconds) {
 
 bool SdlWindow::CloseRequested() { return impl->quitRequested || impl->Lost(); }
 
-}  // namespace platform
+}  // namespace platform::display

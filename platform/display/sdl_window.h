@@ -9,11 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/display/display.h"
+#include "platform/capture_hooks.h"
+#include "platform/display.h"
 
-namespace platform {
-
-class CaptureHooks;
+namespace platform::display {
 
 enum class WindowFilter {
   kSharp,    // whole-number enlargement, then one linear step to fill the 4:3 area
@@ -75,48 +74,8 @@ class SdlWindow : public Display {
   std::unique_ptr<Impl> impl;
 };
 
-// Where the picture goes in a drawable area of this many pixels.
-struct PictureRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool operator==(const PictureRect&) const = default;
-};
-
-// The largest 4:3 rectangle (8:5 without the aspect) that fits the area, centred; the rest are
-// black bars.
-PictureRect FitPicture(int areaWidth, int areaHeight, bool aspect = true);
-
-// The nearest filter's picture: the largest whole-number enlargement that fits the area, each
-// pixel as close to 5 wide by 6 tall as whole numbers allow (square without the aspect),
-// centred. Empty when not even 320x200 fits.
-PictureRect WholePicture(int areaWidth, int areaHeight, bool aspect = true);
-
-struct WindowSize {
-  int width = 0;
-  int height = 0;
-  bool operator==(const WindowSize&) const = default;
-};
-
-// The window's starting size for WindowSettings::scale on a display whose usable area is
-// usableWidth x usableHeight (0 x 0 when unknown): never larger than that area.
-WindowSize StartingSize(int scale, bool aspect, int usableWidth, int usableHeight);
-
-// Integer enlargement of the 320x200 picture before the linear step.
-struct ScaleFactors {
-  int x = 1;
-  int y = 1;
-  bool operator==(const ScaleFactors&) const = default;
-};
-
-// The smallest factors making 320*x and 200*y at least the destination size (at least 1),
-// limited so the enlarged picture fits a texture of maxWidth x maxHeight (0: no limit).
-ScaleFactors IntegerFactors(int destinationWidth, int destinationHeight, int maxWidth = 0,
-                            int maxHeight = 0);
-
 // The ARGB8888 colour of each palette entry. The DAC keeps the low 6 bits of a component;
 // they are widened to 8 as (v << 2) | (v >> 4), so 0 stays black and 63 is full intensity.
 void BuildArgbTable(runtime::PaletteView palette, std::array<std::uint32_t, 256>& table);
 
-}  // namespace platform
+}  // namespace platform::display

@@ -4,7 +4,7 @@
 
 #include <SDL2/SDL_keyboard.h>
 
-namespace platform {
+namespace platform::display {
 namespace {
 
 WindowHotkey HotkeyOf(int scancode, unsigned modifiers) {
@@ -39,4 +39,4 @@ bool HotkeyFilter::Filter(int sdlScancode, bool pressed, bool repeat, unsigned m
   return isHeld;
 }
 
-}  // namespace platform
+}  // namespace platform::display

@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace platform {
+namespace platform::display {
 
 enum class WindowHotkey { kNone, kFullscreen, kScreenshot, kRecordGif };
 
@@ -21,4 +21,4 @@ class HotkeyFilter {
   std::array<bool, 512> held{};
 };
 
-}  // namespace platform
+}  // namespace platform::display

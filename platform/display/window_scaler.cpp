@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace platform {
+namespace platform::display {
 namespace {
 
 constexpr int kWidth = runtime::kScreenWidth;
@@ -247,4 +247,4 @@ PictureRect WindowScaler::Draw(runtime::FramebufferView framebuffer,
           touched.height - touched.y};
 }
 
-}  // namespace platform
+}  // namespace platform::display

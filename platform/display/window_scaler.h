@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/display/sdl_window.h"
+#include "platform/display/window_geometry.h"
 #include "runtime/vga.h"
 
-namespace platform {
+namespace platform::display {
 
 // How the renderer being stood in for forms its linear weights.
 enum class LinearWeights {
@@ -85,4 +85,4 @@ class WindowScaler {
   std::vector<std::uint32_t> wideRows;
 };
 
-}  // namespace platform
+}  // namespace platform::display

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-namespace platform {
+namespace platform::display {
 namespace {
 
 std::atomic<bool> lost = false;
@@ -36,4 +36,4 @@ void GuardX11Connection(void* display) {
 
 bool X11DisplayLost() { return lost; }
 
-}  // namespace platform
+}  // namespace platform::display

@@ -4,7 +4,7 @@
 // would end it.
 #pragma once
 
-namespace platform {
+namespace platform::display {
 
 // Installs the handlers for the connection of the window (an Xlib Display*, passed untyped so
 // that no Xlib type reaches the callers). Called by SdlWindow once its window is open on X11.
@@ -15,4 +15,4 @@ void GuardX11Connection(void* display);
 // True once the display was marked lost.
 bool X11DisplayLost();
 
-}  // namespace platform
+}  // namespace platform::display

@@ -13,7 +13,7 @@
 #include "platform/dac_colour.h"
 #include "runtime/picture_sink.h"
 
-namespace platform {
+namespace platform::record {
 namespace {
 
 int WriteToRecorder(GifFileType* gif, const GifByteType* bytes, int length) {
@@ -168,4 +168,4 @@ void GifRecorder::Finish() {
   if (!Flush()) Fail("write failed");
 }
 
-}  // namespace platform
+}  // namespace platform::record

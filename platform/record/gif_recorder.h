@@ -13,7 +13,7 @@
 struct GifFileType;
 struct ColorMapObject;
 
-namespace platform {
+namespace platform::record {
 
 class GifRecorder : public runtime::PictureSink {
  public:
@@ -56,4 +56,4 @@ class GifRecorder : public runtime::PictureSink {
   std::size_t buffered = 0;
 };
 
-}  // namespace platform
+}  // namespace platform::record

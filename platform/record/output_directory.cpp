@@ -15,7 +15,7 @@
 #include <cstring>
 #include <utility>
 
-namespace platform {
+namespace platform::record {
 namespace {
 
 constexpr int kTemporaryAttempts = 16;
@@ -321,4 +321,4 @@ void OutputDirectory::RemoveWhatWasMade() {
   created.clear();
 }
 
-}  // namespace platform
+}  // namespace platform::record

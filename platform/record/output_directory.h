@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace platform::record {
 
 class OutputDirectory;
 
@@ -138,4 +138,4 @@ class OutputDirectory {
   std::vector<std::string> committed;  // names committed, when the directory was made here
 };
 
-}  // namespace platform
+}  // namespace platform::record

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-namespace platform {
+namespace platform::record {
 namespace {
 
 constexpr auto kQuietStart = std::chrono::milliseconds(500);
@@ -45,4 +45,4 @@ void ProgressLine::Finish() {
   if (::write(2, "\n", 1) < 0) return;
 }
 
-}  // namespace platform
+}  // namespace platform::record

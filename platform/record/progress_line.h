@@ -10,7 +10,7 @@
 
 #include "runtime/picture_sink.h"
 
-namespace platform {
+namespace platform::record {
 
 class ProgressLine : public runtime::PictureSink {
  public:
@@ -36,4 +36,4 @@ class ProgressLine : public runtime::PictureSink {
   std::chrono::steady_clock::time_point lastShown{};
 };
 
-}  // namespace platform
+}  // namespace platform::record

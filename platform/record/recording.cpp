@@ -4,11 +4,10 @@
 
 #include <cstring>
 
+#include "platform/record/ffmpeg/video_recorders.h"
 #include "platform/record/gif_recorder.h"
-#include "platform/record/mkv_recorder.h"
-#include "platform/record/mp4_recorder.h"
 
-namespace platform {
+namespace platform::record {
 
 Recording::Recording(std::string name, std::unique_ptr<OutputDirectory> folder, PendingFile pending)
     : path(std::move(name)), directory(std::move(folder)), file(std::move(pending)) {}
@@ -43,10 +42,10 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFor
         recording->recorder = std::make_unique<GifRecorder>(fd, path);
         break;
       case RecordingFormat::kMp4:
-        recording->recorder = std::make_unique<Mp4Recorder>(fd, path, framesPerSecond);
+        recording->recorder = OpenVideoRecorder(VideoFormat::kMp4, fd, path, framesPerSecond);
         break;
       case RecordingFormat::kMkv:
-        recording->recorder = std::make_unique<MkvRecorder>(fd, path);
+        recording->recorder = OpenVideoRecorder(VideoFormat::kMkv, fd, path, framesPerSecond);
         break;
     }
   } catch (const runtime::OutputFailure& started) {
@@ -78,4 +77,4 @@ void Recording::Finish() {
   file.reset();
 }
 
-}  // namespace platform
+}  // namespace platform::record

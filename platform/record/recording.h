@@ -11,7 +11,7 @@
 #include "platform/record/output_directory.h"
 #include "runtime/picture_sink.h"
 
-namespace platform {
+namespace platform::record {
 
 enum class RecordingFormat { kGif, kMp4, kMkv };
 
@@ -41,4 +41,4 @@ class Recording : public runtime::PictureSink {
   bool failed = false;
 };
 
-}  // namespace platform
+}  // namespace platform::record

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-namespace platform {
+namespace platform::record {
 
 std::unique_ptr<Screenshots> Screenshots::Open(const std::vector<Request>& requests, PngShape shape,
                                                std::string& error) {
@@ -51,4 +51,4 @@ void Screenshots::Finish() {
   }
 }
 
-}  // namespace platform
+}  // namespace platform::record

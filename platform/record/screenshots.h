@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_writer.h"
 #include "platform/record/output_directory.h"
+#include "platform/record/png_writer.h"
 #include "runtime/picture_sink.h"
 
-namespace platform {
+namespace platform::record {
 
 class Screenshots : public runtime::PictureSink {
  public:
@@ -44,4 +44,4 @@ class Screenshots : public runtime::PictureSink {
   PngShape shape;
 };
 
-}  // namespace platform
+}  // namespace platform::record

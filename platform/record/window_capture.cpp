@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/png_writer.h"
 #include "platform/record/gif_recorder.h"
+#include "platform/record/png_writer.h"
 
-namespace platform {
+namespace platform::record {
 namespace {
 
 constexpr int kLastNumber = 9999;
@@ -158,4 +158,4 @@ void WindowCapture::Stop(std::int64_t now) {
   gifFile.reset();
 }
 
-}  // namespace platform
+}  // namespace platform::record

@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/display/capture_hooks.h"
+#include "platform/capture_hooks.h"
 #include "platform/record/output_directory.h"
 #include "runtime/host.h"
 
-namespace platform {
+namespace platform::record {
 
 class GifRecorder;
 
@@ -68,4 +68,4 @@ class WindowCapture : public CaptureHooks {
   std::array<std::uint8_t, runtime::kPaletteBytes> heldPalette{};
 };
 
-}  // namespace platform
+}  // namespace platform::record

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/console/console.h"
+#include "platform/console.h"
 #include "platform/terminal/terminal_display.h"
 
 namespace platform::terminal {

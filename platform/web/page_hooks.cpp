@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/checksum_line.h"
+#include "platform/record/checksum_line.h"
 
 namespace platform::web {
 namespace {
@@ -39,8 +39,8 @@ PageHooks::PageHooks() { HooksReset(); }
 
 void PageHooks::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
                      runtime::PaletteView palette, std::int64_t) {
-  ChecksumLineText line;
-  FormatChecksumLine(frame, framebuffer, palette, line);
+  record::ChecksumLineText line;
+  record::FormatChecksumLine(frame, framebuffer, palette, line);
   HooksTake(line.data(), static_cast<double>(frame));
 }
 

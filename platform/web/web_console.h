@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/console/console.h"
+#include "platform/console.h"
 
 namespace platform::web {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/display/display.h"
-#include "platform/display/scan_code_queue.h"
+#include "platform/display.h"
+#include "platform/scan_code_queue.h"
 
 namespace platform::web {
 

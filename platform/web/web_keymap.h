@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/display/sdl_keymap.h"
+#include "platform/scan_code_queue.h"
 
 namespace platform::web {
 

@@ -1,6 +1,6 @@
 // FFmpeg's encoder and muxer over our descriptor I/O. FFmpeg's own log is kept quiet: a failure
 // comes back as one line naming the file and the reason.
-#include "platform/record/av_output.h"
+#include "platform/record/ffmpeg/av_output.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@ extern "C" {
 
 #include "runtime/picture_sink.h"
 
-namespace platform {
+namespace platform::record {
 namespace {
 
 constexpr int kIoBufferBytes = 1 << 16;
@@ -249,4 +249,4 @@ void AvOutput::Finish() {
   if (format->pb->error < 0) Fail(format->pb->error, "");
 }
 
-}  // namespace platform
+}  // namespace platform::record

@@ -1,6 +1,6 @@
-// The scan codes a display has seen and the PC has not yet read: a fixed ring, filled by whole
-// keys (a press or release of one key is one to four bytes), so that a key that does not fit
-// is dropped whole and never arrives in part.
+// The scan codes a display has seen and the PC has not yet read: the bytes of one key event,
+// and a fixed ring filled by whole keys (a press or release of one key is one to six bytes), so
+// that a key that does not fit is dropped whole and never arrives in part.
 #pragma once
 
 #include <array>
@@ -9,6 +9,13 @@
 #include <optional>
 
 namespace platform {
+
+// The bytes port 60h carries for one key event: one byte, E0h and a byte for the separate
+// cursor and editing keys, or a longer sequence (Pause). count 0 for keys the PC lacks.
+struct ScanBytes {
+  std::array<std::uint8_t, 6> bytes{};
+  int count = 0;
+};
 
 class ScanCodeQueue {
  public:

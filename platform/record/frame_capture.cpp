@@ -1,5 +1,5 @@
 // PNG frames and the checksum log.
-#include "platform/frame_capture.h"
+#include "platform/record/frame_capture.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/png_writer.h"
+#include "platform/record/png_writer.h"
 
-namespace platform {
+namespace platform::record {
 std::unique_ptr<PngFrames> PngFrames::Open(const std::string& path, std::string& reason) {
   if (path.empty()) {
     reason = "the frame directory name is empty";
@@ -93,8 +93,6 @@ std::string ChecksumLog::Failure(int code) const {
   return "cannot write checksum log '" + path + "': " + std::strerror(code);
 }
 
-void ChecksumLog::NoteChangedLines(const runtime::ChangedLines& lines) { noted = &lines; }
-
 bool ChecksumLog::WriteLines() {
   const bool written = file.Write(std::string_view(kept.data(), keptBytes));
   keptBytes = 0;
@@ -104,9 +102,7 @@ bool ChecksumLog::WriteLines() {
 
 void ChecksumLog::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
                        runtime::PaletteView palette, std::int64_t) {
-  // A picture handed over without the lines written before it is taken as new in every line.
-  const std::uint32_t pictureCrc = framebufferCrc.Update(framebuffer, noted);
-  noted = nullptr;
+  const std::uint32_t pictureCrc = Crc32(framebuffer);
   if (!havePalette || !std::equal(palette.begin(), palette.end(), lastPalette.begin())) {
     std::copy(palette.begin(), palette.end(), lastPalette.begin());
     paletteCrc = Crc32(palette);
@@ -136,4 +132,4 @@ void ChecksumLog::Publish() {
   if (!file.Commit(Durability::kSynced)) throw runtime::OutputFailure(Failure(file.Error()));
 }
 
-}  // namespace platform
+}  // namespace platform::record

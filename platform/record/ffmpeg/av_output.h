@@ -12,7 +12,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-namespace platform {
+namespace platform::record {
 
 struct AvStreamSetup {
   const char* container;  // a muxer name: "mp4", "matroska"
@@ -68,4 +68,4 @@ class AvOutput {
   bool finished = false;
 };
 
-}  // namespace platform
+}  // namespace platform::record

@@ -10,7 +10,7 @@
 
 #include "runtime/picture_sink.h"
 
-namespace platform {
+namespace platform::record {
 
 class AvOutput;
 
@@ -43,4 +43,4 @@ class Mp4Recorder : public runtime::PictureSink {
   std::int64_t nextTimestamp = 0;
 };
 
-}  // namespace platform
+}  // namespace platform::record

@@ -1,6 +1,6 @@
 // Parsing "KEY@WHEN" into the scan code bytes a US keyboard sends for a press and release of
 // the key, and pressing the keys at their moments.
-#include "platform/display/key_script.h"
+#include "platform/key_script.h"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
 // libpng writing into a pending file of an output directory; errors from libpng come back
 // through longjmp and are turned into a reason string. Nothing half-written is left under the
 // final name, and nothing at all when the write fails.
-#include "platform/png_writer.h"
+#include "platform/record/png_writer.h"
 
 #include <png.h>
 
@@ -10,7 +10,7 @@
 #include <csetjmp>
 #include <cstring>
 
-namespace platform {
+namespace platform::record {
 namespace {
 
 // libpng hands over each chunk in pieces (length, type, data, CRC): they are gathered here and
@@ -66,8 +66,8 @@ int Encode(PendingFile& file, runtime::FramebufferView framebuffer, runtime::Pal
     return file.Error() ? file.Error() : -1;
   }
   png_set_write_fn(png, &out, WriteData, FlushData);
-  // zlib's faster matching: a third of the time of its default level, for files about a sixth
-  // larger (a run's frames: 850 KB in place of 730 KB).
+  // zlib's level 3: quicker matching than its default level, for somewhat larger files
+  // (README's benchmark section has the figures).
   png_set_compression_level(png, 3);
   const int width = runtime::kScreenWidth * (enlarged ? kBlockWidth : 1);
   const int height = runtime::kScreenHeight * (enlarged ? kBlockHeight : 1);
@@ -121,4 +121,4 @@ std::string WritePng(OutputDirectory& directory, std::string_view name,
   return code == 0 ? std::string() : Reason(code);
 }
 
-}  // namespace platform
+}  // namespace platform::record

@@ -1,6 +1,6 @@
 // FFV1 version 3 with slice checksums, every frame a key frame, so that a damaged archive
 // loses one picture at most; timestamps in microseconds, which Matroska keeps in milliseconds.
-#include "platform/record/mkv_recorder.h"
+#include "platform/record/ffmpeg/mkv_recorder.h"
 
 #include <cstring>
 
@@ -9,9 +9,9 @@ extern "C" {
 }
 
 #include "platform/dac_colour.h"
-#include "platform/record/av_output.h"
+#include "platform/record/ffmpeg/av_output.h"
 
-namespace platform {
+namespace platform::record {
 namespace {
 
 void ConfigureFfv1(AVCodecContext& encoder) {
@@ -63,4 +63,4 @@ void MkvRecorder::Take(std::int64_t, runtime::FramebufferView framebuffer,
 
 void MkvRecorder::Finish() { output->Finish(); }
 
-}  // namespace platform
+}  // namespace platform::record

@@ -3,7 +3,7 @@
 // VGA row's values five times each and six rows alike, and each chroma sample is the average of
 // its 2x2 pixels (two colours where the sample straddles two VGA columns). libx264 encodes it at
 // CRF 16 with the faster preset.
-#include "platform/record/mp4_recorder.h"
+#include "platform/record/ffmpeg/mp4_recorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,10 +15,10 @@ extern "C" {
 }
 
 #include "platform/dac_colour.h"
-#include "platform/record/av_output.h"
+#include "platform/record/ffmpeg/av_output.h"
 #include "runtime/picture_sink.h"
 
-namespace platform {
+namespace platform::record {
 namespace {
 
 void ConfigureH264(AVCodecContext& encoder) {
@@ -30,8 +30,8 @@ void ConfigureH264(AVCodecContext& encoder) {
   encoder.colorspace = AVCOL_SPC_BT709;
   encoder.color_primaries = AVCOL_PRI_BT709;
   encoder.color_trc = AVCOL_TRC_BT709;
-  // "faster" against "fast": two reference frames and a quicker sub-pixel search; the run is
-  // recorded in about four fifths of the time, 2% larger, its worst block 18 levels off, not 16.
+  // "faster" rather than "fast": two reference frames and a quicker sub-pixel search, a shorter
+  // encode for a slightly larger file (README's benchmark section has the figures).
   av_opt_set(encoder.priv_data, "preset", "faster", 0);
   av_opt_set(encoder.priv_data, "crf", "16", 0);
   av_opt_set(encoder.priv_data, "profile", "high", 0);
@@ -125,4 +125,4 @@ void Mp4Recorder::Take(std::int64_t, runtime::FramebufferView framebuffer,
 
 void Mp4Recorder::Finish() { output->Finish(); }
 
-}  // namespace platform
+}  // namespace platform::record

@@ -10,7 +10,7 @@
 
 #include "runtime/picture_sink.h"
 
-namespace platform {
+namespace platform::record {
 
 class AvOutput;
 
@@ -32,4 +32,4 @@ class MkvRecorder : public runtime::PictureSink {
   std::int64_t elapsedMicroseconds = 0;
 };
 
-}  // namespace platform
+}  // namespace platform::record

@@ -10,7 +10,7 @@
 #include "platform/record/output_directory.h"
 #include "runtime/host.h"
 
-namespace platform {
+namespace platform::record {
 
 enum class PngShape {
   kVgaPixels,  // 320x200; pHYs of 6 pixels per unit across and 5 down
@@ -28,4 +28,4 @@ std::string WritePng(OutputDirectory& directory, std::string_view name,
 std::string EncodePng(PendingFile& file, runtime::FramebufferView framebuffer,
                       runtime::PaletteView palette, PngShape shape);
 
-}  // namespace platform
+}  // namespace platform::record

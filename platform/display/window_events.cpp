@@ -1,0 +1,123 @@
+// The window's events: closing, resizing and exposure, the render device's resets, the pointer
+// over the picture in fullscreen, and the keys, which reach the PC as set-1 scan codes unless
+// they are the window's own (Alt+Enter, Ctrl+F5, Ctrl+F7).
+#include <SDL2/SDL.h>
+
+#include "platform/capture_hooks.h"
+#include "platform/display/sdl_keymap.h"
+#include "platform/display/window_state.h"
+#include "platform/display/x11_guard.h"
+
+namespace platform::display {
+
+void SdlWindow::Impl::SetFullscreen(bool on) {
+  if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  fullscreen = on;
+  if (!on && cursorHidden) {
+    SDL_ShowCursor(SDL_ENABLE);
+    cursorHidden = false;
+  }
+  redrawWanted = true;
+}
+
+// In fullscreen the cursor is hidden while it is over the picture; x and y are window points.
+void SdlWindow::Impl::TrackPointer(int x, int y) {
+  if (!fullscreen) return;
+  int pointsWidth = 0, pointsHeight = 0, pixelsWidth = 0, pixelsHeight = 0;
+  SDL_GetWindowSize(window, &pointsWidth, &pointsHeight);
+  OutputSize(pixelsWidth, pixelsHeight);
+  if (pointsWidth <= 0 || pointsHeight <= 0) return;
+  const int px = x * pixelsWidth / pointsWidth, py = y * pixelsHeight / pointsHeight;
+  const bool over = px >= shownRect.x && px < shownRect.x + shownRect.width && py >= shownRect.y &&
+                    py < shownRect.y + shownRect.height;
+  if (over != cursorHidden) {
+    SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
+    cursorHidden = over;
+  }
+}
+
+void SdlWindow::Impl::Act(WindowHotkey hotkey) {
+  switch (hotkey) {
+    case WindowHotkey::kFullscreen:
+      SetFullscreen(!fullscreen);
+      break;
+    case WindowHotkey::kScreenshot:
+      if (settings.capture) settings.capture->Screenshot();
+      break;
+    case WindowHotkey::kRecordGif:
+      if (settings.capture) settings.capture->ToggleGif(Now());
+      break;
+    case WindowHotkey::kNone:
+      break;
+  }
+}
+
+void SdlWindow::Impl::Queue(const ScanBytes& scan) {
+  keys.PushKey(scan.bytes.data(), static_cast<std::size_t>(scan.count));
+}
+
+void SdlWindow::Impl::HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      quitRequested = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          quitRequested = true;
+          break;
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          surfaceCurrent = false;
+          redrawWanted = true;
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          redrawWanted = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      redrawWanted = true;  // the enlarged texture is drawn afresh from the picture anyway
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      // Every texture is gone; the screen stays black until the next picture arrives.
+      if (enlarged) SDL_DestroyTexture(enlarged);
+      if (picture) SDL_DestroyTexture(picture);
+      enlarged = picture = nullptr;
+      enlargedFactors = {0, 0};
+      havePicture = false;
+      CreatePictureTexture();
+      redrawWanted = true;
+      break;
+    case SDL_KEYDOWN:  // repeats included: a held key repeats on the PC as well
+    case SDL_KEYUP: {
+      WindowHotkey hotkey = WindowHotkey::kNone;
+      if (hotkeys.Filter(event.key.keysym.scancode, event.type == SDL_KEYDOWN,
+                         event.key.repeat != 0, event.key.keysym.mod, hotkey)) {
+        Act(hotkey);
+        break;
+      }
+      Queue(ScanCodesFor(event.key.keysym.scancode, event.type == SDL_KEYDOWN));
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      TrackPointer(event.motion.x, event.motion.y);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlWindow::Impl::PumpEvents() {
+  // A connection lost in one of these calls takes no more requests: each would only fill
+  // Xlib's buffer, which then fails its requests.
+  SDL_Event event;
+  while (!Lost() && SDL_PollEvent(&event) == 1) HandleEvent(event);
+}
+
+}  // namespace platform::display
