@@ -42,18 +42,6 @@ Graphics ChooseGraphics(GraphicsChoice choice, const GraphicsAnswers& answers) {
   return Graphics::kBlocks;
 }
 
-const char* GraphicsName(Graphics graphics) {
-  switch (graphics) {
-    case Graphics::kKitty:
-      return "kitty";
-    case Graphics::kSixel:
-      return "sixel";
-    case Graphics::kBlocks:
-      break;
-  }
-  return "blocks";
-}
-
 int AnswerFilter::Release(std::uint8_t* out, int at) {
   for (int i = 0; i < heldCount; ++i) out[at++] = held[static_cast<std::size_t>(i)];
   heldCount = 0;

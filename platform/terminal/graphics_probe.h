@@ -36,7 +36,6 @@ struct GraphicsAnswers {
 // The protocol to use: the forced one, or kitty when it answered, sixel when DA1 lists it,
 // half blocks otherwise.
 Graphics ChooseGraphics(GraphicsChoice choice, const GraphicsAnswers& answers);
-const char* GraphicsName(Graphics graphics);
 
 // Takes the answers out of the bytes the terminal sends: APC strings (ESC _ ... ESC \), DA1
 // answers (CSI ? ... c) and window reports (CSI digits ; ... t). Everything else passes through
