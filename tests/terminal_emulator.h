@@ -36,6 +36,11 @@ class Emulator {
       const auto c = static_cast<unsigned char>(bytes[i]);
       if (c == 0x1B && i + 1 < bytes.size() && (bytes[i + 1] == '_' || bytes[i + 1] == 'P')) {
         const std::size_t end = bytes.find("\x1B\\", i + 2);
+        const std::size_t cancel = bytes.find('\x18', i + 2);
+        if (cancel < end) {  // CAN ends the string unread
+          i = cancel + 1;
+          continue;
+        }
         if (end == std::string_view::npos) {
           errors.push_back("unfinished string");
           return;

@@ -59,13 +59,33 @@ int crashOutput = -1;
 char leaveFirst[64] = {};
 volatile std::size_t leaveFirstSize = 0;
 
-void OnCrash(int signal) {
-  const std::string_view bytes = "\x18\x1B[0m\x1B[?25h\x1B[?1049l";
-  if (::write(crashOutput, bytes.data(), 1) < 0 ||
-      (leaveFirstSize > 0 && ::write(crashOutput, leaveFirst, leaveFirstSize) < 0) ||
-      ::write(crashOutput, bytes.data() + 1, bytes.size() - 1) < 0) {
-    // Nothing more can be done for the screen; the settings below matter more.
+// Writes all of `bytes` with what a signal handler may call, waiting up to about half a second
+// for room: the output is non-blocking, and a frame cut short may have filled the terminal.
+bool WriteFromHandler(const char* bytes, std::size_t size) {
+  for (int waits = 0; size > 0;) {
+    const ssize_t written = ::write(crashOutput, bytes, size);
+    if (written > 0) {
+      bytes += written;
+      size -= static_cast<std::size_t>(written);
+    } else if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      return false;
+    } else if (++waits > 50) {
+      return false;
+    } else {
+      pollfd ready{crashOutput, POLLOUT, 0};
+      ::poll(&ready, 1, 10);
+    }
   }
+  return true;
+}
+
+void OnCrash(int signal) {
+  const int savedErrno = errno;
+  const std::string_view bytes = "\x18\x1B[0m\x1B[?25h\x1B[?1049l";
+  // Nothing more can be done for the screen if these fail; the settings below matter more.
+  if (WriteFromHandler(bytes.data(), 1) && WriteFromHandler(leaveFirst, leaveFirstSize))
+    WriteFromHandler(bytes.data() + 1, bytes.size() - 1);
+  errno = savedErrno;
   ::tcsetattr(crashInput, TCSANOW, &crashSettings);
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
     if (kCrashSignals[i] == signal) ::sigaction(signal, &crashPrevious[i], nullptr);
