@@ -36,8 +36,10 @@ class Emulator {
       const auto c = static_cast<unsigned char>(bytes[i]);
       if (c == 0x1B && i + 1 < bytes.size() && (bytes[i + 1] == '_' || bytes[i + 1] == 'P')) {
         const std::size_t end = bytes.find("\x1B\\", i + 2);
-        const std::size_t cancel = bytes.find('\x18', i + 2);
-        if (cancel < end) {  // CAN ends the string unread
+        // CAN ends the string unread.
+        const std::size_t cancel =
+            bytes.substr(0, end == std::string_view::npos ? bytes.size() : end).find('\x18', i + 2);
+        if (cancel != std::string_view::npos) {
           i = cancel + 1;
           continue;
         }
@@ -315,15 +317,20 @@ class Emulator {
   }
 
   static void DecodeBase64(std::string_view text, std::vector<std::uint8_t>& out) {
+    static const std::array<std::int8_t, 256> values = [] {
+      std::array<std::int8_t, 256> v{};
+      v.fill(-1);
+      const std::string_view digits =
+          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+      for (std::size_t i = 0; i < digits.size(); ++i)
+        v[static_cast<unsigned char>(digits[i])] = static_cast<std::int8_t>(i);
+      return v;
+    }();
+    out.reserve(out.size() + text.size() / 4 * 3);
     std::uint32_t bits = 0;
     int count = 0;
     for (const char c : text) {
-      int v = -1;
-      if (c >= 'A' && c <= 'Z') v = c - 'A';
-      if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-      if (c >= '0' && c <= '9') v = c - '0' + 52;
-      if (c == '+') v = 62;
-      if (c == '/') v = 63;
+      const int v = values[static_cast<unsigned char>(c)];
       if (v < 0) continue;  // '=' padding
       bits = bits << 6 | static_cast<std::uint32_t>(v);
       count += 6;
