@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/options.h"
@@ -14,11 +17,14 @@
 #include "app/verify.h"
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
+#include "platform/console/exit_signals.h"
 #include "platform/console/posix_console.h"
 #include "platform/display/sdl_window.h"
 #include "platform/headless.h"
 #include "platform/key_script.h"
+#include "platform/quoted_text.h"
 #include "platform/record/frame_capture.h"
+#include "platform/record/output_directory.h"
 #include "platform/record/progress_line.h"
 #include "platform/record/recording.h"
 #include "platform/record/screenshots.h"
@@ -39,10 +45,14 @@ int Fail(const std::string& message) {
 // that text was lost (a full disk, /dev/full), else `status`.
 int CloseStandardOutput(int status) {
   const bool failed = std::ferror(stdout) != 0;
+  // A write that failed before (a text longer than the buffer) left its reason.
+  const int earlier = failed ? errno : 0;
   errno = 0;
   if (std::fclose(stdout) != 0 || failed) {
-    return Fail(std::string("cannot write standard output: ") +
-                std::strerror(errno != 0 ? errno : EIO));
+    return Fail(std::string("cannot write standard output: ") + std::strerror(errno != 0 ? errno
+                                                                              : earlier != 0
+                                                                                  ? earlier
+                                                                                  : EIO));
   }
   return status;
 }
@@ -53,8 +63,40 @@ platform::record::RecordingFormat RecordingFormatOf(app::RecordFormat format) {
       return platform::record::RecordingFormat::kMp4;
     case app::RecordFormat::kMkv:
       return platform::record::RecordingFormat::kMkv;
+    case app::RecordFormat::kWebm:
+      return platform::record::RecordingFormat::kWebm;
     default:
       return platform::record::RecordingFormat::kGif;
+  }
+}
+
+platform::record::RecordingSettings RecordingSettingsOf(const app::RecordShape& shape) {
+  platform::record::RecordingSettings settings;
+  settings.framesPerSecond = shape.framesPerSecond;
+  settings.width = shape.width;
+  settings.height = shape.height;
+  settings.lossless = shape.lossless;
+  settings.loop = shape.loop;
+  settings.firstFrame = shape.firstFrame;
+  settings.lastFrame = shape.lastFrame;
+  return settings;
+}
+
+// Says once on standard error what a redirected standard output or input does to the picture:
+// the text goes to the file or pipe instead of onto it, or the scene ends at its first key
+// poll. /dev/null counts as the console and is not named.
+void SayWhatRedirectionDoes(platform::Console& console) {
+  if (!console.StandardOutputIsConsole()) {
+    std::fputs(
+        "intro: standard output is redirected, so the note and the scroller go there instead of "
+        "onto the picture (--console=terminal draws them)\n",
+        stderr);
+  }
+  if (!console.StandardInputIsConsole()) {
+    std::fputs(
+        "intro: standard input is redirected, so the scene ends after its first frame "
+        "(--console=terminal takes the keys from the display)\n",
+        stderr);
   }
 }
 
@@ -91,7 +133,8 @@ std::unique_ptr<platform::terminal::TerminalDisplay> MakeTerminal(const app::Opt
 }
 
 // The display the options ask for. By default the window, or the terminal when the window
-// cannot be opened and standard input and output are a terminal, or else headless.
+// cannot be opened and standard input and output are a terminal (not a dumb one), or else
+// headless.
 std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
                                                platform::CaptureHooks* capture) {
   if (options.video == app::Video::kNone) return std::make_unique<platform::Headless>();
@@ -111,9 +154,12 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
     std::fprintf(stderr, "intro: window renderer: %s\n", window->RendererName().c_str());
   }
   if (options.video == app::Video::kWindow || window->IsOpen()) return window;
-  const std::string reason = window->FailureReason();
+  // SDL's reason may quote SDL_VIDEODRIVER, which is the user's text.
+  const std::string reason = platform::Escaped(window->FailureReason());
   window.reset();
-  if (platform::terminal::TerminalSession::StandardStreamsAreTerminal()) {
+  // A terminal that says it is dumb would show the escapes as text.
+  if (platform::terminal::TerminalSession::StandardStreamsAreTerminal() &&
+      platform::terminal::TakesEscapes(std::getenv("TERM"))) {
     std::fprintf(stderr, "intro: no display (%s); playing in the terminal (--video=terminal)\n",
                  reason.c_str());
     return MakeTerminal(options);
@@ -123,10 +169,49 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
   return std::make_unique<platform::Headless>();
 }
 
+// Two outputs that name one file however it is spelled (the options refuse those spelled alike)
+// would leave only the one written last, and a screenshot named like a frame inside the frames
+// directory would be replaced by the frame: the message naming both, or empty. Looked at once
+// the outputs' directories exist.
+std::string SharedOutputFile(const app::Options& options) {
+  std::vector<std::pair<std::string, std::string>> files;  // the option and the path
+  if (!options.checksumLog.empty()) files.emplace_back("--checksums", options.checksumLog);
+  if (!options.recordFile.empty()) files.emplace_back("--record", options.recordFile);
+  for (const app::Screenshot& screenshot : options.screenshots)
+    files.emplace_back("--screenshot", screenshot.path);
+  std::vector<std::optional<platform::record::FileIdentity>> identities;
+  for (const auto& file : files) identities.push_back(platform::record::IdentifyFile(file.second));
+  const std::optional<platform::record::FileIdentity> frames =
+      options.framesDirectory.empty()
+          ? std::nullopt
+          : platform::record::IdentifyDirectory(options.framesDirectory);
+  const auto isFrame = [](std::string_view name) {
+    for (std::int64_t frame = 0; frame <= app::kSceneFrames; ++frame) {
+      if (name == platform::record::PngFrames::FileName(frame)) return true;
+    }
+    return false;
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::optional<platform::record::FileIdentity>& identity = identities[i];
+    if (!identity) continue;
+    const std::string both =
+        "' and '" + files[i].first + "' both write " + platform::Quoted(files[i].second);
+    for (std::size_t j = 0; j < i; ++j) {
+      if (identities[j] == identity) return "'" + files[j].first + both;
+    }
+    if (frames && frames->device == identity->device && frames->inode == identity->inode &&
+        isFrame(identity->name))
+      return "'--frames" + both;
+  }
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::console::OpenClosedStandardDescriptors();
+  // Before anything is made that a signal would leave behind.
+  platform::console::InstallExitSignalHandlers();
   std::string error;
   const auto options = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
@@ -142,6 +227,13 @@ int main(int argc, char** argv) {
     return CloseStandardOutput(0);
   }
   if (options->verify) return CloseStandardOutput(app::Verify(app::ReferenceChecksums(), stdout));
+
+  // The console first: its signal handlers are in place before an output or a window exists,
+  // so a stop signal at any moment ends the run like a key.
+  const std::unique_ptr<platform::console::PosixConsole> console =
+      options->consoleIsTerminal ? std::make_unique<platform::console::PosixConsole>(
+                                       platform::console::PosixConsole::AsTerminal{})
+                                 : std::make_unique<platform::console::PosixConsole>();
 
   // Outputs are checked before anything is shown.
   runtime::Settings settings;
@@ -170,9 +262,9 @@ int main(int argc, char** argv) {
   };
   std::unique_ptr<platform::record::Recording> recording;
   if (!options->recordFile.empty()) {
-    recording = platform::record::Recording::Open(options->recordFile,
-                                                  RecordingFormatOf(options->recordFormat),
-                                                  options->framesPerSecond, reason);
+    recording = platform::record::Recording::Open(
+        options->recordFile, RecordingFormatOf(options->recordFormat), options->framesPerSecond,
+        RecordingSettingsOf(options->record), reason);
     if (!recording) return refuse(reason);
     settings.sinks.push_back(recording.get());
   }
@@ -181,35 +273,39 @@ int main(int argc, char** argv) {
     std::vector<platform::record::Screenshots::Request> requests;
     for (const app::Screenshot& screenshot : options->screenshots)
       requests.push_back({screenshot.frame, screenshot.path});
-    const auto shape = options->screenshotAspect ? platform::record::PngShape::kEnlarged
-                                                 : platform::record::PngShape::kVgaPixels;
+    const auto shape = options->screenshotAspect == app::Options::Aspect::kOn
+                           ? platform::record::PngShape::kEnlarged
+                           : platform::record::PngShape::kVgaPixels;
     screenshots = platform::record::Screenshots::Open(requests, shape, reason);
     if (!screenshots) return refuse(reason);
     settings.sinks.push_back(screenshots.get());
   }
+  if (const std::string shared = SharedOutputFile(*options); !shared.empty()) return refuse(shared);
   // The window's Ctrl+F5 and Ctrl+F7 files; the current directory unless one is named.
   std::unique_ptr<platform::record::WindowCapture> capture;
   if (options->video == app::Video::kDefault || options->video == app::Video::kWindow) {
     const bool named = !options->captureDirectory.empty();
-    capture =
-        platform::record::WindowCapture::Open(named ? options->captureDirectory : ".", reason);
+    const auto shape = options->screenshotAspect == app::Options::Aspect::kOff
+                           ? platform::record::PngShape::kVgaPixels
+                           : platform::record::PngShape::kEnlarged;
+    capture = platform::record::WindowCapture::Open(named ? options->captureDirectory : ".", reason,
+                                                    shape, RecordingSettingsOf(options->record));
     if (!capture && named) return refuse(reason);
   }
 
   int status = 0;
   {
-    // The console first: its signal handlers are in place before a window opens.
-    std::unique_ptr<platform::console::PosixConsole> console =
-        options->consoleIsTerminal ? std::make_unique<platform::console::PosixConsole>(
-                                         platform::console::PosixConsole::AsTerminal{})
-                                   : std::make_unique<platform::console::PosixConsole>();
     const std::unique_ptr<platform::Display> display = MakeDisplay(*options, capture.get());
     // A recording made unseen, or in a window unpaced, runs as fast as it is drawn: a person at
     // a terminal sees how far it is (never over a picture drawn in the terminal).
     std::unique_ptr<platform::record::ProgressLine> progress;
     const bool unseen =
         !display->ShowsPictures() || (!options->paced && !display->DrawsOnTheTerminal());
-    if (recording && unseen && platform::record::ProgressLine::IsTerminal(2)) {
+    // The terminal takes no redirected stream at all; the window shows the picture.
+    const bool shown = display->ShowsPictures() && !display->DrawsOnTheTerminal();
+    if (!options->quiet && (shown || recording || screenshots || frames))
+      SayWhatRedirectionDoes(*console);
+    if (recording && unseen && !options->quiet && platform::record::ProgressLine::IsTerminal(2)) {
       progress = std::make_unique<platform::record::ProgressLine>(options->recordFile,
                                                                   app::kSceneFrames + 1);
       settings.sinks.push_back(progress.get());
@@ -230,6 +326,7 @@ int main(int argc, char** argv) {
     }
   }
   if (frames && status != 0) frames->Abandon();
+  if (frames && status == 0) frames->RemoveLaterFrames();
   // A window capture that could not be saved was reported then; the other outputs are kept,
   // but the run still lost one.
   if (capture && capture->LostOutput() && status == 0) status = kUsageError;

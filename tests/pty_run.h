@@ -198,7 +198,7 @@ class PtyRun {
   bool ReadSome(int timeoutMilliseconds) {
     pollfd ready{master, POLLIN, 0};
     if (::poll(&ready, 1, timeoutMilliseconds) != 1) return false;
-    char buffer[4096];
+    char buffer[65536];
     const ssize_t got = ::read(master, buffer, sizeof buffer);
     if (got <= 0) return false;
     output.append(buffer, static_cast<std::size_t>(got));

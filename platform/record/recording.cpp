@@ -3,7 +3,9 @@
 #include "platform/record/recording.h"
 
 #include <cstring>
+#include <string>
 
+#include "platform/quoted_text.h"
 #include "platform/record/ffmpeg/video_recorders.h"
 #include "platform/record/gif_recorder.h"
 
@@ -15,37 +17,46 @@ Recording::Recording(std::string name, std::unique_ptr<OutputDirectory> folder, 
 Recording::~Recording() = default;
 
 std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFormat format,
-                                           int framesPerSecond, std::string& error) {
+                                           int runFramesPerSecond,
+                                           const RecordingSettings& settings, std::string& error) {
   const auto [folder, name] = OutputDirectory::SplitPath(path);
   DirectoryFailure failure;
   auto directory = OutputDirectory::Open(folder, OutputDirectory::Creation::kMustExist, failure);
   if (!directory) {
-    error = "cannot record '" + path + "': " + std::strerror(failure.code);
+    error = "cannot record " + Quoted(path) + ": " + std::strerror(failure.code);
     return nullptr;
   }
   // Like the checksum log, a recording replaces a regular file only.
   if (const std::string refusal = name.empty() ? "" : directory->Refusal(name); !refusal.empty()) {
-    error = "cannot record '" + path + "': " + refusal;
+    error = "cannot record " + Quoted(path) + ": " + refusal;
     return nullptr;
   }
   int code = 0;
   std::optional<PendingFile> file = name.empty() ? std::nullopt : directory->Create(name, code);
   if (!file) {
-    error = "cannot record '" + path + "': " + std::strerror(name.empty() ? EISDIR : code);
+    error = "cannot record " + Quoted(path) + ": " + std::strerror(name.empty() ? EISDIR : code);
     return nullptr;
   }
   std::unique_ptr<Recording> recording(new Recording(path, std::move(directory), std::move(*file)));
+  recording->firstFrame = settings.firstFrame;
+  recording->lastFrame = settings.lastFrame;
   const int fd = recording->file->Descriptor();
+  const auto video = [&](VideoFormat videoFormat) {
+    return OpenVideoRecorder(videoFormat, fd, path, runFramesPerSecond, settings);
+  };
   try {
     switch (format) {
       case RecordingFormat::kGif:
-        recording->recorder = std::make_unique<GifRecorder>(fd, path);
+        recording->recorder = std::make_unique<GifRecorder>(fd, path, settings);
         break;
       case RecordingFormat::kMp4:
-        recording->recorder = OpenVideoRecorder(VideoFormat::kMp4, fd, path, framesPerSecond);
+        recording->recorder = video(VideoFormat::kMp4);
+        break;
+      case RecordingFormat::kWebm:
+        recording->recorder = video(VideoFormat::kWebm);
         break;
       case RecordingFormat::kMkv:
-        recording->recorder = OpenVideoRecorder(VideoFormat::kMkv, fd, path, framesPerSecond);
+        recording->recorder = video(VideoFormat::kMkv);
         break;
     }
   } catch (const runtime::OutputFailure& started) {
@@ -57,7 +68,8 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFor
 
 void Recording::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
                      runtime::PaletteView palette, std::int64_t durationMicroseconds) {
-  if (failed) return;
+  if (failed || frame < firstFrame || frame > lastFrame) return;
+  taken = true;
   try {
     recorder->Take(frame, framebuffer, palette, durationMicroseconds);
   } catch (...) {
@@ -69,10 +81,16 @@ void Recording::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
 void Recording::Finish() {
   if (failed || !file) return;
   failed = true;  // whatever happens now, Finish runs once
+  if (!taken) {
+    throw runtime::OutputFailure(
+        "no recording '" + path + "': the run ended before " +
+        (firstFrame == 0 ? std::string("the title card") : "frame " + std::to_string(firstFrame)));
+  }
   recorder->Finish();
   recorder.reset();
   if (!file->Commit(Durability::kSynced)) {
-    throw runtime::OutputFailure("cannot record '" + path + "': " + std::strerror(file->Error()));
+    throw runtime::OutputFailure("cannot record " + Quoted(path) + ": " +
+                                 std::strerror(file->Error()));
   }
   file.reset();
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/quoted_text.h"
 #include "platform/record/gif_recorder.h"
 #include "platform/record/png_writer.h"
 
@@ -20,18 +21,20 @@ constexpr int kLastNumber = 9999;
 
 }  // namespace
 
-std::unique_ptr<WindowCapture> WindowCapture::Open(const std::string& path, std::string& error) {
+std::unique_ptr<WindowCapture> WindowCapture::Open(const std::string& path, std::string& error,
+                                                   PngShape shape, const RecordingSettings& gif) {
   DirectoryFailure failure;
   auto directory = OutputDirectory::Open(path, OutputDirectory::Creation::kMustExist, failure);
   if (!directory) {
-    error = "cannot use capture directory '" + path + "': " + std::strerror(failure.code);
+    error = "cannot use capture directory " + Quoted(path) + ": " + std::strerror(failure.code);
     return nullptr;
   }
-  return std::unique_ptr<WindowCapture>(new WindowCapture(std::move(directory)));
+  return std::unique_ptr<WindowCapture>(new WindowCapture(std::move(directory), shape, gif));
 }
 
-WindowCapture::WindowCapture(std::unique_ptr<OutputDirectory> folder)
-    : directory(std::move(folder)) {}
+WindowCapture::WindowCapture(std::unique_ptr<OutputDirectory> folder, PngShape shape,
+                             const RecordingSettings& gifShape)
+    : directory(std::move(folder)), screenshotShape(shape), gifSettings(gifShape) {}
 
 WindowCapture::~WindowCapture() = default;
 
@@ -59,15 +62,15 @@ void WindowCapture::Save(PendingFile& file, const char* extension) {
     const std::string name = NumberedName(number, extension);
     const int code = file.CommitNew(name);
     if (code == 0) {
-      Report("saved " + (directory->Path() == "." ? name : directory->Path() + "/" + name));
+      Report("saved " + Escaped(directory->Path() == "." ? name : directory->Path() + "/" + name));
       return;
     }
     if (code != EEXIST) {
-      Lose("cannot save '" + directory->Path() + "/" + name + "': " + std::strerror(code));
+      Lose("cannot save " + Quoted(directory->Path() + "/" + name) + ": " + std::strerror(code));
       return;
     }
   }
-  Lose("cannot save in '" + directory->Path() + "': intro-0001 to intro-9999 are all taken");
+  Lose("cannot save in " + Quoted(directory->Path()) + ": intro-0001 to intro-9999 are all taken");
 }
 
 void WindowCapture::Shown(const runtime::Progress& progress, runtime::FramebufferView framebuffer,
@@ -104,11 +107,10 @@ void WindowCapture::Screenshot() {
   if (!haveShown) return;
   int code = 0;
   std::optional<PendingFile> file = directory->Create("intro-screenshot.png", code);
-  const std::string reason = file
-                                 ? EncodePng(*file, shownPixels, shownPalette, PngShape::kVgaPixels)
-                                 : std::strerror(code);
+  const std::string reason =
+      file ? EncodePng(*file, shownPixels, shownPalette, screenshotShape) : std::strerror(code);
   if (!reason.empty()) {
-    Lose("cannot save a screenshot in '" + directory->Path() + "': " + reason);
+    Lose("cannot save a screenshot in " + Quoted(directory->Path()) + ": " + reason);
     return;
   }
   Save(*file, "png");
@@ -123,12 +125,12 @@ void WindowCapture::ToggleGif(std::int64_t now) {
   int code = 0;
   gifFile = directory->Create("intro-recording.gif", code);
   if (!gifFile) {
-    Lose("cannot record a GIF in '" + directory->Path() + "': " + std::strerror(code));
+    Lose("cannot record a GIF in " + Quoted(directory->Path()) + ": " + std::strerror(code));
     return;
   }
   try {
     gif = std::make_unique<GifRecorder>(gifFile->Descriptor(),
-                                        directory->Path() + "/intro-recording.gif");
+                                        directory->Path() + "/intro-recording.gif", gifSettings);
   } catch (const runtime::OutputFailure& failure) {
     Lose(failure.what());
     gifFile.reset();

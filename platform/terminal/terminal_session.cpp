@@ -12,7 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <iterator>
+
+#include "platform/console/exit_signals.h"
 
 namespace platform::terminal {
 namespace {
@@ -47,70 +48,6 @@ void RemoveHandlers() {
   for (const int signal : kHandledSignals) std::signal(signal, SIG_DFL);
 }
 
-// A crash must not leave the terminal raw and on the alternate screen either. The handler
-// restores it with what a signal handler may call, then lets the signal's earlier handler (or
-// its default action) deal with it.
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction crashPrevious[std::size(kCrashSignals)];
-termios crashSettings{};
-int crashInput = -1;
-int crashOutput = -1;
-// SetLeaveFirst's bytes, where the crash handler can reach them.
-char leaveFirst[64] = {};
-volatile std::size_t leaveFirstSize = 0;
-
-// Writes all of `bytes` with what a signal handler may call, waiting up to about half a second
-// for room: the output is non-blocking, and a frame cut short may have filled the terminal.
-bool WriteFromHandler(const char* bytes, std::size_t size) {
-  for (int waits = 0; size > 0;) {
-    const ssize_t written = ::write(crashOutput, bytes, size);
-    if (written > 0) {
-      bytes += written;
-      size -= static_cast<std::size_t>(written);
-    } else if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-      return false;
-    } else if (++waits > 50) {
-      return false;
-    } else {
-      pollfd ready{crashOutput, POLLOUT, 0};
-      ::poll(&ready, 1, 10);
-    }
-  }
-  return true;
-}
-
-void OnCrash(int signal) {
-  const int savedErrno = errno;
-  const std::string_view bytes = "\x18\x1B[0m\x1B[?25h\x1B[?1049l";
-  // Nothing more can be done for the screen if these fail; the settings below matter more.
-  if (WriteFromHandler(bytes.data(), 1) && WriteFromHandler(leaveFirst, leaveFirstSize))
-    WriteFromHandler(bytes.data() + 1, bytes.size() - 1);
-  errno = savedErrno;
-  ::tcsetattr(crashInput, TCSANOW, &crashSettings);
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
-    if (kCrashSignals[i] == signal) ::sigaction(signal, &crashPrevious[i], nullptr);
-  }
-  // A fault happens again on return, an abort raises again: both now reach the earlier handler.
-  if (signal != SIGSEGV && signal != SIGBUS && signal != SIGFPE && signal != SIGILL)
-    ::raise(signal);
-}
-
-void InstallCrashHandlers(const termios& settings, int input, int output) {
-  crashSettings = settings;
-  crashInput = input;
-  crashOutput = output;
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = OnCrash;
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
-    ::sigaction(kCrashSignals[i], &action, &crashPrevious[i]);
-}
-
-void RemoveCrashHandlers() {
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
-    ::sigaction(kCrashSignals[i], &crashPrevious[i], nullptr);
-}
-
 bool TakeFlag(volatile std::sig_atomic_t& flag) {
   if (flag == 0) return false;
   flag = 0;
@@ -121,8 +58,8 @@ termios RawMode(termios mode) {
   mode.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  // ISIG stays: Ctrl+C and Ctrl+Z keep their signals. Ctrl+\ would dump core without restoring
-  // the terminal, so it is switched off.
+  // ISIG stays: Ctrl+C and Ctrl+Z keep their signals. Ctrl+\ (SIGQUIT, a core dump) is
+  // switched off.
   mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
   mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   mode.c_cflag |= CS8;
@@ -166,7 +103,9 @@ void TerminalSession::Enter() {
   if (!IsOpen() || entered) return;
   entered = true;
   InstallHandlers();
-  InstallCrashHandlers(saved, input, output);
+  // A crash or a signal that ends the process puts the terminal back before it goes.
+  console::RememberTerminal(saved, input, output,
+                            std::string_view(leaveFirst.data(), leaveFirstSize));
   const termios raw = RawMode(saved);
   ::tcsetattr(input, TCSANOW, &raw);
   WriteNow(kEnterScreen, kLeaveWaitMilliseconds);
@@ -182,11 +121,11 @@ void TerminalSession::Leave() {
     pendingBytes = {};
     if (!WriteNow(rest, kLeaveWaitMilliseconds)) WriteNow(kCancel, kLeaveWaitMilliseconds);
   }
-  WriteNow(std::string_view(leaveFirst, leaveFirstSize), kLeaveWaitMilliseconds);
+  WriteNow(std::string_view(leaveFirst.data(), leaveFirstSize), kLeaveWaitMilliseconds);
   WriteNow(kLeaveScreen, kLeaveWaitMilliseconds);
   ::tcsetattr(input, TCSANOW, &saved);
   RemoveHandlers();
-  RemoveCrashHandlers();
+  console::ForgetTerminal();
 }
 
 void TerminalSession::Refresh() {
@@ -216,10 +155,13 @@ bool TerminalSession::PixelSize(int& width, int& height) const {
 }
 
 void TerminalSession::SetLeaveFirst(std::string_view bytes) {
-  const std::size_t size = std::min(bytes.size(), sizeof leaveFirst - 1);
-  leaveFirstSize = 0;
-  std::copy_n(bytes.data(), size, leaveFirst);
-  leaveFirstSize = size;
+  leaveFirstSize = std::min(bytes.size(), leaveFirst.size());
+  std::copy_n(bytes.data(), leaveFirstSize, leaveFirst.begin());
+  // A signal that ends the process undoes it too.
+  if (entered) {
+    console::RememberTerminal(saved, input, output,
+                              std::string_view(leaveFirst.data(), leaveFirstSize));
+  }
 }
 
 bool TerminalSession::TakeResize() { return TakeFlag(resizeSignalled); }

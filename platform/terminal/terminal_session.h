@@ -9,6 +9,7 @@
 
 #include <termios.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -86,6 +87,8 @@ class TerminalSession {
   bool failed = false;
   termios saved{};
   std::string_view pendingBytes;
+  std::array<char, 63> leaveFirst{};  // SetLeaveFirst's bytes
+  std::size_t leaveFirstSize = 0;
 };
 
 }  // namespace platform::terminal
