@@ -1,6 +1,8 @@
 // giflib writes through our own buffered output function so that a failed write keeps its
 // errno; the colour map, the row and the picture kept for the next comparison are allocated
-// once, before the first picture.
+// once, before the first picture. What changed is found on the VGA's own 320x200 pixels (equal
+// rows skipped whole, the colours in use marked without branches) and written as the blocks
+// those pixels become, LZW-coded by GifLzw: giflib's codes, its table probed inline.
 #include "platform/record/gif_recorder.h"
 
 #include <gif_lib.h>
@@ -21,16 +23,34 @@ int WriteToRecorder(GifFileType* gif, const GifByteType* bytes, int length) {
   return static_cast<GifRecorder*>(gif->UserData)->Write(bytes, length);
 }
 
-// The title card's delay in hundredths of a second, to the nearest one; never less than the
-// scene's, which is the shortest delay every viewer honours.
-int TitleDelay(std::int64_t durationMicroseconds) {
-  const std::int64_t hundredths = (durationMicroseconds + 5000) / 10000;
-  return static_cast<int>(std::clamp<std::int64_t>(hundredths, GifRecorder::kSceneDelay, 65535));
-}
+// The longest delay a picture's control block holds; a longer time is the picture and then
+// empty pictures for the rest.
+constexpr std::int64_t kLongestDelay = 65535;
+
+// The NETSCAPE2.0 application block: loop count 0, forever.
+constexpr std::uint8_t kLoopName[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+constexpr std::uint8_t kLoopForever[] = {1, 0, 0};
 
 }  // namespace
 
-GifRecorder::GifRecorder(int output, std::string name) : fd(output), path(std::move(name)) {
+std::int64_t GifRecorder::FrameStart(std::int64_t frame, int rate) {
+  return (frame * 100 * 2 + rate) / (2 * rate);
+}
+
+GifRecorder::GifRecorder(int output, std::string name, const RecordingSettings& settings)
+    : fd(output),
+      path(std::move(name)),
+      framesPerSecond(settings.framesPerSecond > 0
+                          ? std::min(settings.framesPerSecond, kGifFramesPerSecond)
+                          : kGifFramesPerSecond),
+      width(settings.width > 0 ? settings.width : runtime::kScreenWidth),
+      height(settings.height > 0 ? settings.height : runtime::kScreenHeight),
+      timeline(framesPerSecond),
+      row(static_cast<std::size_t>(width)) {
+  for (int x = 0; x <= runtime::kScreenWidth; ++x)
+    columnStart[x] = (x * width + runtime::kScreenWidth - 1) / runtime::kScreenWidth;
+  for (int y = 0; y <= runtime::kScreenHeight; ++y)
+    rowStart[y] = (y * height + runtime::kScreenHeight - 1) / runtime::kScreenHeight;
   int error = 0;
   gif = EGifOpen(this, WriteToRecorder, &error);
   if (!gif) {
@@ -39,8 +59,13 @@ GifRecorder::GifRecorder(int output, std::string name) : fd(output), path(std::m
   colours = GifMakeMapObject(256, nullptr);
   if (!colours) Fail("out of memory");
   EGifSetGifVersion(gif, true);
-  if (EGifPutScreenDesc(gif, runtime::kScreenWidth, runtime::kScreenHeight, 8, 0, nullptr) !=
-      GIF_OK) {
+  if (EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) != GIF_OK) {
+    Fail("the GIF encoder failed");
+  }
+  if (settings.loop && (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+                        EGifPutExtensionBlock(gif, sizeof kLoopName, kLoopName) != GIF_OK ||
+                        EGifPutExtensionBlock(gif, sizeof kLoopForever, kLoopForever) != GIF_OK ||
+                        EGifPutExtensionTrailer(gif) != GIF_OK)) {
     Fail("the GIF encoder failed");
   }
 }
@@ -87,9 +112,26 @@ bool GifRecorder::Flush() {
   return written;
 }
 
-void GifRecorder::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
+void GifRecorder::Take(std::int64_t, runtime::FramebufferView framebuffer,
                        runtime::PaletteView palette, std::int64_t durationMicroseconds) {
   if (!gif) return;
+  timeline.Take(framebuffer, palette, durationMicroseconds, *this);
+}
+
+void GifRecorder::Show(runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+                       std::int64_t firstFrame, std::int64_t count) {
+  std::int64_t delay =
+      FrameStart(firstFrame + count, framesPerSecond) - FrameStart(firstFrame, framesPerSecond);
+  // The first part shows the picture; the rest, if any, changes nothing.
+  do {
+    const std::int64_t part = std::min(delay, kLongestDelay);
+    Encode(framebuffer, palette, static_cast<int>(part));
+    delay -= part;
+  } while (delay > 0);
+}
+
+void GifRecorder::Encode(runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+                         int delay) {
   for (int i = 0; i < 256; ++i) {
     colours->Colors[i].Red = WidenComponent(palette[i * 3 + 0]);
     colours->Colors[i].Green = WidenComponent(palette[i * 3 + 1]);
@@ -98,60 +140,96 @@ void GifRecorder::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
 
   // A pixel may stay as the decoder already shows it when both its index and that index's
   // colour are unchanged: the decoded picture then still has the exact index and palette.
-  std::array<bool, 256> entrySame{};
+  // Outside the fade no colour moves, and a row that compares equal is skipped whole; in a
+  // changed row only the stretches up to its first and from its last change are looked at.
+  std::array<std::uint8_t, 256> colourMoved;
+  bool anyColourMoved = false;
   for (int i = 0; i < 256; ++i) {
-    entrySame[i] = !first && std::equal(palette.begin() + i * 3, palette.begin() + i * 3 + 3,
-                                        shownPalette.begin() + i * 3);
+    colourMoved[i] = first || !std::equal(palette.begin() + i * 3, palette.begin() + i * 3 + 3,
+                                          shownPalette.begin() + i * 3);
+    anyColourMoved |= colourMoved[i] != 0;
   }
-  const auto same = [&](int offset) {
-    const std::uint8_t index = framebuffer[offset];
-    return index == shownPixels[offset] && entrySame[index];
+  const std::uint8_t* now = framebuffer.data();
+  const std::uint8_t* shown = shownPixels.data();
+  const auto changed = [&](int offset) {
+    return static_cast<std::uint8_t>((now[offset] != shown[offset]) | colourMoved[now[offset]]);
   };
-  int left = runtime::kScreenWidth, right = -1, top = runtime::kScreenHeight, bottom = -1;
+  const auto same = [&](int offset) { return changed(offset) == 0; };
+  constexpr int kWidth = runtime::kScreenWidth;
+  int left = kWidth, right = -1, top = runtime::kScreenHeight, bottom = -1;
   for (int y = 0; y < runtime::kScreenHeight; ++y) {
-    for (int x = 0; x < runtime::kScreenWidth; ++x) {
-      if (same(y * runtime::kScreenWidth + x)) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
+    const int start = y * kWidth;
+    if (!anyColourMoved && std::memcmp(now + start, shown + start, kWidth) == 0) continue;
+    int x = 0;
+    while (x < kWidth && !changed(start + x)) ++x;
+    if (x == kWidth) continue;
+    left = std::min(left, x);
+    x = kWidth - 1;
+    while (!changed(start + x)) --x;
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = y;
   }
   if (right < 0) left = right = top = bottom = 0;  // nothing changed: one transparent pixel
 
-  // The transparent index is one that no changed pixel inside the rectangle needs.
-  std::array<bool, 256> used{};
+  // The transparent index is one that no changed pixel inside the rectangle needs. Every
+  // pixel's mark is stored without a branch (the scattered sparks would mispredict it), into
+  // four tables in turn so that neighbouring pixels of one colour do not wait on each other.
+  // Outside the fade, eight pixels equal to the shown ones are passed over at once.
+  std::array<std::array<std::uint8_t, 256>, 4> marks{};
   for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) {
-      const int offset = y * runtime::kScreenWidth + x;
-      if (!same(offset)) used[framebuffer[offset]] = true;
+    const int end = y * kWidth + right + 1;
+    int offset = y * kWidth + left;
+    if (!anyColourMoved) {
+      while (offset + 8 <= end) {
+        std::uint64_t a, b;
+        std::memcpy(&a, now + offset, 8);
+        std::memcpy(&b, shown + offset, 8);
+        if (a != b) {
+          for (int k = 0; k < 8; ++k, ++offset) marks[offset & 3][now[offset]] |= changed(offset);
+        } else {
+          offset += 8;
+        }
+      }
     }
+    for (; offset < end; ++offset) marks[offset & 3][now[offset]] |= changed(offset);
   }
-  const auto unused = std::find(used.begin(), used.end(), false);
-  const int transparent =
-      unused == used.end() ? NO_TRANSPARENT_COLOR : static_cast<int>(unused - used.begin());
+  int unused = 0;
+  while (unused < 256 &&
+         (marks[0][unused] | marks[1][unused] | marks[2][unused] | marks[3][unused])) {
+    ++unused;
+  }
+  const int transparent = unused == 256 ? NO_TRANSPARENT_COLOR : unused;
 
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
-  control.DelayTime = frame == 0 ? TitleDelay(durationMicroseconds) : kSceneDelay;
+  control.DelayTime = delay;
   control.TransparentColor = transparent;
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
+  // The rectangle in the picture's own pixels: the blocks of the VGA pixels it covers.
+  const int outLeft = columnStart[left], outWidth = columnStart[right + 1] - outLeft;
+  const int outTop = rowStart[top], outHeight = rowStart[bottom + 1] - outTop;
   if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK ||
-      EGifPutImageDesc(gif, left, top, right - left + 1, bottom - top + 1, false, colours) !=
-          GIF_OK) {
+      EGifPutImageDesc(gif, outLeft, outTop, outWidth, outHeight, false, colours) != GIF_OK) {
     Fail("the GIF encoder failed");
   }
+  lzw.Begin(gif);
   for (int y = top; y <= bottom; ++y) {
+    int column = 0;
     for (int x = left; x <= right; ++x) {
       const int offset = y * runtime::kScreenWidth + x;
-      row[x - left] = transparent != NO_TRANSPARENT_COLOR && same(offset)
-                          ? static_cast<std::uint8_t>(transparent)
-                          : framebuffer[offset];
+      const std::uint8_t index = transparent != NO_TRANSPARENT_COLOR && same(offset)
+                                     ? static_cast<std::uint8_t>(transparent)
+                                     : framebuffer[offset];
+      for (int end = columnStart[x + 1] - outLeft; column < end; ++column) row[column] = index;
     }
-    if (EGifPutLine(gif, row.data(), right - left + 1) != GIF_OK) Fail("the GIF encoder failed");
+    for (int repeat = rowStart[y + 1] - rowStart[y]; repeat > 0; --repeat) {
+      if (!lzw.Add(row.data(), outWidth)) Fail("the GIF encoder failed");
+    }
   }
+  if (!lzw.Finish()) Fail("the GIF encoder failed");
   std::copy(framebuffer.begin(), framebuffer.end(), shownPixels.begin());
   std::copy(palette.begin(), palette.end(), shownPalette.begin());
   first = false;
@@ -159,6 +237,7 @@ void GifRecorder::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
 
 void GifRecorder::Finish() {
   if (!gif) return;
+  timeline.Finish(*this);
   int error = 0;
   const int closed = EGifCloseFile(gif, &error);
   gif = nullptr;

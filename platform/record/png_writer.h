@@ -16,7 +16,7 @@ namespace platform::record {
 
 enum class PngShape {
   kVgaPixels,  // 320x200; pHYs of 6 pixels per unit across and 5 down
-  kEnlarged,   // 1600x1200, each VGA pixel a 5x6 block
+  kEnlarged,   // 1600x1200, each VGA pixel a 5x6 block; pHYs of square pixels
   kCrt,        // 1600x1200 RGB, the CRT look at 3 pixels a scanline
 };
 

@@ -22,7 +22,7 @@ constexpr int kLastNumber = 9999;
 }  // namespace
 
 std::unique_ptr<WindowCapture> WindowCapture::Open(const std::string& path, std::string& error,
-                                                   PngShape shape,
+                                                   PngShape shape, const RecordingSettings& gif,
                                                    const picture::PictureControls& controls) {
   DirectoryFailure failure;
   auto directory = OutputDirectory::Open(path, OutputDirectory::Creation::kMustExist, failure);
@@ -30,14 +30,14 @@ std::unique_ptr<WindowCapture> WindowCapture::Open(const std::string& path, std:
     error = "cannot use capture directory " + Quoted(path) + ": " + std::strerror(failure.code);
     return nullptr;
   }
-  std::unique_ptr<WindowCapture> capture(new WindowCapture(std::move(directory)));
-  capture->screenshotShape = shape;
+  std::unique_ptr<WindowCapture> capture(new WindowCapture(std::move(directory), shape, gif));
   capture->controls = controls;
   return capture;
 }
 
-WindowCapture::WindowCapture(std::unique_ptr<OutputDirectory> folder)
-    : directory(std::move(folder)) {}
+WindowCapture::WindowCapture(std::unique_ptr<OutputDirectory> folder, PngShape shape,
+                             const RecordingSettings& gifShape)
+    : directory(std::move(folder)), screenshotShape(shape), gifSettings(gifShape) {}
 
 WindowCapture::~WindowCapture() = default;
 
@@ -134,7 +134,7 @@ void WindowCapture::ToggleGif(std::int64_t now) {
   }
   try {
     gif = std::make_unique<GifRecorder>(gifFile->Descriptor(),
-                                        directory->Path() + "/intro-recording.gif");
+                                        directory->Path() + "/intro-recording.gif", gifSettings);
   } catch (const runtime::OutputFailure& failure) {
     Lose(failure.what());
     gifFile.reset();

@@ -1,9 +1,9 @@
-// What the window's capture keys make: Ctrl+F5 saves the picture on the screen as a PNG, Ctrl+F7
-// starts and stops a GIF of what the window shows. Files go to one directory (--capture-dir)
-// as intro-0001.png, intro-0002.gif, ...: the first number that neither a PNG nor a GIF has,
-// never replacing a file; each appears only once complete, and its path is printed on
-// standard error. A screenshot has the shape --screenshot-filter asks for (the VGA's own, or the
-// CRT look at 1600x1200).
+// What the window's capture keys make: Ctrl+F5 saves the picture on the screen as a PNG (4:3,
+// 1600x1200, unless 320x200 is asked for), Ctrl+F7 starts and stops a GIF of what the window
+// shows, in real time at the recording's rate, size and loop. Files go to one directory
+// (--capture-dir) as intro-0001.png, intro-0002.gif, ...: the first number that neither a PNG nor a
+// GIF has, never replacing a file; each appears only once complete, and its path is printed on
+// standard error. --screenshot-filter=crt makes the screenshots the CRT look at 1600x1200.
 #pragma once
 
 #include <array>
@@ -16,6 +16,7 @@
 #include "platform/picture/picture_controls.h"
 #include "platform/record/output_directory.h"
 #include "platform/record/png_writer.h"
+#include "platform/record/recording_settings.h"
 #include "runtime/host.h"
 
 namespace platform::record {
@@ -25,9 +26,11 @@ class GifRecorder;
 class WindowCapture : public CaptureHooks {
  public:
   // Opens the directory, which must exist. Empty, with `error` naming it, when it cannot be
-  // used; called before anything is shown.
+  // used; called before anything is shown. Screenshots have `shape` (the CRT look's through
+  // `controls`); GIFs follow `gif`.
   static std::unique_ptr<WindowCapture> Open(const std::string& directory, std::string& error,
-                                             PngShape screenshotShape = PngShape::kVgaPixels,
+                                             PngShape shape = PngShape::kEnlarged,
+                                             const RecordingSettings& gif = {},
                                              const picture::PictureControls& controls = {});
   ~WindowCapture() override;
 
@@ -50,7 +53,8 @@ class WindowCapture : public CaptureHooks {
   static std::string NumberedName(int number, const char* extension);
 
  private:
-  explicit WindowCapture(std::unique_ptr<OutputDirectory> directory);
+  WindowCapture(std::unique_ptr<OutputDirectory> directory, PngShape shape,
+                const RecordingSettings& gifShape);
   // Gives the complete file the first free number; prints its path, or why it failed.
   void Save(PendingFile& file, const char* extension);
   void Report(const std::string& message);
@@ -59,8 +63,9 @@ class WindowCapture : public CaptureHooks {
   void HoldToGif(std::int64_t now);
 
   std::unique_ptr<OutputDirectory> directory;
-  PngShape screenshotShape = PngShape::kVgaPixels;
-  picture::PictureControls controls;
+  PngShape screenshotShape;
+  picture::PictureControls controls;  // for the CRT look's shape only
+  RecordingSettings gifSettings;
   bool lost = false;
   bool haveShown = false;
   std::int64_t shownFrame = 0;
