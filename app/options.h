@@ -70,7 +70,8 @@ enum class ValueKind {
   kPress,       // KEY@WHEN
 };
 
-// One option. Adding an option is adding its row (and the field its setter fills).
+// One option. Adding an option is adding its row (and the field its setter fills); the
+// completion test then prints the completion script's new lines, the manual wants an entry.
 struct OptionRow {
   std::string_view name = {};  // "--fps"
   ValueKind kind = ValueKind::kNone;
