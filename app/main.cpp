@@ -23,7 +23,6 @@
 #include "platform/record/recording.h"
 #include "platform/record/screenshots.h"
 #include "platform/record/window_capture.h"
-#include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_display.h"
 #include "runtime/program.h"
 
@@ -195,8 +194,7 @@ int main(int argc, char** argv) {
     // a terminal sees how far it is (never over a picture drawn in the terminal).
     std::unique_ptr<platform::record::ProgressLine> progress;
     const bool unseen =
-        dynamic_cast<platform::Headless*>(display.get()) != nullptr ||
-        (!options->paced && dynamic_cast<platform::display::SdlWindow*>(display.get()) != nullptr);
+        !display->ShowsPictures() || (!options->paced && !display->DrawsOnTheTerminal());
     if (recording && unseen && platform::record::ProgressLine::IsTerminal(2)) {
       progress = std::make_unique<platform::record::ProgressLine>(options->recordFile,
                                                                   app::kSceneFrames + 1);
@@ -205,13 +203,7 @@ int main(int argc, char** argv) {
     // The scripted keys reach the PC as if the display's keyboard had sent them.
     platform::KeyScript keys(*display, options->presses);
     // In the terminal, messages to standard error wait until the picture is gone.
-    std::unique_ptr<platform::terminal::TerminalConsole> terminalConsole;
-    if (const auto* terminal =
-            dynamic_cast<const platform::terminal::TerminalDisplay*>(display.get())) {
-      terminalConsole = std::make_unique<platform::terminal::TerminalConsole>(*console, *terminal);
-    }
-    platform::ComposedHost host(
-        keys, terminalConsole ? static_cast<platform::Console&>(*terminalConsole) : *console);
+    platform::ComposedHost host(keys, display->ConsoleBeside(*console));
     status = runtime::StartProgram(host, settings, intro::RunIntro);
   }  // the window closes
   // The log takes its name only after a successful run; a failed run leaves nothing new.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/console.h"
 #include "runtime/host.h"
 
 namespace platform {
@@ -34,6 +35,17 @@ class Display {
   virtual bool CloseRequested() = 0;
   // False when no key can ever arrive.
   virtual bool KeyboardAttached() = 0;
+
+  // What the program may show beside the display. False when no picture is seen anywhere (a
+  // recording made without one may then show its progress on the terminal).
+  virtual bool ShowsPictures() const { return true; }
+  // True when the pictures are drawn on the terminal that standard error goes to: nothing else
+  // may write there while they are up.
+  virtual bool DrawsOnTheTerminal() const { return false; }
+  // The console the run writes through beside this display: `process` itself, or one that
+  // holds standard error's messages while the pictures cover the terminal. Lives as long as
+  // the display.
+  virtual Console& ConsoleBeside(Console& process) { return process; }
 };
 
 }  // namespace platform

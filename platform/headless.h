@@ -20,6 +20,7 @@ class Headless : public Display {
   }
   bool CloseRequested() override { return false; }
   bool KeyboardAttached() override { return false; }
+  bool ShowsPictures() const override { return false; }
 
  private:
   std::int64_t now = 0;

@@ -64,6 +64,9 @@ class KeyScript : public Display {
   void SleepUntil(std::int64_t microseconds) override;
   bool CloseRequested() override { return inner.CloseRequested(); }
   bool KeyboardAttached() override { return inner.KeyboardAttached(); }
+  bool ShowsPictures() const override { return inner.ShowsPictures(); }
+  bool DrawsOnTheTerminal() const override { return inner.DrawsOnTheTerminal(); }
+  Console& ConsoleBeside(Console& process) override { return inner.ConsoleBeside(process); }
 
  private:
   void Queue(ScriptedKey::When when, std::int64_t upTo);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/terminal/key_scan_codes.h"
+#include "platform/terminal/terminal_console.h"
 
 namespace platform::terminal {
 namespace {
@@ -33,6 +34,13 @@ TerminalDisplay::TerminalDisplay(const DisplaySettings& displaySettings)
   const std::int64_t perFrame = settings.linkBytesPerSecond / std::max(settings.framesPerSecond, 1);
   budget = std::max(static_cast<std::size_t>(std::max<std::int64_t>(perFrame, 0)), kMinimumBudget);
   framePeriod = 1'000'000 / std::max(settings.framesPerSecond, 1);
+}
+
+TerminalDisplay::~TerminalDisplay() = default;
+
+Console& TerminalDisplay::ConsoleBeside(Console& process) {
+  if (!console) console = std::make_unique<TerminalConsole>(process, *this);
+  return *console;
 }
 
 bool TerminalDisplay::EnterGraphicsMode(std::string& failure) {
@@ -90,7 +98,6 @@ void TerminalDisplay::Present(const runtime::Progress&, runtime::FramebufferView
     std::copy(framebuffer.begin(), framebuffer.end(), lastFramebuffer.begin());
     havePicture = true;
     // A picture that replaces one not yet drawn: that one is skipped, never queued.
-    if (screenStale && session.Pending()) ++skippedFrames;
     screenStale = true;
   }
   Draw();
@@ -105,7 +112,6 @@ void TerminalDisplay::Draw() {
     screenStale = false;
   }
   const std::string_view bytes = diff.Encode(picture.Screen(), budget);
-  lastFrameBytes = bytes.size();
   lastDraw = NowMicroseconds();
   if (!bytes.empty()) session.Write(bytes);
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 
 namespace platform::terminal {
 
+class TerminalConsole;
+
 struct DisplaySettings {
   ColourDepth depth = ColourDepth::kTrueColour;
   int framesPerSecond = 70;
@@ -35,6 +38,9 @@ class TerminalDisplay : public Display {
  public:
   // Takes the terminal when standard input and output are one (nothing is shown yet).
   explicit TerminalDisplay(const DisplaySettings& settings);
+  ~TerminalDisplay() override;
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
   bool IsOpen() const { return session.IsOpen(); }
   const std::string& FailureReason() const { return failureReason; }
@@ -51,12 +57,9 @@ class TerminalDisplay : public Display {
   // gone: the run ends as when a window is closed.
   bool CloseRequested() override { return stopRequested || session.Failed(); }
   bool KeyboardAttached() override { return session.IsOpen(); }
-
-  // What the frames cost: bytes handed to the terminal by the last draw, and the pictures
-  // skipped because the terminal was still taking an earlier one.
-  std::size_t LastFrameBytes() const { return lastFrameBytes; }
-  std::int64_t SkippedFrames() const { return skippedFrames; }
-  const PictureLayout& Layout() const { return picture.Layout(); }
+  bool DrawsOnTheTerminal() const override { return true; }
+  // A TerminalConsole over `process`, made at the first call; `process` outlives the display.
+  Console& ConsoleBeside(Console& process) override;
 
  private:
   void HandleSignals();
@@ -78,12 +81,12 @@ class TerminalDisplay : public Display {
   std::size_t budget = 0;
   std::int64_t framePeriod = 0;  // microseconds
   std::int64_t lastDraw = 0;
-  std::size_t lastFrameBytes = 0;
-  std::int64_t skippedFrames = 0;
   bool stopRequested = false;
 
   ScanCodeQueue keys;  // scan codes decoded from the terminal's input, waiting for the PC
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  // Last, so that it is gone, writing what it still holds, before the rest of the display.
+  std::unique_ptr<TerminalConsole> console;
 };
 
 }  // namespace platform::terminal

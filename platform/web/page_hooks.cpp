@@ -35,8 +35,8 @@ PageHooks::PageHooks() { HooksReset(); }
 
 void PageHooks::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
                      runtime::PaletteView palette, std::int64_t) {
-  ChecksumLineText line;
-  FormatChecksumLine(frame, framebuffer, palette, line);
+  record::ChecksumLineText line;
+  record::FormatChecksumLine(frame, framebuffer, palette, line);
   HooksTake(line.data(), static_cast<double>(frame));
 }
 
