@@ -54,6 +54,11 @@ struct Options {
   bool aspect = true;
   bool nearestFilter = false;
   std::string captureDirectory;
+  // Study mode (--study, or --start=WHEN): the keys drive playback of the run, which opens
+  // paused at frame startFrame (0 for the title card).
+  bool study = false;
+  std::int64_t startFrame = 0;
+  bool loop = false;    // --loop: play again from the title card when the run ends
   bool verify = false;  // --verify: check the pictures against the built-in reference
   bool help = false;
   bool version = false;
@@ -68,6 +73,7 @@ enum class ValueKind {
   kFile,        // a file to write: --checksums=FILE
   kScreenshot,  // WHEN:FILE.png
   kPress,       // KEY@WHEN
+  kMoment,      // WHEN: title or fK
 };
 
 // One option. Adding an option is adding its row (and the field its setter fills); the

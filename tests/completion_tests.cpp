@@ -80,6 +80,9 @@ std::string TableLines() {
       case app::ValueKind::kScreenshot:
         kind = "screenshot";
         break;
+      case app::ValueKind::kMoment:
+        kind = "moment";
+        break;
       case app::ValueKind::kPress:
         kind = "press";
         for (const std::string_view key : platform::ScriptedKeyNames()) words.emplace_back(key);

@@ -23,6 +23,7 @@ set(rules
   # The core recorders reach the FFmpeg ones through their factory alone.
   "platform/record|runtime platform platform/record platform/record/ffmpeg/video_recorders.h|png\\.h zlib\\.h isa-l/.* gif_lib\\.h immintrin\\.h fcntl\\.h sys/.* unistd\\.h"
   "platform/record/ffmpeg|runtime platform platform/record/ffmpeg|libav[a-z]+/.* libsw[a-z]+/.* sys/.* unistd\\.h"
+  "platform/study|runtime platform platform/study|-"
   "platform/web|runtime platform platform/web platform/record/checksum_line.h|emscripten\\.h emscripten/.*"
   "app|runtime effects intro platform platform/* app|-")
 

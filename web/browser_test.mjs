@@ -192,7 +192,7 @@ test('the title card on the page, then a paced run at 70 frames a second', async
 });
 
 test('an option the page does not take, or a bad value, is shown and nothing runs', async () => {
-  for (const [query, text] of [['?checksums=x', 'the page takes only fps=N, unpaced and press=KEY@WHEN'],
+  for (const [query, text] of [['?checksums=x', 'the page takes only fps=N, unpaced, press=KEY@WHEN, study, start=WHEN and loop'],
                                ['?fps=0', "intro: invalid frame rate '0'"],
                                ['?fps=35%00junk', "intro: invalid frame rate '35\uFFFDjunk'"],
                                ['?fp%00s=35', 'the page takes only'],

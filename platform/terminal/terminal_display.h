@@ -29,6 +29,8 @@ struct DisplaySettings {
   ColourDepth depth = ColourDepth::kTrueColour;
   int framesPerSecond = 70;
   std::int64_t linkBytesPerSecond = 1'000'000 / 8;
+  // Study mode: the terminal's last row is kept for the status line, the picture fits above it.
+  bool statusLine = false;
 };
 
 // The colour depth COLORTERM asks for: 24-bit for "truecolor" or "24bit", else 256 colours.
@@ -60,6 +62,9 @@ class TerminalDisplay : public Display {
   bool DrawsOnTheTerminal() const override { return true; }
   // A TerminalConsole over `process`, made at the first call; `process` outlives the display.
   Console& ConsoleBeside(Console& process) override;
+  // Shown on the last row (with statusLine), in the terminal's own colours.
+  void ShowStatus(std::string_view text, std::int64_t frame, std::int64_t lastFrame,
+                  bool playing) override;
 
  private:
   void HandleSignals();
@@ -67,6 +72,8 @@ class TerminalDisplay : public Display {
   void Draw();
   void UpdateLayout(bool forceRedraw);
   void PumpInput();
+  // Writes the status line when it changed and the terminal has taken the picture's bytes.
+  void DrawStatus();
 
   DisplaySettings settings;
   TerminalSession session;
@@ -82,6 +89,10 @@ class TerminalDisplay : public Display {
   std::int64_t framePeriod = 0;  // microseconds
   std::int64_t lastDraw = 0;
   bool stopRequested = false;
+  std::array<char, 160> statusText{};
+  std::size_t statusSize = 0;
+  bool statusStale = false;
+  std::array<char, 200> statusBytes{};  // the line being written, with its cursor move
 
   ScanCodeQueue keys;  // scan codes decoded from the terminal's input, waiting for the PC
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
