@@ -304,7 +304,7 @@ void SdlWindow::ShowStatus(std::string_view text, std::int64_t, std::int64_t, bo
   if (title.capacity() < impl->settings.title.size() + 128)
     title.reserve(impl->settings.title.size() + 128);  // once: a status never outgrows it
   title.assign(impl->settings.title);
-  title.append(" \u2014 ");
+  title.append(" - ");
   title.append(text.substr(0, std::min<std::size_t>(text.size(), 120)));
   SDL_SetWindowTitle(impl->window, title.c_str());
 }

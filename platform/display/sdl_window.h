@@ -68,7 +68,7 @@ class SdlWindow : public Display {
   void SleepUntil(std::int64_t microseconds) override;
   bool CloseRequested() override;
   bool KeyboardAttached() override { return IsOpen(); }
-  // The title becomes "<title> — <text>".
+  // The title becomes "<title> - <text>" (ASCII: X11's WM_NAME holds Latin-1 only).
   void ShowStatus(std::string_view text, std::int64_t frame, std::int64_t lastFrame,
                   bool playing) override;
 
