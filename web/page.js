@@ -149,6 +149,8 @@
     }
     if (!pressed && page.swallowed.delete(event.code)) return;
     if (!page.running || document.activeElement !== canvas) return;
+    // In study mode Tab is the browser's, so the keyboard reaches the controls under the picture.
+    if (page.studying && event.code === 'Tab') return;
     event.preventDefault();
     if (page.keys.length < kKeyQueueLimit) page.keys.push([event.code, pressed]);
   }
