@@ -3,6 +3,7 @@
 # puts the parts together but leaves the system's own headers (SDL, libpng, zlib, giflib, FFmpeg,
 # termios, POSIX files) to platform/'s backends, each of which sees only its own libraries. A header in angle
 # brackets is taken for the standard library when its name has neither a dot nor a slash.
+# Last, the effects, the sequence and the text must store through the screen's calls.
 # Argument: SOURCE_DIR.
 cmake_minimum_required(VERSION 3.25)
 
@@ -93,6 +94,34 @@ foreach(rule IN LISTS rules)
   endforeach()
 endforeach()
 
+# The screen owns its stores: the effects, the sequence and the text store through Screen's
+# calls and never name its segment or a mark of what changed (code only, comments aside).
+file(GLOB_RECURSE store_users RELATIVE ${SOURCE_DIR}
+     ${SOURCE_DIR}/effects/*.h ${SOURCE_DIR}/effects/*.cpp
+     ${SOURCE_DIR}/intro/*.h ${SOURCE_DIR}/intro/*.cpp)
+list(APPEND store_users runtime/text.cpp)
+foreach(source IN LISTS store_users)
+  file(STRINGS ${SOURCE_DIR}/${source} lines)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "//.*" "" code "${line}")
+    if(code MATCHES "(^|[^A-Za-z0-9_])(segment|changed|Mark[A-Za-z0-9_]*)([^A-Za-z0-9_]|$)")
+      string(APPEND faults "\n  ${source}: names `${CMAKE_MATCH_2}`: only Screen stores into the segment")
+    endif()
+  endforeach()
+endforeach()
+
+# The run chooses its steps, plain or tabled, in one place of the sequence.
+file(GLOB_RECURSE sequence ${SOURCE_DIR}/intro/*.h ${SOURCE_DIR}/intro/*.cpp)
+set(choices 0)
+foreach(source IN LISTS sequence)
+  file(STRINGS ${source} chosen REGEX "referencePath")
+  list(LENGTH chosen count)
+  math(EXPR choices "${choices} + ${count}")
+endforeach()
+if(choices GREATER 1)
+  string(APPEND faults "\n  intro/: ${choices} lines name referencePath: the run chooses its steps once")
+endif()
+
 if(faults)
-  message(FATAL_ERROR "Includes that cross the layers:${faults}")
+  message(FATAL_ERROR "Includes that cross the layers, or stores past the screen:${faults}")
 endif()

@@ -93,8 +93,7 @@ class TextTest : public testing_support::ScreenProbe {
 
   // Gives every pixel of text row r the value r, so moved rows can be recognised.
   void MarkTextRows() {
-    for (int y = 0; y < 200; ++y)
-      std::fill_n(pc.screen.segment.begin() + y * 320, 320, std::uint8_t(y / 8 + 1));
+    for (int y = 0; y < 200; ++y) pc.screen.FillRun(y * 320, 320, std::uint8_t(y / 8 + 1));
   }
   std::pair<int, int> Cursor() const {
     return {pc.screen.textScreen.row, pc.screen.textScreen.column};
@@ -287,6 +286,33 @@ TEST_F(TextTest, RedirectedOutputGetsTheBytesAndCrLfInsteadOfTheScreen) {
   Write(1, 40, 70, "ab");
   EXPECT_EQ(host.standardOutput, std::string(effects::kNote) + "\r\n\xDB\r\n\r\nab\r\n");
   EXPECT_EQ(Count(0x33), 64000);
+}
+
+// What a reader reads of a line: the blanks, blocks and control codes around its text are
+// left out, those inside it kept.
+TEST(ReadableText, TrimsWhatIsNotTextAtBothEnds) {
+  struct Case {
+    std::string_view line;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"Note: This intro is written in BASIC", "Note: This intro is written in BASIC"},
+      {"  two words \xDB\xDB\xDB", "two words"},
+      {"\xDB\xDB x\xDB"
+       "y \xDB",
+       "x\xDBy"},
+      {"        \xDB\xDB\xDB\xDB", ""},
+      {"", ""},
+      {"~!", "~!"},
+      {"\x7F"
+       "a"
+       "\x1F",
+       "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.line)));
+    EXPECT_EQ(runtime::ReadableText(c.line), c.text);
+  }
 }
 
 }  // namespace

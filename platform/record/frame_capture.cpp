@@ -93,8 +93,6 @@ std::string ChecksumLog::Failure(int code) const {
   return "cannot write checksum log '" + path + "': " + std::strerror(code);
 }
 
-void ChecksumLog::NoteChangedLines(const runtime::ChangedLines& lines) { noted = &lines; }
-
 bool ChecksumLog::WriteLines() {
   const bool written = file.Write(std::string_view(kept.data(), keptBytes));
   keptBytes = 0;
@@ -104,9 +102,7 @@ bool ChecksumLog::WriteLines() {
 
 void ChecksumLog::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
                        runtime::PaletteView palette, std::int64_t) {
-  // A picture handed over without the lines written before it is taken as new in every line.
-  const std::uint32_t pictureCrc = framebufferCrc.Update(framebuffer, noted);
-  noted = nullptr;
+  const std::uint32_t pictureCrc = Crc32(framebuffer);
   if (!havePalette || !std::equal(palette.begin(), palette.end(), lastPalette.begin())) {
     std::copy(palette.begin(), palette.end(), lastPalette.begin());
     paletteCrc = Crc32(palette);
