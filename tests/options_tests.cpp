@@ -252,7 +252,8 @@ TEST(Options, EveryRowOfTheTableCanBeUsed) {
 }
 
 TEST(Options, ThePageTakesOnlyTheOptionsItGivesAMeaning) {
-  const std::string refused = "the page takes only fps=N, unpaced, press=KEY@WHEN, study, start=WHEN and loop";
+  const std::string refused =
+      "the page takes only fps=N, unpaced, press=KEY@WHEN, study, start=WHEN and loop";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, ""},
       {{"--fps=35", "--unpaced", "--press=a@f1", "--fps"}, ""},
