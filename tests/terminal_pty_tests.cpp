@@ -37,6 +37,7 @@
 #include "tests/program_command.h"
 #include "tests/pty_run.h"
 #include "tests/terminal_emulator.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -402,7 +403,10 @@ std::string WithoutStatus(std::string output, int rows = kRows) {
 }
 
 TEST(TerminalRun, StudyKeysLandOnTheirFramesWithTheStatusLineUnderThePicture) {
-  PtyRun run(Intro({"--video=terminal", "--study", "--start=f7"}));
+  // The run is computed before it is studied: the checksum log holds all of it, once.
+  const testing_support::TemporaryDirectory directory("pty-study");
+  const std::string log = (directory / "log.txt").string();
+  PtyRun run(Intro({"--video=terminal", "--study", "--start=f7", "--checksums=" + log}));
   struct Step {
     const char* keys;  // as the terminal sends them
     const char* status;
@@ -441,6 +445,8 @@ TEST(TerminalRun, StudyKeysLandOnTheirFramesWithTheStatusLineUnderThePicture) {
   EXPECT_EQ(run.ReadUntilExit(), 0);
   EXPECT_TRUE(run.SettingsAsBefore());
   EXPECT_NE(run.Output().rfind(kLeave), std::string::npos) << "the terminal is put back";
+  EXPECT_EQ(testing_support::ReadLines(log),
+            testing_support::ReadLines(fs::path(INTRO_SOURCE_DIR) / "tests/expected/frames.crc"));
 }
 
 }  // namespace
