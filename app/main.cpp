@@ -132,7 +132,8 @@ int Study(const app::Options& options, const runtime::Settings& settings,
                                       {.startFrame = options.startFrame, .loop = options.loop});
   if (!player.Run()) return 1;
   if (options.verbose && player.Seeks() > 0) {
-    console.WriteStandardError("intro: worst of " + std::to_string(player.Seeks()) + " seeks: " +
+    console.WriteStandardError("intro: " + std::to_string(player.Seeks()) + " seeks: median " +
+                               std::to_string(player.MedianSeekMicroseconds()) + ", worst " +
                                std::to_string(player.WorstSeekMicroseconds()) + " microseconds\n");
   }
   return 0;

@@ -510,10 +510,12 @@ test('study mode: the slider, the step buttons, the keys and a click land on the
   await page.close();
 });
 
-test('#f=120 opens study mode paused at frame 120', async () => {
+test('#f=120 opens study mode paused at frame 120', async (t) => {
   for (const [hash, frame] of [['#f=120', 120], ['#f=0', 0], ['#f=264', 264]]) {
     const {page, errors} = await open(hash);
     await studied(page, frame);
+    t.diagnostic(`${hash}: the page's script started, the run computed and frame ${frame} shown in ` +
+                 `${(await page.evaluate(() => window.intro.studyShownMilliseconds)).toFixed(0)} ms`);
     const seen = await page.evaluate(() => [window.intro.shown, document.getElementById('study-frame').value]);
     assert.deepEqual(seen, [expected[frame], String(frame)], hash);
     assert.deepEqual(errors, []);

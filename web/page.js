@@ -311,6 +311,7 @@
   page.status = (text, frame, last, playing, line) => {
     if (!page.studying) {
       page.studying = true;
+      window.intro.studyShownMilliseconds = performance.now();  // the run computed, its first picture up
       root.classList.add('studying');
       study.hidden = false;
       hint.textContent = 'Space or a tap plays and pauses; the arrows step';

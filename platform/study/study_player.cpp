@@ -113,8 +113,20 @@ void StudyPlayer::Feed(std::uint8_t scanCode) {
   if (quit || frame == before) return;
   // A waiting display draws at once when the time has come: the seek's picture goes out now.
   display.SleepUntil(start);
-  worstSeek = std::max(worstSeek, display.NowMicroseconds() - start);
+  const std::int64_t took = display.NowMicroseconds() - start;
+  worstSeek = std::max(worstSeek, took);
+  if (seeks < static_cast<std::int64_t>(kKeptSeekTimes))
+    seekTimes[static_cast<std::size_t>(seeks)] = took;
   ++seeks;
+}
+
+std::int64_t StudyPlayer::MedianSeekMicroseconds() const {
+  const std::size_t kept = std::min(static_cast<std::size_t>(seeks), kKeptSeekTimes);
+  if (kept == 0) return 0;
+  std::array<std::int64_t, kKeptSeekTimes> sorted = seekTimes;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(kept / 2),
+                   sorted.begin() + static_cast<std::ptrdiff_t>(kept));
+  return sorted[kept / 2];
 }
 
 bool StudyPlayer::Run() {

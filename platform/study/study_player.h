@@ -39,9 +39,10 @@ class StudyPlayer {
   bool Playing() const { return playing; }
   bool Looping() const { return looping; }
   bool QuitRequested() const { return quit; }
-  // The longest a key took to have its picture handed to the display and drawn, and how many
-  // such seeks there were.
+  // The longest a key took to have its picture handed to the display and drawn, the median of
+  // the first kKeptSeekTimes, and how many such seeks there were.
   std::int64_t WorstSeekMicroseconds() const { return worstSeek; }
+  std::int64_t MedianSeekMicroseconds() const;
   std::int64_t Seeks() const { return seeks; }
 
  private:
@@ -59,8 +60,10 @@ class StudyPlayer {
   bool looping = false;
   bool quit = false;
   std::int64_t nextAt = 0;  // playing: when the frame after this one is due
+  static constexpr std::size_t kKeptSeekTimes = 1024;
   std::int64_t worstSeek = 0;
   std::int64_t seeks = 0;
+  std::array<std::int64_t, kKeptSeekTimes> seekTimes{};
   std::array<char, 96> status{};
 };
 
