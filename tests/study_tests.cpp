@@ -371,4 +371,25 @@ TEST(PassLoop, EachPassIsAFreshRunWithTheSamePictures) {
   }
 }
 
+TEST(PassLoop, AKeyEndsItAfterItsPassWhereverItCame) {
+  struct Case {
+    const char* press;
+    int passes;  // title cards shown
+  };
+  for (const Case& c :
+       {Case{"a@f50", 1}, Case{"a@f264", 1}, Case{"a@title", 1}, Case{"LShift@f50", 3}}) {
+    SCOPED_TRACE(c.press);
+    PassesDisplay display;
+    const auto key = platform::ParseScriptedKey(c.press);
+    ASSERT_TRUE(key.has_value());
+    platform::KeyScript keys(display, {*key});
+    NoConsole console;
+    platform::study::PassSettings settings;
+    settings.first.paced = settings.later.paced = false;
+    settings.sceneFrames = 264;
+    EXPECT_EQ(platform::study::PlayPasses(keys, console, settings, intro::RunIntro), 0);
+    EXPECT_EQ(display.titles, c.passes) << "a shift alone ends nothing; the display closes at 3";
+  }
+}
+
 }  // namespace

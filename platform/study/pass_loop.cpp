@@ -10,6 +10,12 @@
 namespace platform::study {
 namespace {
 
+// Set-1 make codes of the keys that type nothing: Ctrl, the shifts, Alt, the locks.
+bool IsModifier(std::uint8_t code) {
+  return code == 0x1D || code == 0x2A || code == 0x36 || code == 0x38 || code == 0x3A ||
+         code == 0x45 || code == 0x46;
+}
+
 class PassDisplay : public Display {
  public:
   explicit PassDisplay(Display& display) : inner(display) {}
@@ -27,7 +33,12 @@ class PassDisplay : public Display {
       framesShown = std::max(framesShown, progress.framesPolled);
     inner.Present(progress, framebuffer, palette);
   }
-  std::optional<std::uint8_t> NextScanCode() override { return inner.NextScanCode(); }
+  // Notes the press of a key that ends the intro (a shift or a lock key alone does not).
+  std::optional<std::uint8_t> NextScanCode() override {
+    const std::optional<std::uint8_t> code = inner.NextScanCode();
+    if (code && *code < 0x80 && !IsModifier(*code)) keyPressed = true;
+    return code;
+  }
   std::int64_t NowMicroseconds() override { return inner.NowMicroseconds(); }
   void SleepUntil(std::int64_t microseconds) override { inner.SleepUntil(microseconds); }
   bool CloseRequested() override { return inner.CloseRequested(); }
@@ -43,6 +54,7 @@ class PassDisplay : public Display {
 
   bool entered = false;
   std::int64_t framesShown = 0;  // the last frame whose key poll the pass reached
+  bool keyPressed = false;       // a key was pressed during the pass
 
  private:
   Display& inner;
@@ -57,8 +69,10 @@ int PlayPasses(Display& display, Console& console, const PassSettings& settings,
   int status = 0;
   for (bool first = true;; first = false) {
     passes.framesShown = 0;
+    passes.keyPressed = false;
     status = runtime::StartProgram(host, first ? settings.first : settings.later, runIntro);
-    if (status != 0 || !passes.entered || host.StopRequested() ||
+    // A key ends the loop even when it came in the last frame and the pass went to its end.
+    if (status != 0 || !passes.entered || host.StopRequested() || passes.keyPressed ||
         passes.framesShown < settings.sceneFrames) {
       break;
     }
