@@ -18,12 +18,14 @@ set(rules
   # The seams between the runtime's Host and the backends: no system library of their own.
   "platform|runtime platform|-"
   # Each backend sees the seams and itself, never another backend; only the window sees SDL.
-  "platform/console|runtime platform platform/console|fcntl\\.h poll\\.h sys/.* unistd\\.h"
+  "platform/console|runtime platform platform/console|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h"
   "platform/display|runtime platform platform/display|SDL2/.* X11/.*"
-  "platform/terminal|runtime platform platform/terminal|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h"
+  # What a signal that ends the process undoes is the console's, registered by the terminal and
+  # the output directory.
+  "platform/terminal|runtime platform platform/terminal platform/console/exit_signals.h|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h"
   # The core recorders reach the FFmpeg ones through their factory alone.
-  "platform/record|runtime platform platform/record platform/record/ffmpeg/video_recorders.h|png\\.h zlib\\.h isa-l/.* gif_lib\\.h immintrin\\.h fcntl\\.h sys/.* unistd\\.h"
-  "platform/record/ffmpeg|runtime platform platform/record/ffmpeg|libav[a-z]+/.* libsw[a-z]+/.* sys/.* unistd\\.h"
+  "platform/record|runtime platform platform/record platform/record/ffmpeg/video_recorders.h platform/console/exit_signals.h|png\\.h zlib\\.h isa-l/.* gif_lib\\.h immintrin\\.h dirent\\.h fcntl\\.h sys/.* unistd\\.h"
+  "platform/record/ffmpeg|runtime platform platform/record/ffmpeg|libav[a-z]+/.* libsw[a-z]+/.* fcntl\\.h pthread\\.h sys/.* unistd\\.h"
   "platform/study|runtime platform platform/study|-"
   "platform/web|runtime platform platform/web platform/record/checksum_line.h|emscripten\\.h emscripten/.*"
   "app|runtime effects intro platform platform/* app|-")

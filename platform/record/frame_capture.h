@@ -27,6 +27,9 @@ class PngFrames : public runtime::PictureSink {
   // After a failed run (or a failed check before it): removes what this run made, the frames
   // in a directory it created and the directories it created.
   void Abandon();
+  // After a successful run: removes the frame files an earlier run left above the last frame
+  // this one wrote, so the directory holds one run; files of other names stay.
+  void RemoveLaterFrames();
   // The file name of a picture: "title.png" for frame 0, "frame-0001.png" for frame 1.
   static std::string FileName(std::int64_t frame);
 
@@ -38,6 +41,7 @@ class PngFrames : public runtime::PictureSink {
   // The pictures come numbered 0, 1, 2, ...; the files of that unbroken run, [0, written), are
   // kept track of here by their number, any other by the directory.
   std::int64_t written = 0;
+  std::int64_t last = 0;  // the highest picture written
 };
 
 // Writes "NAME CRC-OF-FRAMEBUFFER CRC-OF-PALETTE" per picture, NAME as in PngFrames without

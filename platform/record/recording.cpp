@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/quoted_text.h"
 #include "platform/record/ffmpeg/video_recorders.h"
 #include "platform/record/gif_recorder.h"
 
@@ -20,18 +21,18 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFor
   DirectoryFailure failure;
   auto directory = OutputDirectory::Open(folder, OutputDirectory::Creation::kMustExist, failure);
   if (!directory) {
-    error = "cannot record '" + path + "': " + std::strerror(failure.code);
+    error = "cannot record " + Quoted(path) + ": " + std::strerror(failure.code);
     return nullptr;
   }
   // Like the checksum log, a recording replaces a regular file only.
   if (const std::string refusal = name.empty() ? "" : directory->Refusal(name); !refusal.empty()) {
-    error = "cannot record '" + path + "': " + refusal;
+    error = "cannot record " + Quoted(path) + ": " + refusal;
     return nullptr;
   }
   int code = 0;
   std::optional<PendingFile> file = name.empty() ? std::nullopt : directory->Create(name, code);
   if (!file) {
-    error = "cannot record '" + path + "': " + std::strerror(name.empty() ? EISDIR : code);
+    error = "cannot record " + Quoted(path) + ": " + std::strerror(name.empty() ? EISDIR : code);
     return nullptr;
   }
   std::unique_ptr<Recording> recording(new Recording(path, std::move(directory), std::move(*file)));
@@ -72,7 +73,8 @@ void Recording::Finish() {
   recorder->Finish();
   recorder.reset();
   if (!file->Commit(Durability::kSynced)) {
-    throw runtime::OutputFailure("cannot record '" + path + "': " + std::strerror(file->Error()));
+    throw runtime::OutputFailure("cannot record " + Quoted(path) + ": " +
+                                 std::strerror(file->Error()));
   }
   file.reset();
 }
