@@ -503,9 +503,12 @@ test('study mode: the slider, the step buttons, the keys and a click land on the
       `${times.slice().sort((a, b) => a - b)[times.length >> 1].toFixed(1)} ms over ${times.length}`;
   t.diagnostic(`seek, key taken to canvas: ${summary(work)}; control to canvas: ${summary(seeks)}`);
   assert.ok(work.length >= 10);
-  // One seek may meet a busy machine (another process, a collection); no more than one.
-  const late = work.filter((ms) => ms >= 1000 / 60);
-  assert.ok(late.length <= 1, `seeks over one refresh: ${late.map((ms) => ms.toFixed(1)).join(', ')} ms`);
+  // A seek that meets a busy machine (other processes, a collection) may take longer: the
+  // median within half a refresh, nine in ten within one.
+  const sorted = work.slice().sort((a, b) => a - b);
+  const ninth = sorted[Math.floor(sorted.length * 0.9)];
+  assert.ok(sorted[sorted.length >> 1] < 1000 / 120, `median seek ${sorted[sorted.length >> 1].toFixed(1)} ms`);
+  assert.ok(ninth < 1000 / 60, `nine seeks in ten within ${ninth.toFixed(1)} ms`);
   assert.deepEqual(errors, []);
   await page.close();
 });
