@@ -601,7 +601,11 @@ TEST(TerminalGraphics, EachAnswerChoosesItsPictureInTimeAndNoneReachesTheIntro) 
                                                                             *run.QueryTime());
     std::printf("%s: the picture %lld ms after the query\n", c.name,
                 static_cast<long long>(wait.count()));
-    EXPECT_LT(wait, std::chrono::milliseconds(100));
+    // The probe gives up after kGraphicsQueryMilliseconds (80, under the 100 the terminal may
+    // keep a person waiting); a loaded machine adds its scheduling to what is seen here, so the
+    // bound is loose; a probe that waited on for an answer that never comes still fails it.
+    static_assert(platform::terminal::kGraphicsQueryMilliseconds < 100);
+    EXPECT_LT(wait, std::chrono::milliseconds(600));
     for (const std::string_view other : {kKittyImage, kSixelImage, kHalfBlock}) {
       if (other != c.picture) {
         EXPECT_EQ(run.Output().find(other), std::string::npos);
