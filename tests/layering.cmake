@@ -32,6 +32,7 @@ set(rules
   # timeline, so that they still link nothing of platform/record.
   "platform/record/ffmpeg|runtime platform platform/record/ffmpeg platform/picture platform/record/recording_settings.h platform/record/frame_timeline.h|libav[a-z]+/.* libsw[a-z]+/.* fcntl\\.h pthread\\.h sys/.* unistd\\.h"
   "platform/web|runtime platform platform/web platform/picture platform/record/checksum_line.h|emscripten\\.h emscripten/.*"
+  "platform/study|runtime platform platform/study|-"
   "app|runtime effects intro platform platform/* app|-")
 
 set(folders "")
