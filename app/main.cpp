@@ -29,6 +29,9 @@
 #include "platform/record/recording.h"
 #include "platform/record/screenshots.h"
 #include "platform/record/window_capture.h"
+#include "platform/study/kept_run.h"
+#include "platform/study/pass_loop.h"
+#include "platform/study/study_player.h"
 #include "platform/terminal/terminal_display.h"
 #include "runtime/program.h"
 
@@ -70,7 +73,13 @@ platform::record::RecordingFormat RecordingFormatOf(app::RecordFormat format) {
   }
 }
 
-platform::record::RecordingSettings RecordingSettingsOf(const app::RecordShape& shape) {
+// --brightness, --contrast and --saturation.
+platform::picture::PictureControls ControlsOf(const app::Options& options) {
+  return {options.brightness, options.contrast, options.saturation};
+}
+
+platform::record::RecordingSettings RecordingSettingsOf(const app::Options& options) {
+  const app::RecordShape& shape = options.record;
   platform::record::RecordingSettings settings;
   settings.framesPerSecond = shape.framesPerSecond;
   settings.width = shape.width;
@@ -79,6 +88,8 @@ platform::record::RecordingSettings RecordingSettingsOf(const app::RecordShape& 
   settings.loop = shape.loop;
   settings.firstFrame = shape.firstFrame;
   settings.lastFrame = shape.lastFrame;
+  settings.crt = options.recordCrt;
+  settings.controls = ControlsOf(options);
   return settings;
 }
 
@@ -104,6 +115,21 @@ void SayWhatRedirectionDoes(platform::Console& console) {
 std::unique_ptr<platform::terminal::TerminalDisplay> MakeTerminal(const app::Options& options) {
   platform::terminal::DisplaySettings terminal;
   terminal.framesPerSecond = options.framesPerSecond;
+  switch (options.terminalGraphics) {
+    case app::TerminalGraphics::kAuto:
+      terminal.graphics = platform::terminal::GraphicsChoice::kAuto;
+      break;
+    case app::TerminalGraphics::kKitty:
+      terminal.graphics = platform::terminal::GraphicsChoice::kKitty;
+      break;
+    case app::TerminalGraphics::kSixel:
+      terminal.graphics = platform::terminal::GraphicsChoice::kSixel;
+      break;
+    case app::TerminalGraphics::kBlocks:
+      terminal.graphics = platform::terminal::GraphicsChoice::kBlocks;
+      break;
+  }
+  terminal.statusLine = options.study;
   switch (options.colours) {
     case app::Colours::kAuto:
       terminal.depth = platform::terminal::DepthFromEnvironment(std::getenv("COLORTERM"));
@@ -128,11 +154,23 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
   platform::display::WindowSettings windowSettings;
   windowSettings.scale = options.scale;
   windowSettings.aspect = options.aspect;
-  windowSettings.filter = options.nearestFilter ? platform::display::WindowFilter::kNearest
-                                                : platform::display::WindowFilter::kSharp;
+  switch (options.filter) {
+    case app::Filter::kSharp:
+      windowSettings.filter = platform::display::WindowFilter::kSharp;
+      break;
+    case app::Filter::kNearest:
+      windowSettings.filter = platform::display::WindowFilter::kNearest;
+      break;
+    case app::Filter::kCrt:
+      windowSettings.filter = platform::display::WindowFilter::kCrt;
+      break;
+  }
+  windowSettings.controls = ControlsOf(options);
+  windowSettings.verbose = options.verbose;
   windowSettings.fullscreen = options.fullscreen;
   windowSettings.title = "intro " INTRO_VERSION;
   windowSettings.capture = capture;
+  windowSettings.pointerKeys = options.study;
   // Only a window asked for may be on a driver that shows nothing.
   windowSettings.invisibleDriverAllowed = options.video == app::Video::kWindow;
   auto window = std::make_unique<platform::display::SdlWindow>(windowSettings);
@@ -153,6 +191,29 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
   std::fprintf(stderr, "intro: no display (%s); running without one (--video=none)\n",
                reason.c_str());
   return std::make_unique<platform::Headless>();
+}
+
+// Study mode: the run computed once, unseen, its pictures kept and its outputs written, then
+// the kept pictures played through the display under the study keys. The exit status of the
+// run, or 1 when the display cannot show them.
+int Study(const app::Options& options, const runtime::Settings& settings,
+          platform::Display& display, platform::Console& console) {
+  platform::study::KeptRun kept(app::kSceneFrames);
+  const int status = platform::study::ComputeRun(kept, settings, options.presses, intro::RunIntro);
+  if (status != 0) return status;
+  if (!display.KeyboardAttached()) {
+    console.WriteStandardError("intro: study mode needs a display; none could be opened\n");
+    return kUsageError;
+  }
+  platform::study::StudyPlayer player(display, console, kept,
+                                      {.startFrame = options.startFrame, .loop = options.loop});
+  if (!player.Run()) return 1;
+  if (options.verbose && player.Seeks() > 0) {
+    console.WriteStandardError("intro: " + std::to_string(player.Seeks()) + " seeks: median " +
+                               std::to_string(player.MedianSeekMicroseconds()) + ", worst " +
+                               std::to_string(player.WorstSeekMicroseconds()) + " microseconds\n");
+  }
+  return 0;
 }
 
 // Two outputs that name one file however it is spelled (the options refuse those spelled alike)
@@ -251,7 +312,7 @@ int main(int argc, char** argv) {
   if (!options->recordFile.empty()) {
     recording = platform::record::Recording::Open(
         options->recordFile, RecordingFormatOf(options->recordFormat), options->framesPerSecond,
-        RecordingSettingsOf(options->record), reason);
+        RecordingSettingsOf(*options), reason);
     if (!recording) return refuse(reason);
     settings.sinks.push_back(recording.get());
   }
@@ -260,10 +321,13 @@ int main(int argc, char** argv) {
     std::vector<platform::record::Screenshots::Request> requests;
     for (const app::Screenshot& screenshot : options->screenshots)
       requests.push_back({screenshot.frame, screenshot.path});
-    const auto shape = options->screenshotAspect == app::Options::Aspect::kOn
+    // The CRT look's screenshots are 1600x1200, with or without --screenshot-aspect.
+    const auto shape = options->screenshotCrt ? platform::record::PngShape::kCrt
+                       : options->screenshotAspect == app::Options::Aspect::kOn
                            ? platform::record::PngShape::kEnlarged
                            : platform::record::PngShape::kVgaPixels;
-    screenshots = platform::record::Screenshots::Open(requests, shape, reason);
+    screenshots =
+        platform::record::Screenshots::Open(requests, shape, reason, ControlsOf(*options));
     if (!screenshots) return refuse(reason);
     settings.sinks.push_back(screenshots.get());
   }
@@ -272,11 +336,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::record::WindowCapture> capture;
   if (options->video == app::Video::kDefault || options->video == app::Video::kWindow) {
     const bool named = !options->captureDirectory.empty();
-    const auto shape = options->screenshotAspect == app::Options::Aspect::kOff
+    const auto shape = options->screenshotCrt ? platform::record::PngShape::kCrt
+                       : options->screenshotAspect == app::Options::Aspect::kOff
                            ? platform::record::PngShape::kVgaPixels
                            : platform::record::PngShape::kEnlarged;
     capture = platform::record::WindowCapture::Open(named ? options->captureDirectory : ".", reason,
-                                                    shape, RecordingSettingsOf(options->record));
+                                                    shape, RecordingSettingsOf(*options),
+                                                    ControlsOf(*options));
     if (!capture && named) return refuse(reason);
   }
 
@@ -297,11 +363,23 @@ int main(int argc, char** argv) {
                                                                   app::kSceneFrames + 1);
       settings.sinks.push_back(progress.get());
     }
+    // In the terminal, messages to standard error wait until the picture is gone.
+    platform::Console& beside = display->ConsoleBeside(*console);
     // The scripted keys reach the PC as if the display's keyboard had sent them.
     platform::KeyScript keys(*display, options->presses);
-    // In the terminal, messages to standard error wait until the picture is gone.
-    platform::ComposedHost host(keys, display->ConsoleBeside(*console));
-    status = runtime::StartProgram(host, settings, intro::RunIntro);
+    if (options->study) {
+      status = Study(*options, settings, *display, beside);
+    } else if (options->loop) {
+      // Every pass is logged; the other outputs take the first.
+      platform::study::PassSettings passes{
+          .first = settings, .later = settings, .sceneFrames = app::kSceneFrames};
+      passes.later.sinks.clear();
+      if (checksums) passes.later.sinks.push_back(checksums.get());
+      status = platform::study::PlayPasses(keys, beside, passes, intro::RunIntro);
+    } else {
+      platform::ComposedHost host(keys, beside);
+      status = runtime::StartProgram(host, settings, intro::RunIntro);
+    }
   }  // the window closes
   // The log takes its name only after a successful run; a failed run leaves nothing new.
   if (checksums && status == 0) {

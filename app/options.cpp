@@ -228,9 +228,11 @@ std::string SharedOutputFile(const Options& options) {
 // The values of the options that take one of a few words, in the order the messages name them.
 constexpr std::string_view kVideos[] = {"window", "terminal", "none"};
 constexpr std::string_view kDepths[] = {"24bit", "256"};
+constexpr std::string_view kTerminalGraphics[] = {"kitty", "sixel", "blocks"};
 constexpr std::string_view kConsoles[] = {"terminal"};
 constexpr std::string_view kOnOff[] = {"on", "off"};
-constexpr std::string_view kFilters[] = {"sharp", "nearest"};
+constexpr std::string_view kFilters[] = {"sharp", "nearest", "crt"};
+constexpr std::string_view kCaptureFilters[] = {"exact", "crt"};
 constexpr std::string_view kQualities[] = {"lossless"};
 
 // What a setter returns for a value it takes.
@@ -264,6 +266,17 @@ std::string SetPress(Options& options, std::string_view value, std::size_t) {
            std::to_string(kTitlePauseTicks - 1);
   }
   options.presses.push_back(std::move(*key));
+  return kTaken;
+}
+
+// --start=WHEN: the title card (title, or a tick of its pause, which shows it too) or frame K.
+std::string SetStart(Options& options, std::string_view value, std::size_t) {
+  const auto moment = platform::ParseMoment(value);
+  if (!moment) return "expected title or fK, K from 1 to " + std::to_string(kLastFrame);
+  if (moment->when == platform::RunMoment::When::kFrame && moment->at > kLastFrame)
+    return "the scene has " + std::to_string(kLastFrame) + " frames";
+  options.startFrame = moment->when == platform::RunMoment::When::kFrame ? moment->at : 0;
+  options.study = true;
   return kTaken;
 }
 
@@ -349,6 +362,19 @@ const OptionRow kOptions[] = {
            o.colours = std::array{Colours::kTrueColour, Colours::k256}[word];
            return kTaken;
          }},
+    {.name = "--terminal-graphics",
+     .kind = ValueKind::kWord,
+     .value = "KIND",
+     .help = "how the terminal draws the picture: kitty, sixel or blocks (default: the best the "
+             "terminal answers it can draw)",
+     .words = kTerminalGraphics,
+     .refusal = "unknown terminal graphics",
+     .set =
+         [](Options& o, std::string_view, std::size_t word) {
+           o.terminalGraphics = std::array{TerminalGraphics::kKitty, TerminalGraphics::kSixel,
+                                           TerminalGraphics::kBlocks}[word];
+           return kTaken;
+         }},
     {.name = "--frames",
      .kind = ValueKind::kDirectory,
      .value = "DIR",
@@ -379,6 +405,28 @@ const OptionRow kOptions[] = {
              "pause, 0 to 35) or fK (during frame K, 1 to 264, before its key poll)",
      .refusal = "invalid key press",
      .set = SetPress,
+     .onPage = true},
+    {.name = "--study",
+     .help = "study the run: the keys drive it instead of reaching the intro, which plays as it "
+             "would without them (or with the --press keys). Opens paused on the title card. "
+             "Space plays and pauses, Right and Left step a frame, PgDn and PgUp ten, Home and End "
+             "go to the title card and the last frame, a number and Enter (or g and a number) go "
+             "to that frame, L loops, Esc or Q quits; the frame counter is in the window's title "
+             "or under the picture",
+     .set = SetFlag<&Options::study>,
+     .onPage = true},
+    {.name = "--start",
+     .kind = ValueKind::kMoment,
+     .value = "WHEN",
+     .help = "study the run from WHEN, paused: title, or fK for frame K (1 to 264)",
+     .refusal = "invalid start",
+     .set = SetStart,
+     .onPage = true},
+    {.name = "--loop",
+     .help = "play again from the title card when the run ends, until closed or stopped; a key "
+             "still ends it outside study mode. Each pass is a fresh run with the same pictures: "
+             "--checksums logs every pass, --frames, --record and --screenshot take the first",
+     .set = SetFlag<&Options::loop>,
      .onPage = true},
     {.name = "--record",
      .kind = ValueKind::kFile,
@@ -469,6 +517,32 @@ const OptionRow kOptions[] = {
            return kTaken;
          },
      .bare = "on"},
+    {.name = "--screenshot-filter",
+     .kind = ValueKind::kWord,
+     .value = "NAME",
+     .help = "exact (default: the VGA's own pixels) or crt: the screenshots of --screenshot and "
+             "Ctrl+F5 as 1600x1200 RGB pictures in the CRT look, through --brightness, "
+             "--contrast and --saturation",
+     .words = kCaptureFilters,
+     .refusal = "unknown screenshot filter",
+     .set =
+         [](Options& o, std::string_view, std::size_t word) {
+           o.screenshotCrt = word == 1;
+           return kTaken;
+         }},
+    {.name = "--record-filter",
+     .kind = ValueKind::kWord,
+     .value = "NAME",
+     .help = "exact (default) or crt: an .mp4 or .webm recording in the CRT look, through "
+             "--brightness, --contrast and --saturation, at 800 lines or more; GIF and .mkv keep "
+             "exact pixels",
+     .words = kCaptureFilters,
+     .refusal = "unknown recording filter",
+     .set =
+         [](Options& o, std::string_view, std::size_t word) {
+           o.recordCrt = word == 1;
+           return kTaken;
+         }},
     {.name = "--console",
      .kind = ValueKind::kWord,
      .value = "terminal",
@@ -502,15 +576,44 @@ const OptionRow kOptions[] = {
     {.name = "--filter",
      .kind = ValueKind::kWord,
      .value = "NAME",
-     .help = "sharp (default: whole-number enlargement, then one smooth step to fill the window) "
-             "or nearest (whole-number enlargement only, with black bars)",
+     .help = "sharp (default: whole-number enlargement, then one smooth step to fill the window), "
+             "nearest (whole-number enlargement only, with black bars) or crt (a VGA monitor's "
+             "400 scanlines and aperture grille, from 800 picture lines up: the window opens "
+             "1440x1080 where the screen allows; smaller, it is sharp). Ctrl+F6 in the window "
+             "cycles sharp, nearest and crt",
      .words = kFilters,
      .refusal = "unknown filter",
      .set =
          [](Options& o, std::string_view, std::size_t word) {
-           o.nearestFilter = word == 1;
+           o.filter = std::array{Filter::kSharp, Filter::kNearest, Filter::kCrt}[word];
            return kTaken;
-         }},
+         },
+     .onPage = true},
+    {.name = "--brightness",
+     .kind = ValueKind::kNumber,
+     .value = "N",
+     .help = "-100 to 100 (default 0): the window's picture, and the CRT look's screenshots and "
+             "recordings; never --frames, --checksums or --verify",
+     .refusal = "invalid brightness",
+     .set = [](Options& o, std::string_view value,
+               std::size_t) { return ParseNumber(value, -100, 100, o.brightness); },
+     .onPage = true},
+    {.name = "--contrast",
+     .kind = ValueKind::kNumber,
+     .value = "N",
+     .help = "-100 to 100 (default 0), as --brightness",
+     .refusal = "invalid contrast",
+     .set = [](Options& o, std::string_view value,
+               std::size_t) { return ParseNumber(value, -100, 100, o.contrast); },
+     .onPage = true},
+    {.name = "--saturation",
+     .kind = ValueKind::kNumber,
+     .value = "N",
+     .help = "-100 to 100 (default 0), as --brightness",
+     .refusal = "invalid saturation",
+     .set = [](Options& o, std::string_view value,
+               std::size_t) { return ParseNumber(value, -100, 100, o.saturation); },
+     .onPage = true},
     {.name = "--capture-dir",
      .kind = ValueKind::kDirectory,
      .value = "DIR",
@@ -522,7 +625,8 @@ const OptionRow kOptions[] = {
              "picture",
      .set = SetFlag<&Options::quiet>},
     {.name = "--verbose",
-     .help = "say on standard error which renderer the window uses",
+     .help = "say on standard error which renderer the window uses, and when the CRT look "
+             "gives way to the sharp picture",
      .set = SetFlag<&Options::verbose>},
     {.name = "--verify",
      .help = "run the whole intro unseen and unpaced, compare every picture with the reference "
@@ -650,8 +754,23 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
   }
   if (error.empty() && !options.help && !options.version && !options.verify)
     error = SharedOutputFile(options);
+  // Nothing could ever end a study run that nobody sees.
+  if (error.empty() && options.study && options.video == Video::kNone && !options.verify)
+    error = "study mode needs a display: --video=window or --video=terminal";
   if (error.empty() && !options.help && !options.version && !options.verify)
     error = RecordShapeRefusal(options);
+  if (error.empty() && options.recordCrt && !options.recordFile.empty()) {
+    if (options.recordFormat != RecordFormat::kMp4 && options.recordFormat != RecordFormat::kWebm) {
+      error =
+          "'--record-filter=crt' is for an .mp4 or .webm recording; GIF and .mkv keep exact "
+          "pixels";
+    } else if (options.record.height > 0 && options.record.height < 800) {
+      error =
+          "'--record-filter=crt' needs a recording 800 lines tall or more (2 pixels a "
+          "scanline), not " +
+          std::to_string(options.record.height);
+    }
+  }
   if (!error.empty()) return std::nullopt;
   return options;
 }

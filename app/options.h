@@ -17,12 +17,17 @@ namespace app {
 enum class Video { kDefault, kWindow, kTerminal, kNone };
 // The terminal's colours: from COLORTERM, 24-bit, or the 256-colour palette.
 enum class Colours { kAuto, kTrueColour, k256 };
+// How the terminal draws the picture: as it answers, or forced.
+enum class TerminalGraphics { kAuto, kKitty, kSixel, kBlocks };
 
 // The frames of the scene when no key ends it.
 inline constexpr int kSceneFrames = 264;
 // The ticks of the title pause (two seconds): a press at t0 to t35 can end it; from t36 on the
 // pause has ended by itself and the key would never come.
 inline constexpr std::int64_t kTitlePauseTicks = 36;
+
+// --filter: the window's picture.
+enum class Filter { kSharp, kNearest, kCrt };
 
 // The format of --record, from the file name's extension.
 enum class RecordFormat { kNone, kGif, kMp4, kMkv, kWebm };
@@ -54,11 +59,12 @@ struct Screenshot {
 
 struct Options {
   Video video = Video::kDefault;
-  Colours colours = Colours::kAuto;            // --colors=24bit|256
-  std::string framesDirectory;                 // --frames=DIR, empty for none
-  std::string checksumLog;                     // --checksums=FILE, empty for none
-  int framesPerSecond = 70;                    // --fps=N
-  bool paced = true;                           // --unpaced clears it
+  Colours colours = Colours::kAuto;                             // --colors=24bit|256
+  TerminalGraphics terminalGraphics = TerminalGraphics::kAuto;  // --terminal-graphics=KIND
+  std::string framesDirectory;                                  // --frames=DIR, empty for none
+  std::string checksumLog;                                      // --checksums=FILE, empty for none
+  int framesPerSecond = 70;                                     // --fps=N
+  bool paced = true;                                            // --unpaced clears it
   std::vector<platform::ScriptedKey> presses;  // --press=KEY@WHEN, in the order given
   std::string recordFile;                      // --record=FILE, empty for none
   RecordFormat recordFormat = RecordFormat::kNone;
@@ -68,16 +74,27 @@ struct Options {
   // the window's Ctrl+F5 1600x1200.
   enum class Aspect { kDefault, kOn, kOff };
   Aspect screenshotAspect = Aspect::kDefault;
+  bool screenshotCrt = false;  // --screenshot-filter=crt: 1600x1200 in the CRT look
+  bool recordCrt = false;      // --record-filter=crt: the MP4 or WebM in the CRT look
+  // --brightness, --contrast, --saturation: -100..100, for the window and the CRT captures.
+  int brightness = 0;
+  int contrast = 0;
+  int saturation = 0;
   bool quiet = false;              // --quiet: neither the progress line nor the note on redirection
   bool consoleIsTerminal = false;  // --console=terminal
-  // The window: --fullscreen, --scale=N (0: fit the display), --aspect=off, --filter=nearest,
+  // The window: --fullscreen, --scale=N (0: fit the display), --aspect=off, --filter=NAME,
   // and --capture-dir=DIR for the files of Ctrl+F5 and Ctrl+F7 (empty: the current directory).
   bool fullscreen = false;
   int scale = 0;
   bool verbose = false;  // --verbose: the window's renderer said on standard error
   bool aspect = true;
-  bool nearestFilter = false;
+  Filter filter = Filter::kSharp;
   std::string captureDirectory;
+  // Study mode (--study, or --start=WHEN): the keys drive playback of the run, which opens
+  // paused at frame startFrame (0 for the title card).
+  bool study = false;
+  std::int64_t startFrame = 0;
+  bool loop = false;    // --loop: play again from the title card when the run ends
   bool verify = false;  // --verify: check the pictures against the built-in reference
   bool help = false;
   bool version = false;

@@ -1,7 +1,8 @@
 // Nothing allocates while the frames run: this test binary replaces the global operator new
 // with one that counts while a whole run goes from frame 2 to frame 264, in the fast and the
 // reference path, headless and in the window (SDL's offscreen driver, drawn by the CPU), and
-// with each picture sink the command line can add (checksum log, PNG frames, GIF, MP4, MKV).
+// with each picture sink the command line can add (checksum log, PNG frames, GIF, MP4, MKV);
+// and none while study mode seeks, steps and plays its kept run, headless and in the window.
 // Allocations of C libraries (malloc in libpng, giflib, FFmpeg) are theirs and not seen here.
 // The same operator new can refuse an allocation, for the parts that must survive a failed one.
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include "platform/headless.h"
 #include "platform/record/frame_capture.h"
 #include "platform/record/recording.h"
+#include "platform/study/kept_run.h"
+#include "platform/study/study_player.h"
 #include "platform/terminal/cell_diff.h"
 #include "platform/terminal/terminal_picture.h"
 #include "runtime/program.h"
@@ -119,6 +122,7 @@ struct Case {
   const char* what;
   bool referencePath = false;
   bool window = false;
+  bool crt = false;  // the window, or the MP4, in the CRT look
   // Adds the run's sink; empty for none.
   std::function<std::unique_ptr<runtime::PictureSink>(const testing_support::TemporaryDirectory&)>
       sink;
@@ -140,10 +144,11 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
   testing_support::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
   testing_support::SetEnvironment("SDL_RENDER_DRIVER", "software");
   const Case cases[] = {
-      {"the frame loop, headless", false, false, {}},
-      {"the reference path, headless", true, false, {}},
-      {"the window", false, true, {}},
-      {"the checksum log", false, false,
+      {"the frame loop, headless", false, false, false, {}},
+      {"the reference path, headless", true, false, false, {}},
+      {"the window", false, true, false, {}},
+      {"the window in the CRT look", false, true, true, {}},
+      {"the checksum log", false, false, false,
        [](const testing_support::TemporaryDirectory& directory)
            -> std::unique_ptr<runtime::PictureSink> {
          std::string reason;
@@ -152,7 +157,7 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
          EXPECT_NE(log, nullptr) << reason;
          return log;
        }},
-      {"PNG frames", false, false,
+      {"PNG frames", false, false, false,
        [](const testing_support::TemporaryDirectory& directory)
            -> std::unique_ptr<runtime::PictureSink> {
          std::string reason;
@@ -160,15 +165,22 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
          EXPECT_NE(frames, nullptr) << reason;
          return frames;
        }},
-      {"a GIF recording", false, false,
+      {"a GIF recording", false, false, false,
        [](const testing_support::TemporaryDirectory& d) {
          return Recorder(d, "run.gif", platform::record::RecordingFormat::kGif);
        }},
-      {"an MP4 recording", false, false,
+      {"an MP4 recording", false, false, false,
        [](const testing_support::TemporaryDirectory& d) {
          return Recorder(d, "run.mp4", platform::record::RecordingFormat::kMp4);
        }},
-      {"a GIF at 1600x1200 and 25 frames a second", false, false,
+      {"an MP4 recording in the CRT look", false, false, false,
+       [](const testing_support::TemporaryDirectory& d) {
+         platform::record::RecordingSettings shape;
+         shape.crt = true;
+         shape.controls = {10, 10, 10};
+         return Recorder(d, "crt.mp4", platform::record::RecordingFormat::kMp4, shape);
+       }},
+      {"a GIF at 1600x1200 and 25 frames a second", false, false, false,
        [](const testing_support::TemporaryDirectory& d) {
          platform::record::RecordingSettings shape;
          shape.width = 1600;
@@ -176,13 +188,13 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
          shape.framesPerSecond = 25;
          return Recorder(d, "big.gif", platform::record::RecordingFormat::kGif, shape);
        }},
-      {"a WebM recording at 60 frames a second", false, false,
+      {"a WebM recording at 60 frames a second", false, false, false,
        [](const testing_support::TemporaryDirectory& d) {
          platform::record::RecordingSettings shape;
          shape.framesPerSecond = 60;
          return Recorder(d, "run.webm", platform::record::RecordingFormat::kWebm, shape);
        }},
-      {"an MKV recording", false, false,
+      {"an MKV recording", false, false, false,
        [](const testing_support::TemporaryDirectory& d) {
          return Recorder(d, "run.mkv", platform::record::RecordingFormat::kMkv);
        }},
@@ -202,7 +214,13 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
     settings.sinks.push_back(&counter);
     std::unique_ptr<platform::Display> display;
     if (c.window) {
-      auto window = std::make_unique<platform::display::SdlWindow>(960, 720);
+      platform::display::WindowSettings windowSettings;
+      windowSettings.width = c.crt ? 1440 : 960;
+      windowSettings.height = c.crt ? 1080 : 720;
+      windowSettings.filter =
+          c.crt ? platform::display::WindowFilter::kCrt : platform::display::WindowFilter::kSharp;
+      windowSettings.controls = {10, 10, 10};
+      auto window = std::make_unique<platform::display::SdlWindow>(windowSettings);
       ASSERT_TRUE(window->IsOpen()) << window->FailureReason();
       display = std::move(window);
     } else {
@@ -213,6 +231,51 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
     EXPECT_EQ(runtime::StartProgram(host, settings, intro::RunIntro), 0);
     EXPECT_TRUE(counter.seen);
     EXPECT_EQ(allocations.load(), 0);
+  }
+}
+
+TEST(Allocations, NoneWhileStudyModeSeeksStepsAndPlays) {
+  testing_support::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
+  testing_support::SetEnvironment("SDL_RENDER_DRIVER", "software");
+  platform::study::KeptRun kept(264);
+  ASSERT_EQ(platform::study::ComputeRun(kept, runtime::Settings{}, {}, intro::RunIntro), 0);
+  for (const bool window : {false, true}) {
+    SCOPED_TRACE(window ? "the window" : "headless");
+    std::unique_ptr<platform::Display> display;
+    if (window) {
+      auto opened = std::make_unique<platform::display::SdlWindow>(960, 720);
+      ASSERT_TRUE(opened->IsOpen()) << opened->FailureReason();
+      display = std::move(opened);
+    } else {
+      display = std::make_unique<platform::Headless>();
+    }
+    platform::console::ProcessConsole console;
+    platform::study::StudyPlayer player(*display, console, kept, {});
+    std::string failure;
+    ASSERT_TRUE(display->EnterGraphicsMode(failure)) << failure;
+    using platform::study::StudyAction;
+    // One of each first: the window's title keeps its room from then on.
+    player.Apply({StudyAction::kGoTo, 1}, 0);
+    player.Apply({StudyAction::kToggleLoop, 0}, 0);
+    player.Apply({StudyAction::kToggleLoop, 0}, 0);
+    allocations = 0;
+    counting = true;
+    std::int64_t now = 0;
+    for (std::int64_t i = 0; i < 300; ++i) {
+      player.Apply({StudyAction::kGoTo, (i * 97) % 265}, now);
+      player.Apply({StudyAction::kStep, i % 2 == 0 ? 10 : -1}, now);
+    }
+    player.Apply({StudyAction::kGoTo, 0}, now);
+    player.Apply({StudyAction::kToggleLoop, 0}, now);
+    player.Apply({StudyAction::kTogglePlay, 0}, now);
+    // Past the end and round again: the title card's pause and 264 frames, twice.
+    for (int frame = 0; frame < 600; ++frame) {
+      now += 1'000'000 / 70 + (frame % 265 == 0 ? 2'000'000 : 0);
+      player.Advance(now);
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_TRUE(player.Playing());
   }
 }
 

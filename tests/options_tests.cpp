@@ -35,6 +35,12 @@ TEST(Options, DefaultsAndBothForms) {
   EXPECT_EQ(none->colours, app::Colours::kAuto);
   EXPECT_EQ(Parse({"--colors=256"})->colours, app::Colours::k256);
   EXPECT_EQ(Parse({"--colors", "24bit"})->colours, app::Colours::kTrueColour);
+  EXPECT_EQ(none->terminalGraphics, app::TerminalGraphics::kAuto);
+  EXPECT_EQ(Parse({"--terminal-graphics=kitty"})->terminalGraphics, app::TerminalGraphics::kKitty);
+  EXPECT_EQ(Parse({"--terminal-graphics", "sixel"})->terminalGraphics,
+            app::TerminalGraphics::kSixel);
+  EXPECT_EQ(Parse({"--terminal-graphics=blocks"})->terminalGraphics,
+            app::TerminalGraphics::kBlocks);
   EXPECT_TRUE(Parse({"--help"})->help);
   EXPECT_TRUE(Parse({"--version"})->version);
   EXPECT_TRUE(Parse({"--verify"})->verify);
@@ -54,6 +60,9 @@ TEST(Options, MalformedArgumentsAreNamed) {
       {{"--video=vga"}, "unknown video backend 'vga'"},
       {{"--colors=16"}, "unknown colour depth '16' (expected 24bit or 256)"},
       {{"--colors"}, "option '--colors' needs a value"},
+      {{"--terminal-graphics=iterm"},
+       "unknown terminal graphics 'iterm' (expected kitty, sixel or blocks)"},
+      {{"--terminal-graphics"}, "option '--terminal-graphics' needs a value"},
       {{"--fps=0"}, "invalid frame rate '0'"},
       {{"--fps=1001"}, "invalid frame rate '1001'"},
       {{"--fps=7x"}, "invalid frame rate '7x'"},
@@ -305,7 +314,8 @@ TEST(Options, EveryRowOfTheTableCanBeUsed) {
     // A value that can be refused is named in its message.
     const bool refusable =
         row.kind == app::ValueKind::kWord || row.kind == app::ValueKind::kNumber ||
-        row.kind == app::ValueKind::kPress || row.kind == app::ValueKind::kScreenshot;
+        row.kind == app::ValueKind::kPress || row.kind == app::ValueKind::kScreenshot ||
+        row.kind == app::ValueKind::kMoment;
     if (refusable) {
       EXPECT_FALSE(row.refusal.empty());
     }
@@ -317,10 +327,13 @@ TEST(Options, EveryRowOfTheTableCanBeUsed) {
 }
 
 TEST(Options, ThePageTakesOnlyTheOptionsItGivesAMeaning) {
-  const std::string refused = "the page takes only fps=N, unpaced and press=KEY@WHEN";
+  const std::string refused =
+      "the page takes only fps=N, unpaced, press=KEY@WHEN, study, start=WHEN, loop, filter=NAME, "
+      "brightness=N, contrast=N and saturation=N";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, ""},
       {{"--fps=35", "--unpaced", "--press=a@f1", "--fps"}, ""},
+      {{"--filter=crt", "--brightness=10", "--contrast=-5", "--saturation=20"}, ""},
       {{"--fps=35", "--checksums=x"}, refused},
       {{"-h"}, refused},
       {{"--fpsx=1"}, refused},
@@ -354,7 +367,7 @@ TEST(Options, TheWindowsShape) {
   const auto defaults = Parse({});
   EXPECT_EQ(defaults->scale, 0) << "fit the display";
   EXPECT_TRUE(defaults->aspect);
-  EXPECT_FALSE(defaults->nearestFilter);
+  EXPECT_EQ(defaults->filter, app::Filter::kSharp);
   EXPECT_FALSE(defaults->fullscreen);
   EXPECT_FALSE(defaults->verbose);
   EXPECT_EQ(defaults->captureDirectory, "");
@@ -363,7 +376,7 @@ TEST(Options, TheWindowsShape) {
   ASSERT_TRUE(options);
   EXPECT_EQ(options->scale, 2);
   EXPECT_FALSE(options->aspect);
-  EXPECT_TRUE(options->nearestFilter);
+  EXPECT_EQ(options->filter, app::Filter::kNearest);
   EXPECT_TRUE(options->fullscreen);
   EXPECT_TRUE(options->verbose);
   EXPECT_EQ(options->captureDirectory, "shots");
@@ -385,6 +398,46 @@ TEST(Options, TheWindowsShape) {
   }
 }
 
+// The CRT look and the knobs: for the window and the captures that ask; GIF and MKV keep exact
+// pixels, so a CRT recording of them is refused whichever option comes first.
+TEST(Options, TheCrtLookAndThePictureControls) {
+  const auto defaults = Parse({});
+  EXPECT_FALSE(defaults->screenshotCrt);
+  EXPECT_FALSE(defaults->recordCrt);
+  EXPECT_EQ(defaults->brightness, 0);
+  EXPECT_EQ(defaults->contrast, 0);
+  EXPECT_EQ(defaults->saturation, 0);
+  const auto options =
+      Parse({"--filter=crt", "--screenshot-filter=crt", "--record-filter", "crt", "--record=a.mp4",
+             "--brightness=-100", "--contrast", "100", "--saturation=-7"});
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->filter, app::Filter::kCrt);
+  EXPECT_TRUE(options->screenshotCrt);
+  EXPECT_TRUE(options->recordCrt);
+  EXPECT_EQ(options->brightness, -100);
+  EXPECT_EQ(options->contrast, 100);
+  EXPECT_EQ(options->saturation, -7);
+  EXPECT_FALSE(Parse({"--screenshot-filter=crt", "--screenshot-filter=exact"})->screenshotCrt);
+  EXPECT_TRUE(Parse({"--record-filter=crt", "--record=a.webm", "--record-size=1066x800"}));
+  const std::pair<std::vector<std::string>, const char*> bad[] = {
+      {{"--brightness=101"}, "invalid brightness '101' (expected a whole number from -100 to 100)"},
+      {{"--contrast=-101"}, "invalid contrast '-101'"},
+      {{"--saturation=+5"}, "invalid saturation '+5'"},
+      {{"--screenshot-filter=sharp"}, "unknown screenshot filter 'sharp' (expected exact or crt)"},
+      {{"--record-filter=crt", "--record=a.gif"}, "'--record-filter=crt' is for an .mp4"},
+      {{"--record=a.mkv", "--record-filter=crt"}, "'--record-filter=crt' is for an .mp4"},
+      {{"--record=a.webm", "--record-filter=crt", "--record-size=1024x768"},
+       "'--record-filter=crt' needs a recording 800 lines tall or more (2 pixels a scanline), not "
+       "768"},
+  };
+  for (const auto& [arguments, message] : bad) {
+    SCOPED_TRACE(arguments.front());
+    std::string error;
+    EXPECT_FALSE(Parse(arguments, &error));
+    EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+  }
+}
+
 TEST(Options, ShortHelpAndTheForcedConsole) {
   EXPECT_TRUE(Parse({"-h"})->help);
   EXPECT_TRUE(Parse({"--console=terminal"})->consoleIsTerminal);
@@ -398,7 +451,7 @@ TEST(Options, HelpListsEveryOption) {
   const std::string help = app::HelpText();
   for (const char* name : {"--video", "--colors", "--frames", "--checksums", "--fps", "--unpaced",
                            "--press", "--verify", "--help", "--version", "--record", "--screenshot",
-                           "--screenshot-aspect", "--console", "--help, -h"}) {
+                           "--screenshot-aspect", "--console", "--help, -h", "Ctrl+F6"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }

@@ -1,7 +1,9 @@
 // The window's events: closing, resizing and exposure, the render device's resets, the pointer
 // over the picture in fullscreen, and the keys, which reach the PC as set-1 scan codes unless
-// they are the window's own (Alt+Enter, Ctrl+F5, Ctrl+F7).
+// they are the window's own (Alt+Enter, Ctrl+F5, Ctrl+F6, Ctrl+F7).
 #include <SDL2/SDL.h>
+
+#include <cstdio>
 
 #include "platform/capture_hooks.h"
 #include "platform/display/sdl_keymap.h"
@@ -44,12 +46,39 @@ void SdlWindow::Impl::Act(WindowHotkey hotkey) {
     case WindowHotkey::kScreenshot:
       if (settings.capture) settings.capture->Screenshot();
       break;
+    case WindowHotkey::kNextFilter:
+      NextFilter();
+      break;
     case WindowHotkey::kRecordGif:
       if (settings.capture) settings.capture->ToggleGif(Now());
       break;
     case WindowHotkey::kNone:
       break;
   }
+}
+
+// Ctrl+F6: sharp, nearest, crt and round again; the picture drawn anew in the next filter.
+void SdlWindow::Impl::NextFilter() {
+  switch (settings.filter) {
+    case WindowFilter::kSharp:
+      settings.filter = WindowFilter::kNearest;
+      break;
+    case WindowFilter::kNearest:
+      settings.filter = WindowFilter::kCrt;
+      crt.SetColours(runtime::PaletteView(shownPalette.data(), shownPalette.size()),
+                     settings.controls);
+      break;
+    case WindowFilter::kCrt:
+      settings.filter = WindowFilter::kSharp;
+      break;
+  }
+  if (settings.verbose) {
+    static constexpr const char* kNames[] = {"sharp", "nearest", "crt"};
+    std::fprintf(stderr, "intro: window filter %s\n", kNames[static_cast<int>(settings.filter)]);
+  }
+  reportedPattern.reset();
+  surfaceCurrent = false;
+  redrawWanted = true;
 }
 
 void SdlWindow::Impl::Queue(const ScanBytes& scan) {
@@ -88,7 +117,9 @@ void SdlWindow::Impl::HandleEvent(const SDL_Event& event) {
       // Every texture is gone; the screen stays black until the next picture arrives.
       if (enlarged) SDL_DestroyTexture(enlarged);
       if (picture) SDL_DestroyTexture(picture);
-      enlarged = picture = nullptr;
+      if (crtTexture) SDL_DestroyTexture(crtTexture);
+      enlarged = picture = crtTexture = nullptr;
+      crtTextureWidth = crtTextureHeight = 0;
       enlargedFactors = {0, 0};
       havePicture = false;
       CreatePictureTexture();
@@ -111,6 +142,20 @@ void SdlWindow::Impl::HandleEvent(const SDL_Event& event) {
     case SDL_SYSWMEVENT:
       if (const void* x11Event = X11EventOf(event.syswm.msg); x11Surface && x11Event)
         x11Surface->Notice(x11Event);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (settings.pointerKeys && event.button.button == SDL_BUTTON_LEFT) {
+        Queue(ScanCodesFor(SDL_SCANCODE_SPACE, true));
+        Queue(ScanCodesFor(SDL_SCANCODE_SPACE, false));
+      }
+      break;
+    case SDL_MOUSEWHEEL:
+      if (settings.pointerKeys && event.wheel.y != 0) {
+        const bool away = (event.wheel.y > 0) == (event.wheel.direction == SDL_MOUSEWHEEL_NORMAL);
+        const SDL_Scancode step = away ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT;
+        Queue(ScanCodesFor(step, true));
+        Queue(ScanCodesFor(step, false));
+      }
       break;
     default:
       break;

@@ -184,6 +184,7 @@ void TerminalSession::Leave() {
     pendingBytes = {};
     if (!WriteNow(rest, 0)) WriteNow(kCancel, 0);
   }
+  WriteNow(std::string_view(leaveFirst.data(), leaveFirstSize), 0);
   WriteNow(kLeaveScreen, 0);
   ::SetConsoleMode(HandleOf(input), saved->inputMode);
   ::SetConsoleMode(HandleOf(output), saved->outputMode);
@@ -209,6 +210,14 @@ bool TerminalSession::Size(int& columns, int& rows) const {
   columns = information.srWindow.Right - information.srWindow.Left + 1;
   rows = information.srWindow.Bottom - information.srWindow.Top + 1;
   return columns > 0 && rows > 0;
+}
+
+// The console tells its size in cells only.
+bool TerminalSession::PixelSize(int&, int&) const { return false; }
+
+void TerminalSession::SetLeaveFirst(std::string_view bytes) {
+  leaveFirstSize = std::min(bytes.size(), leaveFirst.size());
+  std::copy_n(bytes.data(), leaveFirstSize, leaveFirst.begin());
 }
 
 bool TerminalSession::TakeResize() {
