@@ -15,40 +15,17 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
-#include "intro/run_intro.h"
-#include "platform/composed_host.h"
-#include "platform/console/posix_console.h"
 #include "platform/display/sdl_window.h"
-#include "platform/headless.h"
-#include "runtime/program.h"
+#include "tests/headless_pictures.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that the headers above must not see.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace {
-
-struct Picture {
-  std::array<std::uint8_t, runtime::kFramebufferBytes> pixels{};
-  std::array<std::uint8_t, runtime::kPaletteBytes> palette{};
-};
-
-// The title card and frame 150 of a headless run, the scroller's text drawn on the picture.
-class Keep : public runtime::PictureSink {
- public:
-  void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-            std::int64_t) override {
-    Picture* kept = frame == 0 ? &title : frame == 150 ? &scene : nullptr;
-    if (kept == nullptr) return;
-    std::copy(framebuffer.begin(), framebuffer.end(), kept->pixels.begin());
-    std::copy(palette.begin(), palette.end(), kept->palette.begin());
-  }
-  void Finish() override {}
-  Picture title;
-  Picture scene;
-};
 
 // An Xvfb of 1920x1080 on a display number it chooses itself; stopped with the suite.
 class WindowPictures : public testing::Test {
@@ -119,16 +96,9 @@ unsigned long WindowCrc(Display* x, int width, int height) {
 TEST_F(WindowPictures, TheTitleCardAndFrame150AsTheWindowHasAlwaysDrawnThem) {
   if (display.empty()) GTEST_SKIP() << "Xvfb is not installed";
   setenv("DISPLAY", display.c_str(), 1);
-  Keep kept;
-  {
-    runtime::Settings settings;
-    settings.paced = false;
-    settings.sinks.push_back(&kept);
-    platform::console::PosixConsole console(platform::console::PosixConsole::AsTerminal{});
-    platform::Headless headless;
-    platform::ComposedHost host(headless, console);
-    ASSERT_EQ(runtime::StartProgram(host, settings, intro::RunIntro), 0);
-  }
+  // The title card and frame 150 of a headless run, the scroller's text drawn on the picture.
+  const std::vector<testing_terminal::Picture>& pictures = testing_terminal::HeadlessPictures();
+  ASSERT_EQ(pictures.size(), 265u);
   Display* x = XOpenDisplay(display.c_str());
   ASSERT_NE(x, nullptr);
 
@@ -156,12 +126,14 @@ TEST_F(WindowPictures, TheTitleCardAndFrame150AsTheWindowHasAlwaysDrawnThem) {
     ASSERT_TRUE(window.IsOpen()) << window.FailureReason();
     std::string failure;
     ASSERT_TRUE(window.EnterGraphicsMode(failure)) << failure;
-    for (const auto& [picture, expected, name] : {std::tuple{&kept.title, c.title, "title card"},
-                                                  std::tuple{&kept.scene, c.scene, "frame 150"}}) {
+    for (const auto& [picture, expected, name] :
+         {std::tuple{&pictures[0], c.title, "title card"},
+          std::tuple{&pictures[150], c.scene, "frame 150"}}) {
       runtime::Progress progress;
-      window.Present(progress,
-                     runtime::FramebufferView(picture->pixels.data(), picture->pixels.size()),
-                     runtime::PaletteView(picture->palette.data(), picture->palette.size()));
+      window.Present(
+          progress,
+          runtime::FramebufferView(picture->framebuffer.data(), picture->framebuffer.size()),
+          runtime::PaletteView(picture->palette.data(), picture->palette.size()));
       // The server shows what the window sent once it has taken its requests: looked at again
       // until it matches, for five seconds at most (a loaded machine may take its time).
       unsigned long crc = 0;
