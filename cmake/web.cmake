@@ -33,8 +33,8 @@ target_link_options(intro_web PRIVATE
 
 # Size against speed, outside debug builds. The number unit, the sparks and the palette run
 # for every pixel and every frame: -O2, where the software extended type's operations inline
-# into the loops (a whole run under Node about 2.3 times as fast as at -Os). The title card and
-# the flame's tables (built once), the scroller, the sequence and the options are compiled at
+# into the loops (README's benchmark section has a whole run's time under Node). The title card
+# and the flame's tables (built once), the scroller, the sequence and the options are compiled at
 # -Os and the module linked at -Oz, which keeps the page under its budget.
 # emcc takes any -Os on a command line as "no inlining" (-fno-inline-functions) whatever -O
 # follows, so a file is made smaller by adding -Os to it, never larger by adding -O2.
