@@ -25,6 +25,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// SDL opens a D-Bus connection on X11 and never shuts it down: under the sanitizers that is no
+// leak of ours (the leak checker asks this function of the program it checks).
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 // An Xvfb of 1920x1080 on a display number it chooses itself; stopped with the suite.
