@@ -28,6 +28,7 @@ set(rules
   # They share with the GIF only what is in headers alone: a recording's settings and its frame
   # timeline, so that they still link nothing of platform/record.
   "platform/record/ffmpeg|runtime platform platform/record/ffmpeg platform/record/recording_settings.h platform/record/frame_timeline.h|libav[a-z]+/.* libsw[a-z]+/.* fcntl\\.h pthread\\.h sys/.* unistd\\.h"
+  "platform/study|runtime platform platform/study|-"
   "platform/web|runtime platform platform/web platform/record/checksum_line.h|emscripten\\.h emscripten/.*"
   "app|runtime effects intro platform platform/* app|-")
 
