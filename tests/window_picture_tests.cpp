@@ -48,10 +48,22 @@ class WindowPictures : public testing::Test {
       _exit(127);
     }
     close(displayPipe[1]);
-    char number[16] = {};
-    const ssize_t got = read(displayPipe[0], number, sizeof number - 1);
+    // The number and its line end come in two writes, and a server that finds the pipe closed
+    // before the second ends at once: the whole line is read.
+    std::string number;
+    char byte = 0;
+    while (number.size() < 16 && read(displayPipe[0], &byte, 1) == 1 && byte != '\n')
+      number += byte;
     close(displayPipe[0]);
-    if (got > 0) display = ":" + std::string(number, number + got - 1);  // without the newline
+    if (byte == '\n' && !number.empty()) display = ":" + number;
+  }
+  // A connection, tried for a few seconds: the number is reported before every listener is up.
+  static Display* Connect() {
+    for (int attempt = 0; attempt < 250; ++attempt) {
+      if (Display* x = XOpenDisplay(display.c_str())) return x;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
   }
   static void TearDownTestSuite() {
     if (server > 0) {
@@ -104,8 +116,8 @@ TEST_F(WindowPictures, TheTitleCardAndFrame150AsTheWindowHasAlwaysDrawnThem) {
   // The title card and frame 150 of a headless run, the scroller's text drawn on the picture.
   const std::vector<testing_terminal::Picture>& pictures = testing_terminal::HeadlessPictures();
   ASSERT_EQ(pictures.size(), 265u);
-  Display* x = XOpenDisplay(display.c_str());
-  ASSERT_NE(x, nullptr);
+  Display* x = Connect();
+  ASSERT_NE(x, nullptr) << "X server " << display;
 
   // The CRCs of the pictures as the window drew them when it still made a renderer first and
   // then drew on the CPU, taken then and kept as text (the pictures cannot be made again
