@@ -30,6 +30,7 @@ using testing_support::ReadContents;
 using testing_support::RunIntroProgram;
 using testing_support::RunOptions;
 using testing_support::RunResult;
+using testing_support::TemporariesUnder;
 using testing_support::TemporaryDirectory;
 
 constexpr int kPictures = 265;  // the title card and 264 frames
@@ -466,17 +467,6 @@ TEST(FullDisk, FramesInADirectoryTheRunMadeGoWithIt) {
 }
 
 // --- Limits ------------------------------------------------------------------------------------
-
-// The names in the directory and in every directory below it that start with a dot: the
-// temporaries a run left.
-std::vector<std::string> TemporariesUnder(const fs::path& root) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
-    if (entry.path().filename().string().starts_with(".")) found.push_back(entry.path().string());
-  }
-  return found;
-}
 
 TEST(Limits, AFileSizeLimitEndsTheRunWithTheReasonAndLeavesNothing) {
   // Under ulimit -f every output passes the limit within its first pictures. The write fails

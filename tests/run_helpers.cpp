@@ -116,13 +116,7 @@ bool MountSmallDisk(const RunOptions& options) {
   if (options.unprivileged && (::setgroups(0, nullptr) != 0 || ::setgid(unprivilegedId) != 0 ||
                                ::setuid(unprivilegedId) != 0))
     ::_exit(126);
-  std::vector<std::string> copies = ProgramCommand();
-  copies.insert(copies.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : copies) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  ::execvp(argv[0], argv.data());
-  ::_exit(127);
+  ::_exit(ExecProgram(arguments));
 }
 
 // Bytes written to standard output so far: those waiting in its pipe, or the file's size.

@@ -240,8 +240,7 @@ FrameBytes RunThrough(const Sizes& sizes, int spareRows, int maxScale,
 }
 
 // Every frame after the first sends what changed: at the median no more than `share` of a
-// whole picture's bytes. The figures are printed for the record; the bytes per frame of the
-// README.
+// whole picture's bytes. The figures are printed for the record.
 void ExpectOnlyChangesSent(const char* protocol, const Sizes& sizes, const FrameBytes& bytes,
                            double share) {
   ASSERT_EQ(bytes.sent.size(), HeadlessPictures().size());

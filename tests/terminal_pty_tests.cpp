@@ -343,16 +343,6 @@ TEST(TerminalRun, SignalsEndTheRunAndRestoreTheTerminal) {
   }
 }
 
-// The entries of a directory whose names start with a dot: temporaries left behind.
-std::vector<std::string> Temporaries(const fs::path& directory) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(directory, error)) {
-    if (entry.path().filename().string().starts_with(".")) found.push_back(entry.path().string());
-  }
-  return found;
-}
-
 TEST(TerminalRun, EveryOtherEndingSignalPutsTheTerminalBackThenEndsTheRun) {
   // Each signal that ends a process by default: the terminal is restored and the pending log
   // removed before the signal ends the run, as the shell's status (128 + the signal) says.
@@ -374,7 +364,7 @@ TEST(TerminalRun, EveryOtherEndingSignalPutsTheTerminalBackThenEndsTheRun) {
     run.Signal(signal);
     EXPECT_EQ(run.ReadUntilExit(), 128 + signal);
     ExpectRestored(run);
-    EXPECT_EQ(Temporaries(directory), std::vector<std::string>{});
+    EXPECT_EQ(testing_support::TemporariesUnder(directory), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(directory / "log.txt"));
   }
   fs::remove_all(directory);

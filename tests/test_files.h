@@ -66,4 +66,15 @@ inline std::vector<std::string> EntryNames(const std::filesystem::path& director
   return names;
 }
 
+// The paths in a directory and every directory below it whose names start with a dot: the
+// temporaries a run left behind.
+inline std::vector<std::string> TemporariesUnder(const std::filesystem::path& root) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root, error)) {
+    if (entry.path().filename().string().starts_with(".")) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
 }  // namespace testing_support

@@ -30,9 +30,14 @@ class WindowKeys : public testing::Test {
  protected:
   static void SetUpTestSuite() { testing_support::UseOffscreenSdl(); }
 
-  void SetUp() override {
+  void SetUp() override { Open(platform::record::PngShape::kEnlarged, {}); }
+
+  // A 640x480 window in graphics mode whose keys save through a capture of these settings.
+  void Open(platform::record::PngShape shape, const platform::record::RecordingSettings& gif) {
+    window.reset();
+    capture.reset();
     std::string error;
-    capture = platform::record::WindowCapture::Open(directory.path.string(), error);
+    capture = platform::record::WindowCapture::Open(directory.path.string(), error, shape, gif);
     ASSERT_TRUE(capture) << error;
     platform::display::WindowSettings settings;
     settings.width = 640;
@@ -213,23 +218,12 @@ TEST_F(WindowKeys, CtrlF7RecordsWhatTheWindowShowsUntilPressedAgain) {
 }
 
 TEST_F(WindowKeys, CtrlF7FollowsTheRecordingsSizeAndLoop) {
-  window.reset();
-  capture.reset();
-  std::string error;
   platform::record::RecordingSettings gif;
   gif.width = 1600;
   gif.height = 1200;
   gif.loop = true;
-  capture = platform::record::WindowCapture::Open(directory.path.string(), error,
-                                                  platform::record::PngShape::kVgaPixels, gif);
-  ASSERT_TRUE(capture) << error;
-  platform::display::WindowSettings settings;
-  settings.width = 640;
-  settings.height = 480;
-  settings.capture = capture.get();
-  window = std::make_unique<platform::display::SdlWindow>(settings);
-  std::string failure;
-  ASSERT_TRUE(window->EnterGraphicsMode(failure)) << failure;
+  Open(platform::record::PngShape::kVgaPixels, gif);
+  if (HasFatalFailure()) return;
   Show(0);
   Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F7);
   Wait(30);

@@ -203,7 +203,7 @@ TEST(X11Window, AWindowDestroyedByAnotherClientEndsTheRunNormally) {
     XCloseDisplay(display);
     EXPECT_EQ(testErrors, 0) << "the window was found and was there to be destroyed";
     EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 0) << "ended by signal " << result.signal;
     EXPECT_EQ(result.standardError,
               "intro: the window was closed by another program; the run ends\n");
     EXPECT_GE(ReadLines(log).size(), 1u) << "the log of a normal end is kept";

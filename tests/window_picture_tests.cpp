@@ -15,40 +15,22 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
-#include "intro/run_intro.h"
-#include "platform/composed_host.h"
-#include "platform/console/process_console.h"
 #include "platform/display/sdl_window.h"
-#include "platform/headless.h"
-#include "runtime/program.h"
+#include "tests/headless_pictures.h"
 
 // Last: Xlib defines macros (None, Bool, Status) that the headers above must not see.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// SDL opens a D-Bus connection on X11 and never shuts it down: under the sanitizers that is no
+// leak of ours (the leak checker asks this function of the program it checks).
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
-
-struct Picture {
-  std::array<std::uint8_t, runtime::kFramebufferBytes> pixels{};
-  std::array<std::uint8_t, runtime::kPaletteBytes> palette{};
-};
-
-// The title card and frame 150 of a headless run, the scroller's text drawn on the picture.
-class Keep : public runtime::PictureSink {
- public:
-  void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-            std::int64_t) override {
-    Picture* kept = frame == 0 ? &title : frame == 150 ? &scene : nullptr;
-    if (kept == nullptr) return;
-    std::copy(framebuffer.begin(), framebuffer.end(), kept->pixels.begin());
-    std::copy(palette.begin(), palette.end(), kept->palette.begin());
-  }
-  void Finish() override {}
-  Picture title;
-  Picture scene;
-};
 
 // An Xvfb of 1920x1080 on a display number it chooses itself; stopped with the suite.
 class WindowPictures : public testing::Test {
@@ -66,10 +48,22 @@ class WindowPictures : public testing::Test {
       _exit(127);
     }
     close(displayPipe[1]);
-    char number[16] = {};
-    const ssize_t got = read(displayPipe[0], number, sizeof number - 1);
+    // The number and its line end come in two writes, and a server that finds the pipe closed
+    // before the second ends at once: the whole line is read.
+    std::string number;
+    char byte = 0;
+    while (number.size() < 16 && read(displayPipe[0], &byte, 1) == 1 && byte != '\n')
+      number += byte;
     close(displayPipe[0]);
-    if (got > 0) display = ":" + std::string(number, number + got - 1);  // without the newline
+    if (byte == '\n' && !number.empty()) display = ":" + number;
+  }
+  // A connection, tried for a few seconds: the number is reported before every listener is up.
+  static Display* Connect() {
+    for (int attempt = 0; attempt < 250; ++attempt) {
+      if (Display* x = XOpenDisplay(display.c_str())) return x;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
   }
   static void TearDownTestSuite() {
     if (server > 0) {
@@ -119,18 +113,11 @@ unsigned long WindowCrc(Display* x, int width, int height) {
 TEST_F(WindowPictures, TheTitleCardAndFrame150AsTheWindowHasAlwaysDrawnThem) {
   if (display.empty()) GTEST_SKIP() << "Xvfb is not installed";
   setenv("DISPLAY", display.c_str(), 1);
-  Keep kept;
-  {
-    runtime::Settings settings;
-    settings.paced = false;
-    settings.sinks.push_back(&kept);
-    platform::console::ProcessConsole console(platform::console::ProcessConsole::AsTerminal{});
-    platform::Headless headless;
-    platform::ComposedHost host(headless, console);
-    ASSERT_EQ(runtime::StartProgram(host, settings, intro::RunIntro), 0);
-  }
-  Display* x = XOpenDisplay(display.c_str());
-  ASSERT_NE(x, nullptr);
+  // The title card and frame 150 of a headless run, the scroller's text drawn on the picture.
+  const std::vector<testing_terminal::Picture>& pictures = testing_terminal::HeadlessPictures();
+  ASSERT_EQ(pictures.size(), 265u);
+  Display* x = Connect();
+  ASSERT_NE(x, nullptr) << "X server " << display;
 
   // The CRCs of the pictures as the window drew them when it still made a renderer first and
   // then drew on the CPU, taken then and kept as text (the pictures cannot be made again
@@ -156,12 +143,14 @@ TEST_F(WindowPictures, TheTitleCardAndFrame150AsTheWindowHasAlwaysDrawnThem) {
     ASSERT_TRUE(window.IsOpen()) << window.FailureReason();
     std::string failure;
     ASSERT_TRUE(window.EnterGraphicsMode(failure)) << failure;
-    for (const auto& [picture, expected, name] : {std::tuple{&kept.title, c.title, "title card"},
-                                                  std::tuple{&kept.scene, c.scene, "frame 150"}}) {
+    for (const auto& [picture, expected, name] :
+         {std::tuple{&pictures[0], c.title, "title card"},
+          std::tuple{&pictures[150], c.scene, "frame 150"}}) {
       runtime::Progress progress;
-      window.Present(progress,
-                     runtime::FramebufferView(picture->pixels.data(), picture->pixels.size()),
-                     runtime::PaletteView(picture->palette.data(), picture->palette.size()));
+      window.Present(
+          progress,
+          runtime::FramebufferView(picture->framebuffer.data(), picture->framebuffer.size()),
+          runtime::PaletteView(picture->palette.data(), picture->palette.size()));
       // The server shows what the window sent once it has taken its requests: looked at again
       // until it matches, for five seconds at most (a loaded machine may take its time).
       unsigned long crc = 0;

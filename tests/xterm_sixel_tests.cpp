@@ -18,16 +18,15 @@
 #include "tests/headless_pictures.h"
 #include "tests/program_command.h"
 #include "tests/test_files.h"
+#include "tests/xvfb_script.h"
 
 namespace {
+
+using testing_support::Installed;
 
 namespace fs = std::filesystem;
 using testing_terminal::HeadlessPictures;
 using testing_terminal::Picture;
-
-bool Installed(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 struct Screenshot {
   int width = 0;
@@ -87,14 +86,8 @@ TEST(XtermSixel, TheWindowShowsTheFramesPictureAtTwoSizes) {
     // Ten frames a second: a frame stays 100 ms, long enough for a screenshot of it whole.
     // The title card's pause is 2 s; the screenshots come during the scene.
     std::ofstream(dir / "run.sh")
-        << R"(set -u
-cd ")" << dir.string()
-        << R"("
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>xvfb.log & xvfb=$!
-trap 'kill $xterm $xvfb 2>/dev/null' EXIT
-for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
-export DISPLAY=:$(cat display.txt)
-xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -xrm 'XTerm*allowWindowOps: true' \
+        << testing_support::XvfbScriptOpening(dir, "$xterm")
+        << R"(xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -xrm 'XTerm*allowWindowOps: true' \
   -geometry )"
         << c.columns << "x" << c.rows << R"( -e sh -c 'exec 3<&0; )"
         << testing_support::EmulatorPrefix() << INTRO_BINARY

@@ -19,14 +19,13 @@
 #include "tests/program_command.h"
 #include "tests/test_files.h"
 #include "tests/video_decoding.h"
+#include "tests/xvfb_script.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using testing_support::Installed;
 
-bool Installed(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
+namespace fs = std::filesystem;
 
 std::string Read(const fs::path& path) {
   std::ifstream in(path);
@@ -57,14 +56,8 @@ TEST(WindowUnderXvfb, HotkeysBelongToTheWindowAndNeverReachTheIntro) {
   // 35 frames a second: the scene lasts 7.5 s, long enough for the keys on a slow machine. A
   // modifier pressed during the title card would end the card but leave no key either.
   std::ofstream(dir / "run.sh")
-      << R"(set -u
-cd ")" << dir.string()
-      << R"("
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>xvfb.log & xvfb=$!
-trap 'kill $intro $wm $xvfb 2>/dev/null' EXIT
-for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
-export DISPLAY=:$(cat display.txt)
-# SDL's own renderer: the system's GL libraries leave allocations the sanitizer build reports.
+      << testing_support::XvfbScriptOpening(dir, "$intro $wm")
+      << R"(# SDL's own renderer: the system's GL libraries leave allocations the sanitizer build reports.
 export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 # SDL's D-Bus connection is never shut down: not a leak of ours.
 echo 'leak:libdbus-1.so' > lsan.supp
@@ -160,14 +153,8 @@ TEST(WindowUnderXvfb, StudyKeysLandOnTheirFramesAndTheTitleNamesThem) {
             << "echo \"${t#* - }\" >> titles.txt\n";
   }
   std::ofstream(dir / "run.sh")
-      << R"(set -u
-cd ")" << dir.string()
-      << R"("
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>xvfb.log & xvfb=$!
-trap 'kill $intro $wm $xvfb 2>/dev/null' EXIT
-for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
-export DISPLAY=:$(cat display.txt)
-export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+      << testing_support::XvfbScriptOpening(dir, "$intro $wm")
+      << R"(export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 echo 'leak:libdbus-1.so' > lsan.supp
 export LSAN_OPTIONS=suppressions=$PWD/lsan.supp
 openbox >/dev/null 2>&1 & wm=$!

@@ -11,11 +11,12 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {createServer} from 'node:http';
-import {readFileSync, existsSync, mkdirSync} from 'node:fs';
+import {readFileSync, mkdirSync} from 'node:fs';
 import {readFile} from 'node:fs/promises';
-import {join, dirname, extname, delimiter} from 'node:path';
+import {join, dirname, extname} from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 import puppeteer from 'puppeteer-core';
+import {findChromium} from './chromium.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const site = process.env.INTRO_SITE || join(here, '..', 'build-web', 'site');
@@ -27,15 +28,6 @@ const expected = readFileSync(join(here, '..', 'tests', 'expected', 'frames.crc'
 const told = ['Note: This intro is written in BASIC',
               'Fast Intro made by Klovinger for Drubo/Halvering 2001 Codesport Jamboree >>> Hier kommt die Currywurst'];
 
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const folder of (process.env.PATH || '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      if (folder && existsSync(join(folder, name))) return join(folder, name);
-    }
-  }
-  return '/usr/bin/chromium';
-}
 
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png'};
 // A page of the test's own that embeds the site in a 640x480 frame: /embed.html?QUERY.

@@ -8,24 +8,15 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {createServer} from 'node:http';
-import {existsSync} from 'node:fs';
 import {readFile} from 'node:fs/promises';
-import {join, extname, delimiter} from 'node:path';
+import {join, extname} from 'node:path';
 import puppeteer from 'puppeteer-core';
+import {findChromium} from './chromium.mjs';
 
 const folder = process.env.INTRO_RECORDINGS;
 // The run's length: the title card's 1.977 s on the virtual clock, then 264 frames at 70 a second.
 const runSeconds = 1.977353 + 264 / 70;
 
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const path of (process.env.PATH || '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      if (path && existsSync(join(path, name))) return join(path, name);
-    }
-  }
-  return '/usr/bin/chromium';
-}
 
 const types = {'.webm': 'video/webm', '.mp4': 'video/mp4', '.gif': 'image/gif', '.html': 'text/html'};
 const page = `<!doctype html><body style="margin:0;background:#000;display:flex">

@@ -1,6 +1,6 @@
 // The window's choice between its CPU path and SDL's renderers, made before the window exists:
-// making an OpenGL renderer only to find Mesa's llvmpipe behind it costs about 90 ms, thirty
-// threads and 50 MB, and SDL maps the window a second time for it.
+// making an OpenGL renderer only to find Mesa's llvmpipe behind it costs start-up time, threads
+// and memory (README's benchmark section has the figures), and SDL maps the window twice for it.
 #include "platform/display/render_choice.h"
 
 #include <cstdlib>

@@ -1,4 +1,5 @@
-// The window's geometry: rectangles and sizes from the picture's 320x200 and the area's pixels.
+// The window's geometry: rectangles and sizes from the picture's 320x200 and the area's pixels,
+// fitted at 4:3 or with square pixels, whole-number enlargements and the window's first size.
 #include "platform/display/window_geometry.h"
 
 #include <algorithm>

@@ -17,9 +17,8 @@ extern "C" {
 namespace platform::record {
 namespace {
 
-// Nine slices code a run on one thread in 0.40 s and on nine in about a quarter of that; the
-// file is 2% smaller than with FFV1's own four (each slice's contexts fit its part better),
-// while 16 or 24 slices make it 10-18% larger for no measured gain.
+// Nine slices, coded on slice threads: the file is smaller than with FFV1's own four (each
+// slice's contexts fit its part better), while many more slices make it larger again.
 constexpr int kSlices = 9;
 
 void ConfigureFfv1(AVCodecContext& encoder) {

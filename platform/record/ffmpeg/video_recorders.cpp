@@ -1,4 +1,5 @@
-// The recorder of each video format, behind the one function the rest of the program calls.
+// The recorder of each video format, behind the one function the rest of the program calls:
+// Matroska keeps every picture at its own time, MP4 and WebM a constant rate at a chosen size.
 #include "platform/record/ffmpeg/video_recorders.h"
 
 #include "platform/record/ffmpeg/constant_rate_recorder.h"
