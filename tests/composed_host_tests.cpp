@@ -1,11 +1,13 @@
 // The host made of a display and a console: a stop requested at the console ends a long sleep
 // of the display within one slice, and the slices add up to the same wake-up time as one sleep.
+// What a display says it needs reaches the program through the scripted keys around it.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/composed_host.h"
 #include "platform/headless.h"
+#include "platform/key_script.h"
 
 namespace {
 
@@ -60,6 +62,37 @@ TEST(ComposedHost, AStopEndsALongSleepWithinOneSlice) {
   host.SleepUntil(3'000'000);
   EXPECT_EQ(display.now, display.keyAt);
   EXPECT_EQ(display.sleeps.size(), 1u);
+}
+
+// A display on the terminal, with a console of its own for the run to write through.
+class TerminalLikeDisplay : public platform::Headless {
+ public:
+  bool ShowsPictures() const override { return true; }
+  bool DrawsOnTheTerminal() const override { return true; }
+  platform::Console& ConsoleBeside(platform::Console&) override { return own; }
+
+  SignalledConsole own;
+};
+
+TEST(ScriptedKeys, AnswerForTheirDisplayWhatItNeeds) {
+  platform::Headless headless;
+  TerminalLikeDisplay terminal;
+  struct Case {
+    const char* name;
+    platform::Display& display;
+  };
+  for (const Case& c : {Case{"headless", headless}, Case{"terminal", terminal}}) {
+    SCOPED_TRACE(c.name);
+    SignalledConsole process;
+    platform::KeyScript keys(c.display, {});
+    EXPECT_EQ(keys.ShowsPictures(), c.display.ShowsPictures());
+    EXPECT_EQ(keys.DrawsOnTheTerminal(), c.display.DrawsOnTheTerminal());
+    EXPECT_EQ(&keys.ConsoleBeside(process), &c.display.ConsoleBeside(process));
+  }
+  // The two answer differently, so a wrapper that answered for itself would be caught.
+  SignalledConsole process;
+  EXPECT_NE(headless.ShowsPictures(), terminal.ShowsPictures());
+  EXPECT_NE(&headless.ConsoleBeside(process), &terminal.ConsoleBeside(process));
 }
 
 }  // namespace

@@ -66,8 +66,8 @@ int Encode(PendingFile& file, runtime::FramebufferView framebuffer, runtime::Pal
     return file.Error() ? file.Error() : -1;
   }
   png_set_write_fn(png, &out, WriteData, FlushData);
-  // zlib's faster matching: a third of the time of its default level, for files about a sixth
-  // larger (a run's frames: 850 KB in place of 730 KB).
+  // zlib's level 3: quicker matching than its default level, for somewhat larger files
+  // (README's benchmark section has the figures).
   png_set_compression_level(png, 3);
   const int width = runtime::kScreenWidth * (enlarged ? kBlockWidth : 1);
   const int height = runtime::kScreenHeight * (enlarged ? kBlockHeight : 1);

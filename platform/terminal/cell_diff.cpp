@@ -6,6 +6,7 @@
 #include "platform/terminal/cell_diff.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "platform/terminal/xterm_colours.h"
@@ -91,68 +92,60 @@ std::size_t CellDiff::RewriteCost(std::size_t index, int count) const {
   return cost;
 }
 
-void CellDiff::MoveTo(int x, int y) {
-  if (x == cursorX && y == cursorY) return;
+CellDiff::Move CellDiff::CheapestMove(int x, int y) const {
+  struct Candidate {
+    Move move;
+    std::size_t cost;
+  };
   const bool known = cursorX >= 0 && cursorY >= 0;
-  // An absolute move: "\e[row;colH", shortened to "\e[rowH" in the first column.
-  const std::size_t absolute =
-      x == 0 ? (y == 0 ? 3 : 3 + Digits(y + 1)) : 4 + Digits(y + 1) + Digits(x + 1);
-  // Within the row: forward or back from the cursor, or a carriage return and forward.
+  const bool sameRow = known && y == cursorY;
+  const bool below = known && y > cursorY;
   // From the wrap pending after the last column only a carriage return is sure to work.
   const bool wrapPending = cursorX == columns;
-  const auto horizontal = [wrapPending](int from, int to) -> std::size_t {
-    if (to == from && !wrapPending) return 0;
-    const std::size_t fromStart = to == 0 ? 1 : 1 + StepCost(to);
-    return wrapPending ? fromStart
-                       : std::min(StepCost(to > from ? to - from : from - to), fromStart);
-  };
-  std::size_t best = absolute;
-  enum class Way { kAbsolute, kRow, kRewrite, kLineFeeds, kDown } way = Way::kAbsolute;
+  const int across = x > cursorX ? x - cursorX : cursorX - x;
+  const int down = y - cursorY;
+  // "\r" and "\e[nC" to the column; "\e[nB" down.
+  const std::size_t fromStart = x == 0 ? 1 : 1 + StepCost(x);
+  const std::size_t step = across == 0 ? 0 : StepCost(across);
   const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(columns);
-  if (known && y == cursorY) {
-    if (const std::size_t cost = horizontal(cursorX, x); cost < best) {
-      best = cost;
-      way = Way::kRow;
-    }
-    if (x > cursorX && x - cursorX <= 4 && !wrapPending) {
-      const std::size_t index = rowStart + static_cast<std::size_t>(cursorX);
-      if (const std::size_t cost = RewriteCost(index, x - cursorX); cost < best) {
-        best = cost;
-        way = Way::kRewrite;
-      }
-    }
-  } else if (known && y > cursorY) {
-    const int down = y - cursorY;
-    // "\r\n" per row, then forward; or "\e[nB" and the step within the row.
-    if (const std::size_t cost = 2 * static_cast<std::size_t>(down) + (x == 0 ? 0 : StepCost(x));
-        cost < best) {
-      best = cost;
-      way = Way::kLineFeeds;
-    }
-    if (const std::size_t cost = StepCost(down) + horizontal(cursorX, x);
-        cost < best && !wrapPending) {
-      best = cost;
-      way = Way::kDown;
-    }
-  }
+  const std::array<Candidate, 7> candidates{{
+      // "\e[row;colH", shortened to "\e[rowH" in the first column.
+      {Move::kAbsolute,
+       x == 0 ? (y == 0 ? 3 : 3 + Digits(y + 1)) : 4 + Digits(y + 1) + Digits(x + 1)},
+      {Move::kStep, sameRow && !wrapPending ? step : kNever},
+      {Move::kReturn, sameRow ? fromStart : kNever},
+      {Move::kRewrite, sameRow && x > cursorX && across <= 4 && !wrapPending
+                           ? RewriteCost(rowStart + static_cast<std::size_t>(cursorX), across)
+                           : kNever},
+      // "\r\n" per row, then forward.
+      {Move::kLineFeeds,
+       below ? 2 * static_cast<std::size_t>(down) + (x == 0 ? 0 : StepCost(x)) : kNever},
+      {Move::kDownStep, below && !wrapPending ? StepCost(down) + step : kNever},
+      {Move::kDownReturn, below && !wrapPending ? StepCost(down) + fromStart : kNever},
+  }};
+  return std::min_element(candidates.begin(), candidates.end(),
+                          [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; })
+      ->move;
+}
 
-  const auto step = [this](int count, char final) {
-    Put("\x1B[");
-    if (count != 1) PutNumber(static_cast<std::uint32_t>(count));
-    buffer[used++] = final;
+void CellDiff::PutStep(int count, char final) {
+  Put("\x1B[");
+  if (count != 1) PutNumber(static_cast<std::uint32_t>(count));
+  buffer[used++] = final;
+}
+
+void CellDiff::MoveTo(int x, int y) {
+  if (x == cursorX && y == cursorY) return;
+  const Move move = CheapestMove(x, y);
+  const auto stepAcross = [&] {
+    if (x != cursorX) PutStep(x > cursorX ? x - cursorX : cursorX - x, x > cursorX ? 'C' : 'D');
   };
-  const auto moveInRow = [&](int from, int to) {
-    if (to == from && !wrapPending) return;
-    const std::size_t fromStart = to == 0 ? 1 : 1 + StepCost(to);
-    if (!wrapPending && StepCost(to > from ? to - from : from - to) <= fromStart) {
-      step(to > from ? to - from : from - to, to > from ? 'C' : 'D');
-    } else {
-      Put("\r");
-      if (to > 0) step(to, 'C');
-    }
+  const auto returnAndStep = [&] {
+    Put("\r");
+    if (x > 0) PutStep(x, 'C');
   };
-  switch (way) {
-    case Way::kAbsolute:
+  switch (move) {
+    case Move::kAbsolute:
       Put("\x1B[");
       if (x != 0 || y != 0) PutNumber(static_cast<std::uint32_t>(y + 1));
       if (x != 0) {
@@ -161,23 +154,32 @@ void CellDiff::MoveTo(int x, int y) {
       }
       Put("H");
       break;
-    case Way::kRow:
-      moveInRow(cursorX, x);
+    case Move::kStep:
+      stepAcross();
       break;
-    case Way::kRewrite:
+    case Move::kReturn:
+      returnAndStep();
+      break;
+    case Move::kRewrite:
       for (int i = cursorX; i < x; ++i) {
-        const CellColours& cell = shown[rowStart + static_cast<std::size_t>(i)];
+        const CellColours& cell =
+            shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns) +
+                  static_cast<std::size_t>(i)];
         Put(cell.upper == cell.lower && cell.upper == background ? std::string_view(" ")
                                                                  : kUpperHalf);
       }
       break;
-    case Way::kLineFeeds:
+    case Move::kLineFeeds:
       for (int i = cursorY; i < y; ++i) Put("\r\n");
-      if (x > 0) step(x, 'C');
+      if (x > 0) PutStep(x, 'C');
       break;
-    case Way::kDown:
-      step(y - cursorY, 'B');
-      moveInRow(cursorX, x);
+    case Move::kDownStep:
+      PutStep(y - cursorY, 'B');
+      stepAcross();
+      break;
+    case Move::kDownReturn:
+      PutStep(y - cursorY, 'B');
+      returnAndStep();
       break;
   }
   cursorX = x;

@@ -45,7 +45,14 @@ class CellDiff {
   void Put(std::string_view bytes);
   void PutNumber(std::uint32_t value);
   void PutColour(bool foreground, std::uint32_t colour);
+  // The ways of taking the cursor to a cell: an absolute position; within the row a step
+  // forward or back, a carriage return and a step, or the cells in between redrawn; to a lower
+  // row line feeds, or a step down and then one of the row's ways.
+  enum class Move { kAbsolute, kStep, kReturn, kRewrite, kLineFeeds, kDownStep, kDownReturn };
+  // The move to (x, y) that sends the fewest bytes; of equal ones the first in Move's order.
+  Move CheapestMove(int x, int y) const;
   void MoveTo(int x, int y);
+  void PutStep(int count, char final);
   // Bytes to redraw the `count` cells after the cursor with the current colours, or a large
   // number when some of them need other colours.
   std::size_t RewriteCost(std::size_t index, int count) const;

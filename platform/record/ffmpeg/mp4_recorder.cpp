@@ -30,8 +30,8 @@ void ConfigureH264(AVCodecContext& encoder) {
   encoder.colorspace = AVCOL_SPC_BT709;
   encoder.color_primaries = AVCOL_PRI_BT709;
   encoder.color_trc = AVCOL_TRC_BT709;
-  // "faster" against "fast": two reference frames and a quicker sub-pixel search; the run is
-  // recorded in about four fifths of the time, 2% larger, its worst block 18 levels off, not 16.
+  // "faster" rather than "fast": two reference frames and a quicker sub-pixel search, a shorter
+  // encode for a slightly larger file (README's benchmark section has the figures).
   av_opt_set(encoder.priv_data, "preset", "faster", 0);
   av_opt_set(encoder.priv_data, "crf", "16", 0);
   av_opt_set(encoder.priv_data, "profile", "high", 0);
