@@ -1,9 +1,12 @@
-# Fails when the web site's files (index.html, intro.js, intro.wasm) add up to LIMIT bytes or
-# more, or one is missing. Arguments: SITE, LIMIT.
+# Fails when the web site's files (index.html, intro.js, intro.wasm, or those FILES names, a
+# list) add up to LIMIT bytes or more, or one is missing. Arguments: SITE, LIMIT, FILES.
 cmake_minimum_required(VERSION 3.25)
+if(NOT FILES)
+  set(FILES index.html intro.js intro.wasm)
+endif()
 set(total 0)
 set(sizes "")
-foreach(name index.html intro.js intro.wasm)
+foreach(name ${FILES})
   if(NOT EXISTS ${SITE}/${name})
     message(FATAL_ERROR "${SITE}/${name} is missing")
   endif()

@@ -49,6 +49,7 @@ void DrawTitleCardWith(runtime::Pc& pc, const DrawRingAt& drawRing) {
   runtime::SetTextCursor(pc, 1, 1);
   runtime::SetTextColour(pc, 15);
   runtime::WriteTextLine(pc, kNote);
+  runtime::AnnounceText(pc, kNote);
 }
 
 // Ring i from the table, when the table is for these radii, the centre is a whole point and

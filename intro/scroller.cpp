@@ -38,11 +38,15 @@ std::string_view CharacterAt(const std::string& line, std::int16_t position) {
 // A string's length as the 16-bit value it is.
 std::int16_t Length(const std::string& line) { return static_cast<std::int16_t>(line.size()); }
 
+// The position column i + 1 would show before it wraps round: frameCount - 40 + i.
+std::int32_t UnwrappedPosition(const IntroState& state, Single i) {
+  return RoundToInt32(state.frameCount + -40 + i);
+}
+
 // Position in the strings shown by column i + 1: (frameCount - 40 + i) modulo the length of
 // messageLine, keeping the sign of the dividend.
 Single ScrollPosition(const IntroState& state, Single i) {
-  const std::int32_t t = RoundToInt32(state.frameCount + -40 + i);
-  return RemainderInt32(t, Length(state.messageLine));
+  return RemainderInt32(UnwrappedPosition(state, i), Length(state.messageLine));
 }
 
 // The wave's row offset of column i + 1, -2..2: three times the sine of i / 3, toward zero.
@@ -57,6 +61,12 @@ template <typename RowOf>
 void DrawScrollerWith(runtime::Pc& pc, IntroState& state, const RowOf& rowOf) {
   const Single first = 0;
   const Single last = 39;
+  // The frame whose last column shows the strings' first character for the first time: each
+  // string starts to scroll, and its text is told once.
+  if (UnwrappedPosition(state, last) == 1) {
+    runtime::AnnounceText(pc, state.barLine);
+    runtime::AnnounceText(pc, state.messageLine);
+  }
   for (Single i = first; i <= last; i = runtime::NextCount(i)) {
     // Upper line: the bar only; the colour alternates with the screen column.
     state.scrollIndex = ScrollPosition(state, i);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "runtime/changed_lines.h"
 #include "runtime/vga.h"
@@ -37,6 +38,10 @@ class PictureSink {
   // does it now, so that what it was given is in its file while the run stands still. Throws
   // OutputFailure as Take does.
   virtual void WriteKept() {}
+  // The readable text of a line the picture shows, once, as it appears (the title card's note
+  // when it is written, a scroller string when its first character enters the screen): for a
+  // receiver that reads the run rather than sees it, such as a page's screen-reader region.
+  virtual void TakeText(std::string_view /*text*/) {}
   // Called once when the run ends, on every path (normal end, run-time error, stop request, a
   // failed output), after the last Take. Throws OutputFailure when what was kept cannot be
   // completed.

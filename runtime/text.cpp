@@ -111,4 +111,19 @@ void WriteTextLine(Pc& pc, std::string_view text) {
   EndTextLine(screen);
 }
 
+std::string_view ReadableText(std::string_view line) {
+  const auto readable = [](char c) { return c > ' ' && c < '\x7F'; };
+  const auto first = std::find_if(line.begin(), line.end(), readable);
+  if (first == line.end()) return {};
+  const auto last = std::find_if(line.rbegin(), line.rend(), readable).base();
+  return line.substr(static_cast<std::size_t>(first - line.begin()),
+                     static_cast<std::size_t>(last - first));
+}
+
+void AnnounceText(Pc& pc, std::string_view line) {
+  const std::string_view text = ReadableText(line);
+  if (text.empty()) return;
+  for (PictureSink* sink : pc.settings.sinks) sink->TakeText(text);
+}
+
 }  // namespace runtime

@@ -24,4 +24,12 @@ void SetTextColour(Pc& pc, std::int16_t colour,
 // Draws the text at the cursor and ends the line.
 void WriteTextLine(Pc& pc, std::string_view text);
 
+// What a reader reads of a line: from its first to its last printable character other than
+// the blank (codes 21h..7Eh), so the blanks and block glyphs around a text are left out; empty
+// for a line of none.
+std::string_view ReadableText(std::string_view line);
+// Hands the readable text of a line the intro shows to every picture sink (TakeText); nothing
+// when it has none.
+void AnnounceText(Pc& pc, std::string_view line);
+
 }  // namespace runtime

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "intro/palette_ramp.h"
@@ -29,9 +30,20 @@ struct Picture {
   std::array<std::uint8_t, runtime::kPaletteBytes> palette;
 };
 
-// Keeps a copy of every picture the run hands out (title card = frame 0).
+// A text the run told, with the number of pictures handed out before it.
+struct ToldText {
+  std::size_t picturesBefore;
+  std::string text;
+  bool operator==(const ToldText&) const = default;
+};
+
+// Keeps a copy of every picture the run hands out (title card = frame 0), and the texts it
+// tells.
 class Recorder : public runtime::PictureSink {
  public:
+  void TakeText(std::string_view text) override {
+    texts.push_back({pictures.size(), std::string(text)});
+  }
   void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
             std::int64_t) override {
     auto& picture = pictures.emplace_back();
@@ -41,6 +53,7 @@ class Recorder : public runtime::PictureSink {
   }
   void Finish() override {}
   std::vector<Picture> pictures;
+  std::vector<ToldText> texts;
 };
 
 // Checks every picture against the one before: each line that differs must be among those the
@@ -82,6 +95,7 @@ struct WholeRun {
   std::vector<std::string> unmarked;  // lines that changed without being marked
   std::size_t markedInScene = 0;      // lines marked, over all frames of the scene
   std::vector<Picture> pictures;      // [0] the title card, [k] frame k
+  std::vector<ToldText> texts;        // what the run told, in order
   std::unique_ptr<intro::IntroState> state;
   std::uint32_t randomState = 0;
   bool ended = false;
@@ -108,6 +122,7 @@ WholeRun RunWholeIntro(bool referencePath = false) {
     run.ended = true;
   }
   run.pictures = std::move(recorder.pictures);
+  run.texts = std::move(recorder.texts);
   run.unmarked = std::move(changes.unmarked);
   run.markedInScene = changes.markedInScene;
   run.randomState = pc.random.randomState;
@@ -269,6 +284,20 @@ TEST_F(WholeRunTest, TwoRunsGiveTheSameBytes) {
     ASSERT_EQ(second.pictures[k].palette, first->pictures[k].palette);
   }
   EXPECT_EQ(second.randomState, first->randomState);
+}
+
+// The note while the title card is drawn, before it is handed out; the message (without its
+// blocks) once, in frame 2, whose last column shows its first character; the bar, blanks and
+// blocks only, tells nothing. The message comes round twice more in the run and is not told
+// again.
+TEST_F(WholeRunTest, TellsTheNoteThenTheMessageOnceAsItStartsToScroll) {
+  const std::vector<ToldText> expected = {
+      {0, "Note: This intro is written in BASIC"},
+      {2,
+       "Fast Intro made by Klovinger for Drubo/Halvering 2001 Codesport Jamboree >>> Hier "
+       "kommt die Currywurst"}};
+  EXPECT_EQ(first->texts, expected);
+  EXPECT_EQ(RunWholeIntro(true).texts, expected);
 }
 
 // The fast path's tables and spark traces against the plain arithmetic: every picture, and

@@ -289,4 +289,31 @@ TEST_F(TextTest, RedirectedOutputGetsTheBytesAndCrLfInsteadOfTheScreen) {
   EXPECT_EQ(Count(0x33), 64000);
 }
 
+// What a reader reads of a line: the blanks, blocks and control codes around its text are
+// left out, those inside it kept.
+TEST(ReadableText, TrimsWhatIsNotTextAtBothEnds) {
+  struct Case {
+    std::string_view line;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"Note: This intro is written in BASIC", "Note: This intro is written in BASIC"},
+      {"  two words \xDB\xDB\xDB", "two words"},
+      {"\xDB\xDB x\xDB"
+       "y \xDB",
+       "x\xDBy"},
+      {"        \xDB\xDB\xDB\xDB", ""},
+      {"", ""},
+      {"~!", "~!"},
+      {"\x7F"
+       "a"
+       "\x1F",
+       "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.line)));
+    EXPECT_EQ(runtime::ReadableText(c.line), c.text);
+  }
+}
+
 }  // namespace

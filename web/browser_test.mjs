@@ -1,22 +1,31 @@
 // The web build in a real browser: Debian's Chromium, headless, driven by puppeteer-core, the
 // site served from a loopback server started here on a free port. Whole runs compared with
-// tests/expected/frames.crc, a key at frame 50 from the URL and from the keyboard, the title
-// card's screenshot and canvas pixels, and the pace of a paced run.
-// Environment: INTRO_SITE (default ../build-web/site), CHROMIUM (default: chromium on PATH),
-// INTRO_SCREENSHOT (where the title card's screenshot goes; default in the site's parent).
+// tests/expected/frames.crc, from the server and as the single file from file://; a key at
+// frame 50 from the URL, from the keyboard, a click and a phone's tap; the title card's pixels
+// and the pace of a paced run; the page embedded in a frame and with reduced motion, waiting
+// for Play; the screen reader's text; the layout at a desktop's and a phone's sizes; the link
+// preview's picture; the options the page refuses.
+// Environment: INTRO_SITE (default ../build-web/site), INTRO_SINGLE_FILE (default
+// ../build-web/vgaintro.html), CHROMIUM (default: chromium on PATH), INTRO_SCREENSHOTS (the
+// folder for the screenshots taken on the way; default build-web/screenshots).
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {createServer} from 'node:http';
-import {readFileSync, existsSync} from 'node:fs';
+import {readFileSync, existsSync, mkdirSync} from 'node:fs';
 import {readFile} from 'node:fs/promises';
 import {join, dirname, extname, delimiter} from 'node:path';
-import {fileURLToPath} from 'node:url';
+import {fileURLToPath, pathToFileURL} from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const site = process.env.INTRO_SITE || join(here, '..', 'build-web', 'site');
-const screenshotPath = process.env.INTRO_SCREENSHOT || join(site, '..', 'title-card.png');
+const singleFile = process.env.INTRO_SINGLE_FILE || join(site, '..', 'vgaintro.html');
+const screenshots = process.env.INTRO_SCREENSHOTS || join(site, '..', 'screenshots');
+mkdirSync(screenshots, {recursive: true});
 const expected = readFileSync(join(here, '..', 'tests', 'expected', 'frames.crc'), 'utf8').trim().split('\n');
+// What the picture's text says: the title card's note, then the scroller's message.
+const told = ['Note: This intro is written in BASIC',
+              'Fast Intro made by Klovinger for Drubo/Halvering 2001 Codesport Jamboree >>> Hier kommt die Currywurst'];
 
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -28,16 +37,25 @@ function findChromium() {
   return '/usr/bin/chromium';
 }
 
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png'};
+// A page of the test's own that embeds the site in a 640x480 frame: /embed.html?QUERY.
+const embedding = (query) => '<!DOCTYPE html><html><body style="margin:0;background:#333">' +
+    `<iframe id="embedded" src="/${query}" width="640" height="480" style="border:0;margin:20px"></iframe></body></html>`;
 let server;
 let browser;
 let origin;
 
 before(async () => {
-  server = createServer(async (request, response) => {
-    const name = new URL(request.url, 'http://localhost').pathname.replace(/^\/$/, '/index.html');
-    // Only the site's own three files are served.
-    if (!/^\/[a-z]+\.(html|js|wasm)$/.test(name)) {
+  // Room for the 2 MB addresses of the refusal test (Node's own limit is 16 KB).
+  server = createServer({maxHeaderSize: 4 << 20}, async (request, response) => {
+    const url = new URL(request.url, 'http://localhost');
+    const name = url.pathname.replace(/^\/$/, '/index.html');
+    if (name === '/embed.html') {
+      response.writeHead(200, {'Content-Type': 'text/html', 'Cache-Control': 'no-store'}).end(embedding(url.search));
+      return;
+    }
+    // Only the site's own files are served.
+    if (!/^\/[a-z]+\.(html|js|wasm|png)$/.test(name)) {
       response.writeHead(404).end();
       return;
     }
@@ -61,13 +79,50 @@ after(async () => {
   if (server) await new Promise((resolve) => server.close(resolve));
 });
 
-async function open(query) {
+// A new tab at the site with this query (or at `address`), at the viewport given (default
+// 960x720), with the media features given (emulateMediaFeatures).
+async function open(query, {viewport, media, address} = {}) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
-  await page.goto(`${origin}/${query}`, {waitUntil: 'load'});
+  if (viewport) await page.setViewport(viewport);
+  if (media) await page.emulateMediaFeatures(media);
+  await page.goto(address || `${origin}/${query}`, {waitUntil: 'load'});
   return {page, errors};
 }
+
+// The page's boxes: the picture, the controls and the caption, as [left, top, width, height].
+const boxes = (page) => page.evaluate(() => {
+  const box = (id) => {
+    const r = document.getElementById(id).getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height];
+  };
+  return {picture: box('picture'), fullscreen: box('fullscreen'), hint: box('hint'), caption: box('caption')};
+});
+// Whether two boxes share any area.
+const overlap = (a, b) => a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+
+// A press on the middle of the picture (a click, or a tap with `touch`) once the run has shown
+// frame 50 (at 20 frames a second); the run must end after the frame it came in, with the
+// reference's pictures up to there, as a key does.
+async function pressAtFrameFifty(page, touch, context = page) {
+  await context.waitForFunction(() => window.intro.frames >= 50, {timeout: 30000, polling: 'raf'});
+  const box = await (await context.$('#picture')).boundingBox();
+  const before = await context.evaluate(() => window.intro.frames);
+  if (touch) await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  else await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  const pressedBy = await context.evaluate(() => window.intro.frames);
+  await finished(context);
+  const intro = await context.evaluate(() => window.intro);
+  assert.equal(intro.status, 0);
+  assert.ok(before >= 50 && intro.frames >= before && intro.frames <= pressedBy + 1,
+            `ended after frame ${intro.frames}, pressed during frames ${before}..${pressedBy}`);
+  assert.deepEqual(intro.checksums, expected.slice(0, intro.frames + 1));
+}
+
+// The texts of the screen reader's region.
+const readerTexts = (context) =>
+  context.$$eval('#reader p', (lines) => lines.map((line) => line.textContent));
 
 const finished = (page, timeout = 60000) =>
   page.waitForFunction(() => window.intro && window.intro.done, {timeout, polling: 50});
@@ -80,6 +135,158 @@ test('an unpaced run shows every picture of the reference', async () => {
   assert.equal(intro.status, 0);
   assert.equal(intro.frames, 264);
   assert.deepEqual(intro.checksums, expected);
+  // The screen reader's region holds the note and the scroller's message, each once.
+  assert.deepEqual(await readerTexts(page), told);
+  assert.equal(await page.$eval('#reader', (region) => region.getAttribute('aria-live')), 'polite');
+  assert.equal(await page.$eval('#picture', (canvas) => canvas.getAttribute('aria-label')), "The intro's picture");
+  await page.close();
+});
+
+test('the single file from file:// shows every picture of the reference', async () => {
+  const {page, errors} = await open('', {address: pathToFileURL(singleFile).href + '?unpaced'});
+  await page.waitForFunction(() => window.intro.frames >= 100, {timeout: 30000, polling: 'raf'});
+  await page.screenshot({path: join(screenshots, 'single-file.png')});
+  await finished(page);
+  const intro = await page.evaluate(() => window.intro);
+  assert.deepEqual(errors, []);
+  assert.equal(intro.status, 0);
+  assert.deepEqual(intro.checksums, expected);
+  assert.deepEqual(await readerTexts(page), told);
+  await page.close();
+});
+
+test('a click on the picture at frame 50 ends the run after it, as a key does', async () => {
+  const {page} = await open('?fps=20');
+  await page.waitForFunction(() => window.intro.frames >= 1, {timeout: 30000, polling: 'raf'});
+  const hint = await page.$eval('#hint', (element) => [element.textContent, getComputedStyle(element).visibility]);
+  assert.deepEqual(hint, ['Press a key or tap to end', 'visible']);
+  await pressAtFrameFifty(page, false);
+  // At the end the hint goes, and a double-click on the picture is fullscreen.
+  assert.equal(await page.$eval('#hint', (element) => getComputedStyle(element).visibility), 'hidden');
+  const box = await (await page.$('#picture')).boundingBox();
+  await page.mouse.click(box.x + 100, box.y + 100, {count: 2});
+  await page.waitForFunction(() => document.fullscreenElement !== null, {timeout: 5000});
+  assert.equal(await page.$eval('#below', (element) => getComputedStyle(element).display), 'none');
+  await page.close();
+});
+
+test('a tap on a phone at frame 50 ends the run after it; upright the controls are under the picture', async () => {
+  const phone = {width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+  const {page} = await open('?fps=20', {viewport: phone});
+  await page.waitForFunction(() => window.intro.frames >= 1, {timeout: 30000, polling: 'raf'});
+  await page.screenshot({path: join(screenshots, 'phone-portrait.png')});
+  const seen = await boxes(page);
+  const [left, top, width, height] = seen.picture;
+  assert.deepEqual([left, width, height], [0, 390, 292.5]);
+  for (const name of ['fullscreen', 'hint', 'caption']) {
+    assert.ok(!overlap(seen[name], seen.picture), `${name} ${seen[name]} is off the picture ${seen.picture}`);
+    assert.ok(seen[name][1] >= top + height, `${name} is under the picture`);
+  }
+  await pressAtFrameFifty(page, true);
+  await page.close();
+});
+
+test('a phone on its side has the controls beside the picture', async () => {
+  const phone = {width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+  const {page} = await open('?press=Esc@f100', {viewport: phone});
+  await page.waitForFunction(() => window.intro.frames >= 40, {timeout: 30000, polling: 'raf'});
+  await page.screenshot({path: join(screenshots, 'phone-landscape.png')});
+  const seen = await boxes(page);
+  const [left, top, width, height] = seen.picture;
+  assert.deepEqual([top, width, height], [0, 520, 390]);
+  for (const name of ['fullscreen', 'hint', 'caption']) {
+    assert.ok(!overlap(seen[name], seen.picture), `${name} ${seen[name]} is off the picture ${seen.picture}`);
+    assert.ok(seen[name][0] >= left + width, `${name} is beside the picture`);
+  }
+  await page.close();
+});
+
+test('embedded in a 640x480 frame, the page waits on its title card until a click starts it', async () => {
+  const {page, errors} = await open('', {address: `${origin}/embed.html?embed&fps=20`});
+  const frame = await (await page.$('#embedded')).contentFrame();
+  // The title card is shown, and stays: the pause does not count while the page waits.
+  await frame.waitForFunction(() => {
+    const canvas = document.getElementById('picture');
+    const pixel = canvas.getContext('2d').getImageData(2, canvas.height / 2, 1, 1).data;
+    return pixel[0] + pixel[1] + pixel[2] === 765;
+  }, {timeout: 30000, polling: 'raf'});
+  await new Promise((resolve) => setTimeout(resolve, 2500));
+  const waiting = await frame.evaluate(() => {
+    const box = document.getElementById('picture').getBoundingClientRect();
+    const shown = (id) => getComputedStyle(document.getElementById(id)).display !== 'none' &&
+                          !document.getElementById(id).hidden;
+    return {checksums: window.intro.checksums.length, box: [box.left, box.top, box.width, box.height],
+            play: shown('play'), chrome: [shown('fullscreen'), shown('hint'), shown('caption')]};
+  });
+  await page.screenshot({path: join(screenshots, 'embedded.png')});
+  assert.deepEqual(waiting, {checksums: 0, box: [0, 0, 640, 480], play: true, chrome: [false, false, false]});
+  // The first click starts the run and is no key: the title card's pause runs its course.
+  const box = await (await frame.$('#picture')).boundingBox();
+  const clickedAt = Date.now();
+  await page.mouse.click(box.x + 320, box.y + 120);
+  await frame.waitForFunction(() => window.intro.frames >= 1, {timeout: 30000, polling: 'raf'});
+  // The pause's 36 ticks are 1.98 s; a key would have ended it at once.
+  const paused = Date.now() - clickedAt;
+  assert.ok(paused >= 1800, `the title card stayed ${paused} ms after Play`);
+  assert.equal(await frame.$eval('#play', (button) => button.hidden), true);
+  // After it, a click is a key.
+  await pressAtFrameFifty(page, false, frame);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('with reduced motion the page waits on the title card for Play', async () => {
+  const {page} = await open('?unpaced', {media: [{name: 'prefers-reduced-motion', value: 'reduce'}]});
+  await page.waitForFunction(() => window.intro.frames === 0 && !document.getElementById('play').hidden,
+                             {timeout: 10000});
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.equal(await page.evaluate(() => window.intro.checksums.length), 0);
+  // Play has the focus: Enter presses it, and is no key of the run.
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'play');
+  await page.keyboard.press('Enter');
+  await finished(page);
+  assert.deepEqual(await page.evaluate(() => window.intro.checksums), expected);
+  await page.close();
+});
+
+test('what the page says of itself: the link preview (a 1600x1200 PNG next to it), title, caption, contrast', async () => {
+  const png = readFileSync(join(site, 'preview.png'));
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)];
+  assert.deepEqual([width, height], [1600, 1200]);
+  const {page} = await open('?press=Esc@title');
+  const tags = await page.evaluate(() => Object.fromEntries(
+      Array.from(document.querySelectorAll('meta[property], meta[name]'),
+                 (meta) => [meta.getAttribute('property') || meta.getAttribute('name'), meta.content])));
+  assert.equal(tags['og:image'].replace(/.*\//, ''), 'preview.png');
+  assert.deepEqual([tags['og:image:width'], tags['og:image:height']], [String(width), String(height)]);
+  assert.equal(tags['twitter:card'], 'summary_large_image');
+  for (const name of ['description', 'og:title', 'og:description', 'og:image:alt']) {
+    assert.ok(tags[name], `${name} is set`);
+  }
+  assert.ok(tags.description.startsWith('A VGA intro, re-created exactly: '), tags.description);
+  // The title and the caption say the program's name and version.
+  const said = await page.evaluate(() => [document.title, document.getElementById('caption').textContent]);
+  const name = tags['application-name'];
+  assert.ok(said[0].startsWith(name + ' '), said[0]);
+  assert.match(said[1], new RegExp(`^${name} \\d+\\.\\d+\\.\\d+`));
+  // The caption's and the hint's text on the page's black: WCAG AA's 4.5 to 1 for small text.
+  const contrasts = await page.evaluate(() => {
+    const luminance = (colour) => {
+      const linear = colour.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map((c) => {
+        const s = c / 255;
+        return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+      });
+      return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2];
+    };
+    const ground = luminance(getComputedStyle(document.body).backgroundColor);
+    return Array.from(document.querySelectorAll('#caption, #caption b, #caption a, #hint'), (element) => {
+      const text = luminance(getComputedStyle(element).color);
+      return [element.id || element.tagName, (Math.max(text, ground) + 0.05) / (Math.min(text, ground) + 0.05)];
+    });
+  });
+  assert.ok(contrasts.length >= 3, JSON.stringify(contrasts));
+  for (const [element, ratio] of contrasts) assert.ok(ratio >= 4.5, `${element}: ${ratio.toFixed(2)} to 1`);
   await page.close();
 });
 
@@ -147,7 +354,7 @@ test('the title card on the page, then a paced run at 70 frames a second', async
     const pixel = canvas.getContext('2d').getImageData(2, 2, 1, 1).data;
     return pixel[0] + pixel[1] + pixel[2] > 0;
   }, {timeout: 30000, polling: 'raf'});
-  await page.screenshot({path: screenshotPath});
+  await page.screenshot({path: join(screenshots, 'desktop.png')});
   const seen = await page.evaluate(() => {
     const canvas = document.getElementById('picture');
     const box = canvas.getBoundingClientRect();
@@ -161,8 +368,13 @@ test('the title card on the page, then a paced run at 70 frames a second', async
       pixels: [colour(5, 100), colour(13, 75), colour(160, 30), colour(300, 75), colour(66, 130), colour(254, 130)],
     };
   });
-  // 4:3 across the page's width (960) as far as its height (720) allows, centred.
-  assert.deepEqual(seen.box, [960, 720, 0, 0]);
+  // 4:3 as tall as the page (720) allows with the controls and the caption under it (72),
+  // centred.
+  assert.deepEqual(seen.box, [864, 648, 48, 0]);
+  const laidOut = await boxes(page);
+  for (const name of ['fullscreen', 'hint', 'caption']) {
+    assert.ok(!overlap(laidOut[name], laidOut.picture), `${name} ${laidOut[name]} is off the picture`);
+  }
   assert.ok(seen.focused, 'the picture has the focus');
   // White, and the black, green, yellow, red and blue rings: the DAC's 6-bit values widened.
   assert.deepEqual(seen.pixels, [[255, 255, 255, 255], [0, 0, 0, 255], [0, 170, 0, 255], [255, 255, 85, 255],
@@ -192,18 +404,30 @@ test('the title card on the page, then a paced run at 70 frames a second', async
 });
 
 test('an option the page does not take, or a bad value, is shown and nothing runs', async () => {
-  for (const [query, text] of [['?checksums=x', 'the page takes only fps=N, unpaced and press=KEY@WHEN'],
-                               ['?fps=0', "intro: invalid frame rate '0'"],
-                               ['?fps=35%00junk', "intro: invalid frame rate '35\uFFFDjunk'"],
-                               ['?fp%00s=35', 'the page takes only'],
-                               ['?press=a@t36', "intro: invalid key press 'a@t36' (the title pause"]]) {
-    const {page} = await open(query);
+  const cases = [
+    ['?checksums=x', 'intro: the page takes only fps=N, unpaced and press=KEY@WHEN'],
+    ['?fps=0', "intro: invalid frame rate '0'"],
+    ['?fps=35junk', "intro: invalid frame rate '35junk'"],
+    // A NUL would cut the value short at 35 on its way to the module: it arrives as U+FFFD.
+    ['?fps=35%00junk', "intro: invalid frame rate '35\uFFFDjunk'"],
+    ['?fp%00s=35', 'intro: the page takes only'],
+    ['?press=a@t36', "intro: invalid key press 'a@t36' (the title pause"],
+    // A query too long to be one (2 MB of options overran the module's stack, 2,000,000 digits
+    // its memory) is refused before it reaches the module.
+    ['?' + 'unpaced&'.repeat(250000), 'intro: the address has 2000001 characters of options; the page takes at most 4096'],
+    ['?fps=' + '9'.repeat(2000000), 'intro: the address has 2000005 characters of options; the page takes at most 4096'],
+    ['?embed=1', "intro: the page's option 'embed' takes no value"],
+  ];
+  for (const [query, text] of cases) {
+    const {page, errors} = await open(query);
     await finished(page, 10000);
     const seen = await page.evaluate(() => [window.intro.status, window.intro.checksums.length,
                                             document.getElementById('message').textContent]);
-    assert.equal(seen[0], 2, query);
-    assert.equal(seen[1], 0, query);
-    assert.ok(seen[2].includes(text), `${query}: ${seen[2]}`);
+    const label = query.slice(0, 40);
+    assert.deepEqual(errors, [], label);
+    assert.equal(seen[0], 2, label);
+    assert.equal(seen[1], 0, label);
+    assert.ok(seen[2].startsWith(text), `${label}: ${seen[2]}`);
     await page.close();
   }
 });

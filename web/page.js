@@ -1,65 +1,100 @@
-// The page side of the web build, put at the head of intro.js: the URL's options as the
-// program's arguments, the canvas that shows the picture (a 320x200 picture enlarged by whole
-// factors, then scaled to the 4:3 box by the browser), the key queue, the clock that stops
-// while the tab is hidden, fullscreen, and the window.intro hooks for tests. The C++ side
-// (platform/web/) reaches it as Module.introPage.
+// The page side of the web build, put at the head of intro.js: the URL's options, checked and
+// bounded, as the program's arguments; the canvas that shows the picture (a 320x200 picture
+// enlarged by whole factors, then scaled to the 4:3 box by the browser); the key queue, which
+// a click, a tap or a pen on the picture feeds as the Space key; the clock that stands still
+// while the tab is hidden or the page waits for Play; fullscreen; the screen reader's region;
+// and the window.intro hooks for tests. The C++ side (platform/web/) reaches it as
+// Module.introPage.
 (function () {
   'use strict';
   const kWidth = 320;
   const kHeight = 200;
   const kKeyQueueLimit = 64;  // key events beyond this are dropped whole until the PC reads
+  // The longest query the page takes: hundreds of options, far less than would strain the
+  // module, which copies its arguments onto its stack.
+  const kQueryLimit = 4096;
+  const kPointerKey = 'Space';  // the key a click or a tap is
 
-  // ?unpaced&press=a@f50&fps=35 -> --unpaced --press=a@f50 --fps=35. The arguments reach the
+  const nameTag = document.querySelector('meta[name="application-name"]');
+  const programName = nameTag ? nameTag.content : 'intro';
+
+  // ?unpaced&press=a@f50&fps=35 -> --unpaced --press=a@f50 --fps=35; `embed` is the page's own.
+  // The module judges the options. A query too long to be one is refused here, before it
+  // reaches the module, which copies its arguments onto its stack. The arguments reach the
   // program as C strings, which a NUL would cut short ("fps=35%00junk" would be taken as 35):
   // a NUL becomes U+FFFD, which no option of the page takes, so the value is refused whole.
   const args = [];
-  // (No destructuring here: the minifier of Debian's emscripten 3.1.6 mangles it in for-of.)
-  new URLSearchParams(location.search).forEach((value, name) => {
-    const argument = value === '' ? '--' + name : '--' + name + '=' + value;
-    args.push(argument.replace(/\0/g, '\uFFFD'));
-  });
+  let embed = false;
+  let refusal = '';
+  if (location.search.length > kQueryLimit) {
+    refusal = 'the address has ' + location.search.length + ' characters of options; the page takes at most ' +
+              kQueryLimit;
+  } else {
+    // (No destructuring here: the minifier of Debian's emscripten 3.1.6 mangles it in for-of.)
+    new URLSearchParams(location.search).forEach((value, name) => {
+      if (name === 'embed') {
+        if (value !== '') refusal = refusal || "the page's option 'embed' takes no value";
+        embed = true;
+        return;
+      }
+      const argument = value === '' ? '--' + name : '--' + name + '=' + value;
+      args.push(argument.replace(/\0/g, '\uFFFD'));
+    });
+  }
   Module['arguments'] = args;
+  Module['noInitialRun'] = refusal !== '';
 
   window.intro = {done: false, frames: 0, checksums: []};
 
-  const screen = document.getElementById('screen');
+  const root = document.documentElement;
+  const stage = document.getElementById('stage');
   const canvas = document.getElementById('picture');
+  const hint = document.getElementById('hint');
+  const play = document.getElementById('play');
   const playAgain = document.getElementById('play-again');
   const fullscreen = document.getElementById('fullscreen');
   const message = document.getElementById('message');
+  const reader = document.getElementById('reader');
   const visible = canvas.getContext('2d', {alpha: false});
   const source = document.createElement('canvas');
   source.width = kWidth;
   source.height = kHeight;
   const sourceContext = source.getContext('2d', {alpha: false});
   const image = sourceContext.createImageData(kWidth, kHeight);
+  if (embed) root.classList.add('embed');
 
-  const page = {running: false, keys: [], swallowed: new Set(), shown: false};
+  const page = {running: false, keys: [], swallowed: new Set(), pressed: new Set(), shown: false};
   Module.introPage = page;
 
-  // The clock: milliseconds of performance.now() less the time the tab was hidden.
-  let hiddenTotal = 0;
-  let hiddenSince = document.hidden ? performance.now() : -1;
-  const visibilityWaiters = [];
-  document.addEventListener('visibilitychange', () => {
-    if (document.hidden) {
-      if (hiddenSince < 0) hiddenSince = performance.now();
-    } else {
-      if (hiddenSince >= 0) hiddenTotal += performance.now() - hiddenSince;
-      hiddenSince = -1;
-      while (visibilityWaiters.length) visibilityWaiters.shift()();
+  // The page is still while the tab is hidden or while it waits for Play: its clock stands
+  // and the program's waits do not end.
+  const stillFor = new Set();
+  let stillTotal = 0;
+  let stillSince = -1;
+  const stillWaiters = [];
+  function setStill(reason, on) {
+    const was = stillFor.size > 0;
+    if (on) stillFor.add(reason); else stillFor.delete(reason);
+    if (!was && stillFor.size > 0) stillSince = performance.now();
+    if (was && stillFor.size === 0) {
+      stillTotal += performance.now() - stillSince;
+      stillSince = -1;
+      while (stillWaiters.length) stillWaiters.shift()();
     }
-  });
+  }
+  document.addEventListener('visibilitychange', () => setStill('hidden', document.hidden));
+  setStill('hidden', document.hidden);
+  // The clock: milliseconds of performance.now() less the time the page stood still.
   page.nowMicroseconds = () => {
-    const now = hiddenSince >= 0 ? hiddenSince : performance.now();
-    return Math.floor((now - hiddenTotal) * 1000);
+    const now = stillSince >= 0 ? stillSince : performance.now();
+    return Math.floor((now - stillTotal) * 1000);
   };
-  const whileHidden = () => new Promise((resolve) => {
-    if (!document.hidden) resolve(); else visibilityWaiters.push(resolve);
+  const whileStill = () => new Promise((resolve) => {
+    if (stillFor.size === 0) resolve(); else stillWaiters.push(resolve);
   });
-  // Until the next picture the browser paints; in a hidden tab, until it shows again.
+  // Until the next picture the browser paints; while the page is still, until it moves again.
   page.waitFrame = async () => {
-    await whileHidden();
+    await whileStill();
     await new Promise((resolve) => requestAnimationFrame(() => resolve()));
   };
   // Lets the page handle its events without waiting for a frame (unpaced runs).
@@ -67,7 +102,7 @@
   const yielders = [];
   channel.port1.onmessage = () => yielders.shift()();
   page.yieldNow = async () => {
-    await whileHidden();
+    await whileStill();
     await new Promise((resolve) => { yielders.push(resolve); channel.port2.postMessage(0); });
   };
 
@@ -111,18 +146,41 @@
     paint();
   };
 
+  // Whether a click or a tap on the picture is a key: while the intro runs, once it has started.
+  const pointerIsKey = () => page.running && !stillFor.has('play');
+  function showHint() {
+    hint.classList.toggle('off', !pointerIsKey());
+  }
+  // The run starts or ends: keys left from an earlier run are dropped.
+  page.setRunning = (running) => {
+    page.running = running;
+    page.keys.length = 0;
+    page.pressed.clear();
+    showHint();
+  };
+
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
-    else if (screen.requestFullscreen) screen.requestFullscreen().catch(() => {});
+    else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
     canvas.focus();
   }
   fullscreen.addEventListener('click', toggleFullscreen);
-  canvas.addEventListener('dblclick', toggleFullscreen);
+  // Double-click is fullscreen where a click is not a key: beside the picture, and on it
+  // before and after the run.
+  stage.addEventListener('dblclick', (event) => {
+    if (event.target === stage || (event.target === canvas && !pointerIsKey())) toggleFullscreen();
+  });
   // The buttons do not take the focus from the picture.
-  for (const button of [fullscreen, playAgain]) button.addEventListener('mousedown', (e) => e.preventDefault());
+  for (const button of [fullscreen, play, playAgain]) button.addEventListener('mousedown', (e) => e.preventDefault());
   canvas.addEventListener('click', () => canvas.focus());
-  window.addEventListener('load', () => canvas.focus());
+  window.addEventListener('load', () => { if (play.hidden) canvas.focus(); });
   canvas.focus();
+
+  function queueKey(code, pressed) {
+    if (pressed) page.pressed.add(code);
+    else if (!page.pressed.delete(code)) return;  // a release whose press the PC never had
+    if (page.keys.length < kKeyQueueLimit) page.keys.push([code, pressed]);
+  }
 
   // Keys go to the PC only while the intro runs and the picture has the focus; otherwise the
   // browser keeps its own (F5, Ctrl+R, F12, ...). Alt+Enter is the page's, never the PC's.
@@ -134,16 +192,57 @@
       return;
     }
     if (!pressed && page.swallowed.delete(event.code)) return;
-    if (!page.running || document.activeElement !== canvas) return;
+    if (!pointerIsKey() || document.activeElement !== canvas) return;
     event.preventDefault();
-    if (page.keys.length < kKeyQueueLimit) page.keys.push([event.code, pressed]);
+    queueKey(event.code, pressed);
   }
   window.addEventListener('keydown', (e) => onKey(e, true), true);
   window.addEventListener('keyup', (e) => onKey(e, false), true);
   page.nextKey = () => page.keys.shift();
 
+  // A click, a tap or a pen on the picture: a press of Space when it goes down, its release
+  // when it comes up (or the browser takes the pointer over). Before an embedded run has
+  // started, it is the Play button instead.
+  const pointersDown = new Set();
+  canvas.addEventListener('pointerdown', (event) => {
+    if (!event.isPrimary || event.button !== 0) return;
+    canvas.focus();
+    if (stillFor.has('play')) {
+      event.preventDefault();
+      startPlaying();
+      return;
+    }
+    if (!pointerIsKey()) return;
+    event.preventDefault();
+    pointersDown.add(event.pointerId);
+    queueKey(kPointerKey, true);
+  });
+  const pointerUp = (event) => {
+    if (pointersDown.delete(event.pointerId) && page.running) queueKey(kPointerKey, false);
+  };
+  canvas.addEventListener('pointerup', pointerUp);
+  canvas.addEventListener('pointercancel', pointerUp);
+
+  // An embedded page (a frame gets no keys until it is clicked), or one whose reader prefers
+  // less motion, stands on the title card until Play: the run draws its title card, and the
+  // pause that shows it waits, its clock standing, until then.
+  function startPlaying() {
+    play.hidden = true;
+    setStill('play', false);
+    showHint();
+    canvas.focus();
+  }
+  const reducedMotion = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  if ((embed || reducedMotion) && !refusal) {
+    setStill('play', true);
+    play.hidden = false;
+    play.addEventListener('click', startPlaying);
+    play.focus();
+  }
+
   // The end of a run: the last picture stays, with the button that plays it again.
   page.waitForPlayAgain = () => new Promise((resolve) => {
+    showHint();
     playAgain.hidden = false;
     playAgain.onclick = () => {
       playAgain.hidden = true;
@@ -155,4 +254,17 @@
     message.textContent = text;
     message.hidden = false;
   };
+  // The picture's text for a screen reader: each text once, as the program shows it.
+  page.tell = (text) => {
+    const line = document.createElement('p');
+    line.textContent = text;
+    reader.appendChild(line);
+  };
+  page.forgetTexts = () => reader.replaceChildren();
+
+  if (refusal) {
+    page.showMessage(programName + ': ' + refusal);
+    window.intro.status = 2;
+    window.intro.done = true;
+  }
 })();

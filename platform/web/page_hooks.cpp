@@ -16,6 +16,7 @@ EM_JS(void, HooksReset, (), {
   window.intro.frames = 0;
   window.intro.checksums = [];
   delete window.intro.status;
+  Module.introPage.forgetTexts();
 });
 EM_JS(void, HooksTake, (const char* line, double frame), {
   window.intro.checksums.push(UTF8ToString(line));
@@ -24,6 +25,9 @@ EM_JS(void, HooksTake, (const char* line, double frame), {
 EM_JS(void, HooksDone, (int status), {
   window.intro.status = status;
   window.intro.done = true;
+});
+EM_JS(void, PageTell, (const char* text, int length), {
+  Module.introPage.tell(UTF8ToString(text, length));
 });
 EM_JS(void, PageShowMessage, (const char* text), { Module.introPage.showMessage(UTF8ToString(text)); });
 // clang-format on
@@ -38,6 +42,10 @@ void PageHooks::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
   record::ChecksumLineText line;
   record::FormatChecksumLine(frame, framebuffer, palette, line);
   HooksTake(line.data(), static_cast<double>(frame));
+}
+
+void PageHooks::TakeText(std::string_view text) {
+  PageTell(text.data(), static_cast<int>(text.size()));
 }
 
 void PageHooks::Done(int status) { HooksDone(status); }

@@ -1,6 +1,7 @@
 // What the page shows besides the picture, and what it tells tests: window.intro with `done`,
-// `frames` (the scene frames shown so far) and `checksums` (the lines of the checksum log), a
-// message line, and the "Play again" button that ends the wait after a run.
+// `frames` (the scene frames shown so far) and `checksums` (the lines of the checksum log), the
+// picture's text in the screen reader's region, a message line, and the "Play again" button
+// that ends the wait after a run.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ class PageHooks : public runtime::PictureSink {
   void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
             std::int64_t durationMicroseconds) override;
   void Finish() override {}
+  // Adds the text to the page's screen-reader region (which a new run empties).
+  void TakeText(std::string_view text) override;
   // Sets window.intro.done and the exit status the run ended with.
   void Done(int status);
 };

@@ -19,7 +19,7 @@ constexpr std::int64_t kTurnMicroseconds = 12'000;
 // clang-format off
 EM_JS(void, PagePresent, (const std::uint32_t* rgba), { Module.introPage.present(rgba); });
 EM_JS(void, PageClear, (), { Module.introPage.clear(); });
-EM_JS(void, PageSetRunning, (int running), { Module.introPage.running = running != 0; });
+EM_JS(void, PageSetRunning, (int running), { Module.introPage.setRunning(running != 0); });
 EM_JS(double, PageNowMicroseconds, (), { return Module.introPage.nowMicroseconds(); });
 // The next key event's KeyboardEvent.code into `code`; 1 for a press, 0 for a release, -1 when
 // none waits.
