@@ -15,9 +15,10 @@
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
-#include "platform/display/sdl_window.h"
+#include "platform/display/window_module.h"
 #include "platform/headless.h"
 #include "platform/key_script.h"
+#include "platform/modules/backend_modules.h"
 #include "platform/record/frame_capture.h"
 #include "platform/record/progress_line.h"
 #include "platform/record/recording.h"
@@ -77,28 +78,33 @@ std::unique_ptr<platform::terminal::TerminalDisplay> MakeTerminal(const app::Opt
 }
 
 // The display the options ask for. By default the window, or the terminal when the window
-// cannot be opened and standard input and output are a terminal, or else headless.
+// cannot be opened (or its module cannot be had: `windows` is null, `unloaded` says why) and
+// standard input and output are a terminal, or else headless.
 std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
+                                               const platform::display::WindowModule* windows,
+                                               const std::string& unloaded,
                                                platform::CaptureHooks* capture) {
   if (options.video == app::Video::kNone) return std::make_unique<platform::Headless>();
   if (options.video == app::Video::kTerminal) return MakeTerminal(options);
-  platform::display::WindowSettings windowSettings;
-  windowSettings.scale = options.scale;
-  windowSettings.aspect = options.aspect;
-  windowSettings.filter = options.nearestFilter ? platform::display::WindowFilter::kNearest
-                                                : platform::display::WindowFilter::kSharp;
-  windowSettings.fullscreen = options.fullscreen;
-  windowSettings.title = "intro " INTRO_VERSION;
-  windowSettings.capture = capture;
-  // Only a window asked for may be on a driver that shows nothing.
-  windowSettings.invisibleDriverAllowed = options.video == app::Video::kWindow;
-  auto window = std::make_unique<platform::display::SdlWindow>(windowSettings);
-  if (options.verbose && window->IsOpen()) {
-    std::fprintf(stderr, "intro: window renderer: %s\n", window->RendererName().c_str());
+  std::string reason = unloaded;
+  if (windows != nullptr) {
+    platform::display::WindowSettings windowSettings;
+    windowSettings.scale = options.scale;
+    windowSettings.aspect = options.aspect;
+    windowSettings.filter = options.nearestFilter ? platform::display::WindowFilter::kNearest
+                                                  : platform::display::WindowFilter::kSharp;
+    windowSettings.fullscreen = options.fullscreen;
+    windowSettings.title = "intro " INTRO_VERSION;
+    windowSettings.capture = capture;
+    // Only a window asked for may be on a driver that shows nothing.
+    windowSettings.invisibleDriverAllowed = options.video == app::Video::kWindow;
+    platform::display::OpenedWindow window = windows->open(windowSettings);
+    if (options.verbose && window.open) {
+      std::fprintf(stderr, "intro: window renderer: %s\n", window.renderer.c_str());
+    }
+    if (options.video == app::Video::kWindow || window.open) return std::move(window.display);
+    reason = window.failure;
   }
-  if (options.video == app::Video::kWindow || window->IsOpen()) return window;
-  const std::string reason = window->FailureReason();
-  window.reset();
   if (platform::terminal::TerminalSession::StandardStreamsAreTerminal()) {
     std::fprintf(stderr, "intro: no display (%s); playing in the terminal (--video=terminal)\n",
                  reason.c_str());
@@ -128,6 +134,17 @@ int main(int argc, char** argv) {
     return CloseStandardOutput(0);
   }
   if (options->verify) return CloseStandardOutput(app::Verify(app::ReferenceChecksums(), stdout));
+
+  // The window's module is loaded only when a window may open; when one was asked for and the
+  // module cannot be had, nothing else is done.
+  const bool mayOpenWindow =
+      options->video == app::Video::kDefault || options->video == app::Video::kWindow;
+  std::string unloaded;
+  const platform::display::WindowModule* windows =
+      mayOpenWindow ? platform::modules::WindowModule(unloaded) : nullptr;
+  if (options->video == app::Video::kWindow && windows == nullptr) {
+    return Fail("cannot open a window: " + unloaded);
+  }
 
   // Outputs are checked before anything is shown.
   runtime::Settings settings;
@@ -175,7 +192,7 @@ int main(int argc, char** argv) {
   }
   // The window's Ctrl+F5 and Ctrl+F7 files; the current directory unless one is named.
   std::unique_ptr<platform::record::WindowCapture> capture;
-  if (options->video == app::Video::kDefault || options->video == app::Video::kWindow) {
+  if (mayOpenWindow) {
     const bool named = !options->captureDirectory.empty();
     capture =
         platform::record::WindowCapture::Open(named ? options->captureDirectory : ".", reason);
@@ -189,7 +206,8 @@ int main(int argc, char** argv) {
         options->consoleIsTerminal ? std::make_unique<platform::console::PosixConsole>(
                                          platform::console::PosixConsole::AsTerminal{})
                                    : std::make_unique<platform::console::PosixConsole>();
-    const std::unique_ptr<platform::Display> display = MakeDisplay(*options, capture.get());
+    const std::unique_ptr<platform::Display> display =
+        MakeDisplay(*options, windows, unloaded, capture.get());
     // A recording made unseen, or in a window unpaced, runs as fast as it is drawn: a person at
     // a terminal sees how far it is (never over a picture drawn in the terminal).
     std::unique_ptr<platform::record::ProgressLine> progress;

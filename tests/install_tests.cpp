@@ -55,15 +55,23 @@ int Installed::installStatus = -1;
 
 TEST_F(Installed, EveryFileIsInItsPlace) {
   for (const char* relative :
-       {"bin/intro", "share/man/man1/intro.1", "share/applications/intro.desktop",
+       {"bin/intro", "share/man/man1/intro.1.gz", "share/applications/intro.desktop",
         "share/icons/hicolor/scalable/apps/intro.svg", "share/bash-completion/completions/intro",
-        "share/doc/intro/README.md", "share/doc/intro/QUIRKS.md", "share/doc/intro/copyright"}) {
+        "share/doc/intro/README.md", "share/doc/intro/QUIRKS.md", "share/doc/intro/copyright",
+        "share/doc/intro/changelog.gz", INTRO_MODULE_DIR "/vgaintro-window.so",
+        INTRO_MODULE_DIR "/vgaintro-ffmpeg.so"}) {
     SCOPED_TRACE(relative);
     const fs::path path = Usr(relative);
     ASSERT_TRUE(fs::is_regular_file(path));
     EXPECT_GT(fs::file_size(path), 0u);
   }
   EXPECT_NE(fs::status(Usr("bin/intro")).permissions() & fs::perms::others_exec, fs::perms::none);
+  // Debian's compression: the maximum, with neither the file's name nor its time in the header.
+  for (const char* relative : {"share/man/man1/intro.1.gz", "share/doc/intro/changelog.gz"}) {
+    SCOPED_TRACE(relative);
+    const auto header = RunShell("od -An -tx1 -N10 " + ShellQuoted(Usr(relative).string()), false);
+    EXPECT_EQ(header.output, " 1f 8b 08 00 00 00 00 00 02 03\n") << "gzip -9n";
+  }
   // Nothing outside the prefix.
   for (const auto& entry : fs::directory_iterator(destination->path))
     EXPECT_EQ(entry.path().filename(), "usr");
@@ -87,10 +95,26 @@ TEST_F(Installed, BinaryVerifiesAndHelpsFromOutsideTheTrees) {
   ASSERT_EQ(version.status, 0);
   ASSERT_EQ(version.output.rfind("intro ", 0), 0u) << version.output;
   const std::string number = version.output.substr(6, version.output.size() - 7);
-  EXPECT_NE(ReadText(Usr("share/man/man1/intro.1")).find("\n.TH INTRO 1 "), std::string::npos);
-  EXPECT_NE(ReadText(Usr("share/man/man1/intro.1")).find("\"intro " + number + "\""),
-            std::string::npos)
-      << "version " << number;
+  const std::string manual =
+      RunShell("gzip -dc " + ShellQuoted(Usr("share/man/man1/intro.1.gz").string()), false).output;
+  EXPECT_NE(manual.find("\n.TH INTRO 1 "), std::string::npos);
+  EXPECT_NE(manual.find("\"intro " + number + "\""), std::string::npos) << "version " << number;
+}
+
+// The installed program loads its modules from where they were installed, not from the build.
+TEST_F(Installed, ModulesAreLoadedFromTheInstalledTree) {
+  const testing_support::TemporaryDirectory output("installed-modules");
+  const std::string video = (output / "a.mkv").string();
+  const auto result = RunShell("cd / && env -u LD_DEBUG_OUTPUT LD_DEBUG=libs " +
+                                   ShellQuoted(Usr("bin/intro").string()) +
+                                   " --video=none --unpaced --record=" + ShellQuoted(video) +
+                                   " >/dev/null 2>" + ShellQuoted((output / "loader").string()),
+                               false);
+  EXPECT_EQ(result.status, 0) << ReadText(output / "loader").substr(0, 2000);
+  EXPECT_GT(fs::file_size(video), 0u);
+  const std::string module = Usr(INTRO_MODULE_DIR "/vgaintro-ffmpeg.so").lexically_normal();
+  EXPECT_NE(ReadText(output / "loader").find("calling init: " + module), std::string::npos)
+      << module;
 }
 
 TEST_F(Installed, DesktopEntryValidatesAndNamesInstalledFiles) {
@@ -118,7 +142,7 @@ TEST_F(Installed, DesktopEntryValidatesAndNamesInstalledFiles) {
 
 TEST_F(Installed, ManualRendersWithoutWarningsAndHasEverySection) {
   if (!testing_support::HaveProgram("man")) GTEST_SKIP() << "man is missing";
-  const std::string page = ShellQuoted(Usr("share/man/man1/intro.1").string());
+  const std::string page = ShellQuoted(Usr("share/man/man1/intro.1.gz").string());
   // man's own choice of warnings (undefined macros), then every warning troff has: bad escapes,
   // lines that cannot be broken, ...
   for (const std::string warnings : {"--warnings", "--warnings=all"}) {

@@ -20,9 +20,11 @@ set(rules
   "platform/console|runtime platform platform/console|fcntl\\.h poll\\.h sys/.* unistd\\.h"
   "platform/display|runtime platform platform/display|SDL2/.* X11/.*"
   "platform/terminal|runtime platform platform/terminal|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h"
-  # The core recorders reach the FFmpeg ones through their factory alone.
-  "platform/record|runtime platform platform/record platform/record/ffmpeg/video_recorders.h|png\\.h zlib\\.h isa-l/.* gif_lib\\.h immintrin\\.h fcntl\\.h sys/.* unistd\\.h"
+  # The core recorders reach the FFmpeg ones through their factory alone, loaded by modules/.
+  "platform/record|runtime platform platform/record platform/record/ffmpeg/video_recorders.h platform/modules/backend_modules.h|png\\.h zlib\\.h isa-l/.* gif_lib\\.h immintrin\\.h fcntl\\.h sys/.* unistd\\.h"
   "platform/record/ffmpeg|runtime platform platform/record/ffmpeg|libav[a-z]+/.* libsw[a-z]+/.* sys/.* unistd\\.h"
+  # The one loader of modules: it sees the tables the window and the FFmpeg module hand out.
+  "platform/modules|runtime platform platform/modules platform/display/window_module.h platform/record/ffmpeg/video_module.h|dlfcn\\.h unistd\\.h"
   "platform/web|runtime platform platform/web platform/record/checksum_line.h|emscripten\\.h emscripten/.*"
   "app|runtime effects intro platform platform/* app|-")
 

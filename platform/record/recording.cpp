@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/record/ffmpeg/video_recorders.h"
+#include "platform/modules/backend_modules.h"
 #include "platform/record/gif_recorder.h"
 
 namespace platform::record {
@@ -28,6 +28,16 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFor
     error = "cannot record '" + path + "': " + refusal;
     return nullptr;
   }
+  // MP4 and Matroska need the FFmpeg module, loaded now (before a file is made) and only then.
+  const VideoModule* videos = nullptr;
+  if (format != RecordingFormat::kGif) {
+    std::string why;
+    videos = modules::VideoModule(why);
+    if (videos == nullptr) {
+      error = "cannot record '" + path + "': " + why;
+      return nullptr;
+    }
+  }
   int code = 0;
   std::optional<PendingFile> file = name.empty() ? std::nullopt : directory->Create(name, code);
   if (!file) {
@@ -42,10 +52,10 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFor
         recording->recorder = std::make_unique<GifRecorder>(fd, path);
         break;
       case RecordingFormat::kMp4:
-        recording->recorder = OpenVideoRecorder(VideoFormat::kMp4, fd, path, framesPerSecond);
+        recording->recorder = videos->open(VideoFormat::kMp4, fd, path, framesPerSecond);
         break;
       case RecordingFormat::kMkv:
-        recording->recorder = OpenVideoRecorder(VideoFormat::kMkv, fd, path, framesPerSecond);
+        recording->recorder = videos->open(VideoFormat::kMkv, fd, path, framesPerSecond);
         break;
     }
   } catch (const runtime::OutputFailure& started) {
