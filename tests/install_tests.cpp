@@ -54,12 +54,20 @@ std::string* Installed::installLog = nullptr;
 int Installed::installStatus = -1;
 
 TEST_F(Installed, EveryFileIsInItsPlace) {
-  for (const char* relative :
-       {"bin/intro", "share/man/man1/intro.1.gz", "share/applications/intro.desktop",
-        "share/icons/hicolor/scalable/apps/intro.svg", "share/bash-completion/completions/intro",
-        "share/doc/intro/README.md", "share/doc/intro/QUIRKS.md", "share/doc/intro/copyright",
-        "share/doc/intro/changelog.gz", INTRO_MODULE_DIR "/vgaintro-window.so",
-        INTRO_MODULE_DIR "/vgaintro-ffmpeg.so"}) {
+  std::vector<std::string> files = {"bin/intro",
+                                    "share/man/man1/intro.1.gz",
+                                    "share/applications/intro.desktop",
+                                    "share/icons/hicolor/scalable/apps/intro.svg",
+                                    "share/bash-completion/completions/intro",
+                                    "share/doc/intro/README.md",
+                                    "share/doc/intro/QUIRKS.md",
+                                    "share/doc/intro/copyright",
+                                    "share/doc/intro/changelog.gz"};
+#ifndef INTRO_LINK_MODULES
+  files.push_back(INTRO_MODULE_DIR "/vgaintro-window.so");
+  files.push_back(INTRO_MODULE_DIR "/vgaintro-ffmpeg.so");
+#endif
+  for (const std::string& relative : files) {
     SCOPED_TRACE(relative);
     const fs::path path = Usr(relative);
     ASSERT_TRUE(fs::is_regular_file(path));
@@ -101,6 +109,7 @@ TEST_F(Installed, BinaryVerifiesAndHelpsFromOutsideTheTrees) {
   EXPECT_NE(manual.find("\"intro " + number + "\""), std::string::npos) << "version " << number;
 }
 
+#ifndef INTRO_LINK_MODULES
 // The installed program loads its modules from where they were installed, not from the build.
 TEST_F(Installed, ModulesAreLoadedFromTheInstalledTree) {
   const testing_support::TemporaryDirectory output("installed-modules");
@@ -116,6 +125,7 @@ TEST_F(Installed, ModulesAreLoadedFromTheInstalledTree) {
   EXPECT_NE(ReadText(output / "loader").find("calling init: " + module), std::string::npos)
       << module;
 }
+#endif
 
 TEST_F(Installed, DesktopEntryValidatesAndNamesInstalledFiles) {
   if (!testing_support::HaveProgram("desktop-file-validate"))
