@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/options.h"
@@ -14,12 +17,15 @@
 #include "app/verify.h"
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
+#include "platform/console/exit_signals.h"
 #include "platform/console/posix_console.h"
 #include "platform/display/window_module.h"
 #include "platform/headless.h"
 #include "platform/key_script.h"
 #include "platform/modules/backend_modules.h"
+#include "platform/quoted_text.h"
 #include "platform/record/frame_capture.h"
+#include "platform/record/output_directory.h"
 #include "platform/record/progress_line.h"
 #include "platform/record/recording.h"
 #include "platform/record/screenshots.h"
@@ -79,14 +85,15 @@ std::unique_ptr<platform::terminal::TerminalDisplay> MakeTerminal(const app::Opt
 
 // The display the options ask for. By default the window, or the terminal when the window
 // cannot be opened (or its module cannot be had: `windows` is null, `unloaded` says why) and
-// standard input and output are a terminal, or else headless.
+// standard input and output are a terminal (not a dumb one), or else headless.
 std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
                                                const platform::display::WindowModule* windows,
                                                const std::string& unloaded,
                                                platform::CaptureHooks* capture) {
   if (options.video == app::Video::kNone) return std::make_unique<platform::Headless>();
   if (options.video == app::Video::kTerminal) return MakeTerminal(options);
-  std::string reason = unloaded;
+  // SDL's reason may quote SDL_VIDEODRIVER, the loader's a folder: the user's text.
+  std::string reason = platform::Escaped(unloaded);
   if (windows != nullptr) {
     platform::display::WindowSettings windowSettings;
     windowSettings.scale = options.scale;
@@ -103,9 +110,11 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
       std::fprintf(stderr, "intro: window renderer: %s\n", window.renderer.c_str());
     }
     if (options.video == app::Video::kWindow || window.open) return std::move(window.display);
-    reason = window.failure;
+    reason = platform::Escaped(window.failure);
   }
-  if (platform::terminal::TerminalSession::StandardStreamsAreTerminal()) {
+  // A terminal that says it is dumb would show the escapes as text.
+  if (platform::terminal::TerminalSession::StandardStreamsAreTerminal() &&
+      platform::terminal::TakesEscapes(std::getenv("TERM"))) {
     std::fprintf(stderr, "intro: no display (%s); playing in the terminal (--video=terminal)\n",
                  reason.c_str());
     return MakeTerminal(options);
@@ -115,10 +124,49 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
   return std::make_unique<platform::Headless>();
 }
 
+// Two outputs that name one file however it is spelled (the options refuse those spelled alike)
+// would leave only the one written last, and a screenshot named like a frame inside the frames
+// directory would be replaced by the frame: the message naming both, or empty. Looked at once
+// the outputs' directories exist.
+std::string SharedOutputFile(const app::Options& options) {
+  std::vector<std::pair<std::string, std::string>> files;  // the option and the path
+  if (!options.checksumLog.empty()) files.emplace_back("--checksums", options.checksumLog);
+  if (!options.recordFile.empty()) files.emplace_back("--record", options.recordFile);
+  for (const app::Screenshot& screenshot : options.screenshots)
+    files.emplace_back("--screenshot", screenshot.path);
+  std::vector<std::optional<platform::record::FileIdentity>> identities;
+  for (const auto& file : files) identities.push_back(platform::record::IdentifyFile(file.second));
+  const std::optional<platform::record::FileIdentity> frames =
+      options.framesDirectory.empty()
+          ? std::nullopt
+          : platform::record::IdentifyDirectory(options.framesDirectory);
+  const auto isFrame = [](std::string_view name) {
+    for (std::int64_t frame = 0; frame <= app::kSceneFrames; ++frame) {
+      if (name == platform::record::PngFrames::FileName(frame)) return true;
+    }
+    return false;
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::optional<platform::record::FileIdentity>& identity = identities[i];
+    if (!identity) continue;
+    const std::string both =
+        "' and '" + files[i].first + "' both write " + platform::Quoted(files[i].second);
+    for (std::size_t j = 0; j < i; ++j) {
+      if (identities[j] == identity) return "'" + files[j].first + both;
+    }
+    if (frames && frames->device == identity->device && frames->inode == identity->inode &&
+        isFrame(identity->name))
+      return "'--frames" + both;
+  }
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::console::OpenClosedStandardDescriptors();
+  // Before anything is made that a signal would leave behind.
+  platform::console::InstallExitSignalHandlers();
   std::string error;
   const auto options = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
@@ -135,6 +183,13 @@ int main(int argc, char** argv) {
   }
   if (options->verify) return CloseStandardOutput(app::Verify(app::ReferenceChecksums(), stdout));
 
+  // The console first: its signal handlers are in place before an output or a window exists,
+  // so a stop signal at any moment ends the run like a key.
+  const std::unique_ptr<platform::console::PosixConsole> console =
+      options->consoleIsTerminal ? std::make_unique<platform::console::PosixConsole>(
+                                       platform::console::PosixConsole::AsTerminal{})
+                                 : std::make_unique<platform::console::PosixConsole>();
+
   // The window's module is loaded only when a window may open; when one was asked for and the
   // module cannot be had, nothing else is done.
   const bool mayOpenWindow =
@@ -143,7 +198,7 @@ int main(int argc, char** argv) {
   const platform::display::WindowModule* windows =
       mayOpenWindow ? platform::modules::WindowModule(unloaded) : nullptr;
   if (options->video == app::Video::kWindow && windows == nullptr) {
-    return Fail("cannot open a window: " + unloaded);
+    return Fail("cannot open a window: " + platform::Escaped(unloaded));
   }
 
   // Outputs are checked before anything is shown.
@@ -190,6 +245,7 @@ int main(int argc, char** argv) {
     if (!screenshots) return refuse(reason);
     settings.sinks.push_back(screenshots.get());
   }
+  if (const std::string shared = SharedOutputFile(*options); !shared.empty()) return refuse(shared);
   // The window's Ctrl+F5 and Ctrl+F7 files; the current directory unless one is named.
   std::unique_ptr<platform::record::WindowCapture> capture;
   if (mayOpenWindow) {
@@ -201,11 +257,6 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
-    // The console first: its signal handlers are in place before a window opens.
-    std::unique_ptr<platform::console::PosixConsole> console =
-        options->consoleIsTerminal ? std::make_unique<platform::console::PosixConsole>(
-                                         platform::console::PosixConsole::AsTerminal{})
-                                   : std::make_unique<platform::console::PosixConsole>();
     const std::unique_ptr<platform::Display> display =
         MakeDisplay(*options, windows, unloaded, capture.get());
     // A recording made unseen, or in a window unpaced, runs as fast as it is drawn: a person at
@@ -234,6 +285,7 @@ int main(int argc, char** argv) {
     }
   }
   if (frames && status != 0) frames->Abandon();
+  if (frames && status == 0) frames->RemoveLaterFrames();
   // A window capture that could not be saved was reported then; the other outputs are kept,
   // but the run still lost one.
   if (capture && capture->LostOutput() && status == 0) status = kUsageError;

@@ -4,9 +4,7 @@
 // the checksum log and with each recorder.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <memory>
-#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,8 +19,8 @@
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
 #include "platform/headless.h"
+#include "platform/record/checksum_line.h"
 #include "platform/record/frame_capture.h"
-#include "platform/record/framebuffer_crc.h"
 #include "platform/record/recording.h"
 #include "runtime/program.h"
 #include "runtime/run_error.h"
@@ -76,7 +74,7 @@ void Card(benchmark::State& state, bool referencePath) {
       effects::BuildRingTable(intro->fast.ringTable, pc.powers, outer, inner);
       effects::DrawTitleCardFromTable(pc, intro->rings, outer, inner, intro->fast.ringTable);
     }
-    benchmark::DoNotOptimize(pc.screen.segment.data());
+    benchmark::DoNotOptimize(pc.screen.Bytes().data());
   }
 }
 void TitleCard(benchmark::State& state) { Card(state, false); }
@@ -138,45 +136,14 @@ BENCHMARK_F(SceneFrame, Palette)(benchmark::State& s) {
   for (auto _ : s) intro::LoadRampPalette(pc->screen, level);
 }
 
-// The checksum log's CRC of a picture with all 2,000 lines changed and with 411 of them (a fixed
-// random set; a picture of a run changes that many on average), per engine; and making one.
-void PictureCrc(benchmark::State& state, platform::record::FramebufferCrc::Engine engine,
-                std::size_t changedLines) {
-  if (!platform::record::FramebufferCrc::Supports(engine)) {
-    state.SkipWithError("this CPU lacks the engine's instructions");
-    return;
-  }
+// The checksum log's CRC of one picture of random bytes.
+void PictureCrc(benchmark::State& state) {
   std::mt19937 random(365);
   std::vector<std::uint8_t> bytes(runtime::kFramebufferBytes);
   for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
-  std::vector<std::size_t> lines(runtime::ChangedLines::kPictureLines);
-  std::iota(lines.begin(), lines.end(), std::size_t{0});
-  std::shuffle(lines.begin(), lines.end(), random);
-  runtime::ChangedLines changed;
-  changed.Clear();
-  for (std::size_t i = 0; i < changedLines; ++i)
-    changed.Mark(lines[i] * runtime::ChangedLines::kLineBytes);
-  const runtime::FramebufferView picture(bytes.data(), bytes.size());
-  platform::record::FramebufferCrc crc(engine);
-  crc.Update(picture, nullptr);
-  for (auto _ : state) benchmark::DoNotOptimize(crc.Update(picture, &changed));
+  for (auto _ : state) benchmark::DoNotOptimize(platform::record::Crc32(bytes));
 }
-using CrcEngine = platform::record::FramebufferCrc::Engine;
-BENCHMARK_CAPTURE(PictureCrc, vpclmul_2000, CrcEngine::kVpclmul, 2000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PictureCrc, vpclmul_411, CrcEngine::kVpclmul, 411)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PictureCrc, pclmul_2000, CrcEngine::kPclmul, 2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PictureCrc, pclmul_411, CrcEngine::kPclmul, 411)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PictureCrc, whole_2000, CrcEngine::kWhole, 2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PictureCrc, whole_411, CrcEngine::kWhole, 411)->Unit(benchmark::kMicrosecond);
-
-void PictureCrcMade(benchmark::State& state) {
-  for (auto _ : state) {
-    platform::record::FramebufferCrc crc;
-    benchmark::DoNotOptimize(&crc);
-  }
-}
-BENCHMARK(PictureCrcMade)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PictureCrc)->Unit(benchmark::kMicrosecond);
 
 // Whole runs with one picture sink, made afresh for every run in a temporary directory.
 template <typename MakeSink>

@@ -1,8 +1,9 @@
 # The web build, included by the top-level CMakeLists.txt under emscripten once the program
-# (runtime, effects, intro_sequence) and the scripted keys are defined. It makes the page's
-# module (intro.js and intro.wasm), assembles the site in ${CMAKE_BINARY_DIR}/site with the
-# preview picture that the native program makes, writes the same page as one file that needs
-# no server, and builds the number tests and a whole headless run for Node.
+# (runtime, effects, intro_sequence) and the page's library (platform/web/) are defined. It
+# makes the page's module (intro.js and intro.wasm), assembles the site in
+# ${CMAKE_BINARY_DIR}/site with the preview picture that the native program makes, writes the
+# same page as one file that needs no server, and builds the number tests and a whole headless
+# run for Node.
 
 # emscripten's optimizer runs in Node at link time and needs Debian's module folder, which a
 # Node not from Debian does not search.

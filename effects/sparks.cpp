@@ -4,6 +4,8 @@
 // every step of a spark's motion is stored as a single before the next one starts.
 #include "effects/sparks.h"
 
+#include <span>
+
 #include "effects/spark_disc.h"
 #include "runtime/run_error.h"
 
@@ -105,29 +107,11 @@ bool SameRecord(const Spark& a, const Spark& b) {
   return a.x == b.x && a.y == b.y && a.radius == b.radius && a.heat == b.heat;
 }
 
-// Marks the lines of stores that come row by row: a line once for a run of stores in it.
-class LineMarks {
- public:
-  explicit LineMarks(runtime::ChangedLines& lines) : changed(lines) {}
-  void Mark(std::uint16_t offset) {
-    const std::size_t line = offset / runtime::ChangedLines::kLineBytes;
-    if (line == last) return;
-    changed.MarkLine(line);
-    last = line;
-  }
-
- private:
-  runtime::ChangedLines& changed;
-  std::size_t last = runtime::ChangedLines::kLines;
-};
-
 // The stores of a disc the quick plot has computed, in order.
 void StoreDisc(runtime::Screen& screen, const DiscPoints& disc) {
-  LineMarks marks(screen.changed);
   for (int i = 0; i < disc.count; ++i) {
     const DiscPoints::Point& point = disc.points[static_cast<std::size_t>(i)];
-    screen.segment[point.offset] = point.colour;
-    marks.Mark(point.offset);
+    screen.StoreAt(point.offset, point.colour);
   }
 }
 
@@ -203,11 +187,8 @@ void UpdateFountains(runtime::Screen& screen, runtime::RandomSource& random, Spa
 void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& random, Sparks& sparks,
                            const Single& sparkCount, const Single& gravity, SparkTraces& traces) {
   SpawnFountainSparks(random, sparks, sparkCount);
-  std::uint8_t* const segment = screen.segment.data();
-  const auto storeByte = [&screen, segment](const Extended& offset, const Extended& colour) {
-    const std::uint16_t at = runtime::ToByteOffset(offset);
-    segment[at] = static_cast<std::uint8_t>(runtime::RoundToInt16(colour));
-    screen.changed.Mark(at);
+  const auto storeByte = [&screen](const Extended& offset, const Extended& colour) {
+    screen.StoreByte(offset, colour);
   };
 
   DiscPoints disc;
@@ -217,11 +198,7 @@ void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& rando
   ForEachLiveSpark(sparks, sparkCount, [&](const Spark& s, std::size_t slot) {
     SparkTrace& trace = traces[slot];
     if (trace.valid && SameRecord(trace.drawnFrom, s)) {
-      LineMarks marks(screen.changed);
-      for (std::size_t i = 0; i < trace.count; ++i) {
-        segment[trace.offsets[i]] = 0;
-        marks.Mark(trace.offsets[i]);
-      }
+      screen.StoreAtEach(std::span(trace.offsets.data(), trace.count), 0);
     } else if (QuickDisc(s, erase, disc)) {
       StoreDisc(screen, disc);
     } else {
@@ -254,8 +231,7 @@ void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& rando
     }
     PlotDisc(s, draw, [&](const Extended& offset, const Extended& colour) {
       const std::uint16_t at = runtime::ToByteOffset(offset);
-      segment[at] = static_cast<std::uint8_t>(runtime::RoundToInt16(colour));
-      screen.changed.Mark(at);
+      screen.StoreAt(at, static_cast<std::uint8_t>(runtime::RoundToInt16(colour)));
       if (trace.count < SparkTrace::kCapacity) {
         trace.offsets[trace.count++] = at;
       } else {

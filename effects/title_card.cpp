@@ -70,17 +70,12 @@ bool DrawRingFromTable(runtime::Screen& screen, const Single& i, const Rings& ri
   if ((cy - radius) * 320 + (cx - radius) < 0 || (cy + radius) * 320 + (cx + radius) > 65535)
     return false;
   const auto colour = static_cast<std::uint8_t>(runtime::RoundToInt16(RingColour(i)));
-  std::uint8_t* const segment = screen.segment.data();
   for (int dx = -radius; dx <= radius; ++dx) {
     const auto& column = table.inRing[static_cast<std::size_t>(dx < 0 ? -dx : dx)];
     for (int dy = -radius; dy <= radius; ++dy) {
       if (column[static_cast<std::size_t>(dy < 0 ? -dy : dy)])
-        segment[(cy + dy) * 320 + cx + dx] = colour;
+        screen.StoreAt(static_cast<std::uint16_t>((cy + dy) * 320 + cx + dx), colour);
     }
-  }
-  for (int dy = -radius; dy <= radius; ++dy) {
-    screen.changed.MarkRange(static_cast<std::size_t>((cy + dy) * 320 + cx - radius),
-                             static_cast<std::size_t>(2 * radius + 1));
   }
   return true;
 }

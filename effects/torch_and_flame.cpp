@@ -48,16 +48,6 @@ void PaintTorchBlock(runtime::Screen& screen, Single left, Single right, Single 
   }
 }
 
-// Stores `count` bytes into row y from column x, and marks them, only when the row differs:
-// the flame's rows that stay cold or as hot as they were, and the torch's rows no spark has
-// flown over, are left as they are and unmarked.
-void StoreRowIfChanged(runtime::Screen& screen, const std::uint8_t* from, int count, int y, int x) {
-  std::uint8_t* to = screen.segment.data() + y * 320 + x;
-  if (std::equal(from, from + count, to)) return;
-  std::copy_n(from, count, to);
-  screen.changed.MarkRange(static_cast<std::size_t>(y * 320 + x), static_cast<std::size_t>(count));
-}
-
 }  // namespace
 
 void ReadPixel(runtime::Screen& screen, const Single& x, const Single& y, Single& result) {
@@ -112,21 +102,21 @@ void BuildFlameAndTorchTables(FlameAndTorchTables& tables) {
 }
 
 void SpreadFlameFromTable(runtime::Screen& screen, const FlameAndTorchTables& tables) {
-  std::uint8_t* const segment = screen.segment.data();
+  const std::uint8_t* const bytes = screen.Bytes().data();
   for (int y = 50; y <= 99; ++y) {
-    const std::uint8_t* below = segment + (y + 1) * 320;
+    const std::uint8_t* below = bytes + (y + 1) * 320;
     std::array<std::uint8_t, 21> spread;
     for (int x = 150; x <= 170; ++x)
       spread[static_cast<std::size_t>(x - 150)] =
           tables.spread[below[x - 1] + below[x] + below[x + 1]];
-    StoreRowIfChanged(screen, spread.data(), 21, y, 150);
+    screen.StoreRun(static_cast<std::size_t>(y * 320 + 150), spread.data(), spread.size());
   }
 }
 
 void DrawTorchFromTable(runtime::Screen& screen, const FlameAndTorchTables& tables) {
   const std::uint8_t* colours = tables.torch.data();
-  for (int y = 105; y <= 199; ++y) StoreRowIfChanged(screen, colours + 5, 21, y, 150);  // body
-  for (int y = 101; y <= 104; ++y) StoreRowIfChanged(screen, colours, 31, y, 145);      // rim
+  for (int y = 105; y <= 199; ++y) screen.StoreRun(y * 320 + 150, colours + 5, 21);  // body
+  for (int y = 101; y <= 104; ++y) screen.StoreRun(y * 320 + 145, colours, 31);      // rim
 }
 
 }  // namespace effects

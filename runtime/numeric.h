@@ -6,7 +6,6 @@
 // place that knows which it is; everything else computes through the names declared here.
 #pragma once
 
-#include <bit>
 #include <cfloat>
 #include <concepts>
 #include <cstdint>
@@ -18,6 +17,7 @@
 //             == != < <= > >= exact, false for NaN. A class type declares these operators as
 //             plain (non-template) functions of namespace runtime, not as hidden friends, so
 //             that they also take Singles and integers through their implicit conversions.
+// and kNumberUnitName, what computes it as the program's messages name it ("the x87 unit"),
 // and in runtime::numeric_detail the primitives the inline operations below are made of:
 //   Extended Widen(float)          exact
 //   float Narrow(Extended)         to nearest, ties to even
@@ -60,7 +60,8 @@ class Single {
   operator Extended() const { return numeric_detail::Widen(value); }
 
   // The stored single itself, for the exact shortcuts that compute in the hardware's own single
-  // and double arithmetic where that is proved to give the same singles (NarrowsLikeItsValue).
+  // and double arithmetic where that is proved to give the same singles
+  // (runtime/numeric_shortcuts.h).
   constexpr float Stored() const { return value; }
 
  private:
@@ -86,23 +87,6 @@ bool SetFloatingPointMode();
 // takes the mode and still rounds to 53 bits. StartProgram warns when it does not.
 // Implementation.
 bool ExtendedPrecisionHolds();
-
-// Whether the double `approximation`, known to lie within `ulps` units in its last place of
-// a value, rounds to the same single as that value does: true when no midpoint between two
-// singles lies that close to it and it is inside the singles' normal range (below 2^127). A
-// shortcut that computes an extended expression in double arithmetic narrows its result when
-// this holds, and evaluates the expression in extended when it does not.
-inline bool NarrowsLikeItsValue(double approximation, unsigned ulps) {
-  static_assert(FLT_EVAL_METHOD == 0, "double arithmetic is evaluated in double precision");
-  const auto bits = std::bit_cast<std::uint64_t>(approximation);
-  const auto exponent = static_cast<int>(bits >> 52 & 0x7FF) - 1023;
-  if (exponent < -126 || exponent > 126) return false;
-  // A double carries 29 bits more than a single; the singles' midpoints are where those bits
-  // read 1000...0.
-  constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 28;
-  const std::uint64_t below = bits & ((std::uint64_t{1} << 29) - 1);
-  return (below > kMidpoint ? below - kMidpoint : kMidpoint - below) > ulps;
-}
 
 // Whether the processor's own single and double arithmetic rounds to nearest, ties to even,
 // and keeps denormals, as the shortcuts that compute in it take for granted (a library that
@@ -131,9 +115,9 @@ Extended SineReal(Extended x, Where where = Where::current());
 // x to the power y through logarithms: 2^(y * log2 x), each step rounded to extended.
 Extended PowerReal(Extended x, Extended y, Where where = Where::current());
 
-// The last two powers a run asked for, with their results. PowerReal takes about a
-// microsecond and the ring card asks for the same two squares ten thousand times each, so the
-// run keeps one of these and asks it instead; it belongs to its run, so no other run sees it.
+// The last two powers a run asked for, with their results. The ring card asks for the same two
+// squares for every pixel it tests, so the run keeps one of these and asks it instead of
+// computing each power again; it belongs to its run, so no other run sees it.
 class PowerMemo {
  public:
   // PowerReal(x, y), from the memo when the same x and y were among the last two asked.

@@ -8,10 +8,14 @@
 #include <concepts>
 #include <cstdint>
 #include <iosfwd>
+#include <string_view>
 
 #include "runtime/soft_extended.h"
 
 namespace runtime {
+
+// What computes Extended, as the program's messages name it.
+inline constexpr std::string_view kNumberUnitName = "the software extended type";
 
 class Extended {
  public:

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <string_view>
 
 // Compiled where the x87 unit does the arithmetic; the tests of its control word use it.
 #define INTRO_NUMBER_UNIT_X87 1
@@ -13,6 +14,9 @@ namespace runtime {
 
 using Extended = long double;
 static_assert(LDBL_MANT_DIG == 64, "Extended must be the x87 80-bit format (64-bit significand)");
+
+// What computes Extended, as the program's messages name it.
+inline constexpr std::string_view kNumberUnitName = "the x87 unit";
 
 // The x87 control word as it stands; tests use it to check the mode.
 std::uint16_t FloatingPointControlWord();

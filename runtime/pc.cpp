@@ -71,11 +71,8 @@ void Pc::BeforeWaiting() {
 }
 
 void Pc::HandOver(std::int64_t frame, std::int64_t duration) {
-  for (PictureSink* sink : settings.sinks) {
-    sink->NoteChangedLines(screen.changed);
+  for (PictureSink* sink : settings.sinks)
     sink->Take(frame, screen.Framebuffer(), screen.Palette(), duration);
-  }
-  screen.changed.Clear();
 }
 
 std::int64_t Pc::FrameDuration(std::int64_t frame) const {

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/changed_lines.h"
 #include "runtime/vga.h"
 
 namespace runtime {
@@ -29,10 +28,6 @@ class PictureSink {
   // kept.
   virtual void Take(std::int64_t frame, FramebufferView framebuffer, PaletteView palette,
                     std::int64_t durationMicroseconds) = 0;
-  // Called by the PC just before each Take: the lines of the segment written since the picture
-  // it handed over before. A sink that keeps something per line redoes only these for the Take
-  // that follows; a picture handed over without them is new in every line.
-  virtual void NoteChangedLines(const ChangedLines& /*lines*/) {}
   // Called by the PC before the run waits (for a frame's deadline, the pause's next tick, a
   // byte of input, a key at the error prompt): a sink that keeps work back to do it in bulk
   // does it now, so that what it was given is in its file while the run stands still. Throws

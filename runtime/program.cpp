@@ -144,14 +144,14 @@ int StartProgram(Host& host, const Settings& settings, void (*runIntro)(Pc&)) {
   // A fresh PC: every variable 0, every string empty, the random source at its start state.
   Pc pc(host, settings);
   if (!SetFloatingPointMode()) {
-    host.WriteStandardError(
-        "intro: the x87 unit does not accept 64-bit precision with rounding to nearest\n");
+    host.WriteStandardError("intro: " + std::string(kNumberUnitName) +
+                            " does not accept 64-bit precision with rounding to nearest\n");
     return FinishSinks(pc, 1);
   }
   if (!ExtendedPrecisionHolds()) {
-    host.WriteStandardError(
-        "intro: warning: the x87 unit computes with less than 64-bit precision (an emulator?); "
-        "the pictures may differ from the original\n");
+    host.WriteStandardError("intro: warning: " + std::string(kNumberUnitName) +
+                            " computes with less than 64-bit precision (an emulator?); the "
+                            "pictures may differ from the original\n");
   }
   if (!HardwareArithmeticHolds()) {
     host.WriteStandardError(

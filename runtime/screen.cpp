@@ -15,7 +15,6 @@ void Screen::SetScreenMode(Extended mode, Where where) {
   if (!graphicsMode) {
     if (!host.EnterGraphicsMode()) RaiseRunError(kIllegalFunctionCall, where);
     segment.fill(0);
-    changed.MarkAll();
     palette = kDefaultPalette;
     graphicsMode = true;
   }
@@ -44,8 +43,6 @@ void Screen::FloodFill(int x, int y, int paint, Where where) {
       int right = sx;
       while (right < kScreenWidth - 1 && at(right + 1, sy) != border) ++right;
       for (int px = left; px <= right; ++px) at(px, sy) = colour;
-      changed.MarkRange(static_cast<std::size_t>(sy * kScreenWidth + left),
-                        static_cast<std::size_t>(right - left + 1));
       // One seed per open run in the rows above and below.
       for (const int ny : {sy - 1, sy + 1}) {
         if (ny < 0 || ny >= kScreenHeight) continue;
@@ -65,7 +62,6 @@ void Screen::FloodFill(int x, int y, int paint, Where where) {
 void Screen::ClearScreen() {
   if (graphicsMode) {
     std::fill_n(segment.begin(), kFramebufferBytes, background);
-    changed.MarkRange(0, kFramebufferBytes);
   }
   // The console text screen of the start mode has no picture of its own here: the window is
   // blank until the graphics mode is set. Both modes home the cursor.

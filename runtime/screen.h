@@ -1,12 +1,14 @@
 // Screen services: the 320x200 256-colour mode, byte access to its 64 KiB video segment, the
 // palette, a flood fill and clearing the screen. The segment and the palette are the truth of
-// what is shown; a backend only ever copies them out.
+// what is shown; the screen alone stores into the segment, and a backend only copies it out.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 
-#include "runtime/changed_lines.h"
 #include "runtime/host.h"
 #include "runtime/numeric.h"
 #include "runtime/text_screen.h"
@@ -35,7 +37,6 @@ class Screen {
   void StoreByte(Extended offset, Extended value, Where where = Where::current()) {
     const std::uint16_t at = ToByteOffset(offset, where);
     segment[at] = static_cast<std::uint8_t>(RoundToInt16(value, where));
-    changed.Mark(at);
   }
   Single LoadByte(Extended offset, Where where = Where::current()) const {
     return segment[ToByteOffset(offset, where)];
@@ -53,21 +54,40 @@ class Screen {
   void WritePaletteEntry(Extended index, Extended red, Extended green, Extended blue,
                          Where where = Where::current());
 
+  // The stores of the effects' tabled paths and of the text, of bytes computed already: a byte
+  // at an offset of the segment, a run of bytes, one byte over a run, one byte at each of a
+  // list of offsets, and a run moved within the segment (the runs may overlap). A run lies
+  // within the segment.
+  void StoreAt(std::uint16_t offset, std::uint8_t byte) { segment[offset] = byte; }
+  void StoreRun(std::size_t offset, const std::uint8_t* bytes, std::size_t count) {
+    std::memcpy(segment.data() + offset, bytes, count);
+  }
+  void FillRun(std::size_t offset, std::size_t count, std::uint8_t byte) {
+    std::memset(segment.data() + offset, byte, count);
+  }
+  void StoreAtEach(std::span<const std::uint16_t> offsets, std::uint8_t byte) {
+    for (const std::uint16_t offset : offsets) segment[offset] = byte;
+  }
+  void MoveRun(std::size_t to, std::size_t from, std::size_t count) {
+    std::memmove(segment.data() + to, segment.data() + from, count);
+  }
+  // The whole segment as it stands, the 1,536 bytes after the picture included.
+  const std::array<std::uint8_t, kSegmentBytes>& Bytes() const { return segment; }
+
   FramebufferView Framebuffer() const { return FramebufferView(segment.data(), kFramebufferBytes); }
   PaletteView Palette() const { return PaletteView(palette); }
   bool InGraphicsMode() const { return graphicsMode; }
 
   Host& host;
-  // The video segment A000h: 64,000 visible bytes, then 1,536 that exist but are not shown.
-  // Whatever stores into it marks the lines it stores into in `changed`.
-  std::array<std::uint8_t, kSegmentBytes> segment{};
-  // The lines written since the PC last handed the picture to its sinks.
-  ChangedLines changed;
   std::array<std::uint8_t, kPaletteBytes> palette{};
   bool graphicsMode = false;
   std::uint8_t background = 0;
   // The text cursor and colour; its colour is the screen's foreground colour.
   TextScreen textScreen{};
+
+ private:
+  // The video segment A000h: 64,000 visible bytes, then 1,536 that exist but are not shown.
+  std::array<std::uint8_t, kSegmentBytes> segment{};
 };
 
 }  // namespace runtime

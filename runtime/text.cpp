@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <cstddef>
 
 #include "runtime/run_error.h"
 
@@ -25,25 +25,17 @@ constexpr std::array<std::array<std::uint8_t, kCellSize>, 256> kGlyphRowMasks = 
   return masks;
 }();
 
-// Overwrites the whole cell at the cursor: glyph pixels in the text colour, the rest 0. A row
-// of a cell is one word, and lies in one line of the segment (cells start on multiples of 8).
+// Overwrites the whole cell at the cursor: glyph pixels in the text colour, the rest 0, a row
+// of the cell (8 bytes) at a time.
 void DrawGlyph(Screen& screen, std::uint8_t code) {
   const TextScreen& text = screen.textScreen;
   const std::size_t cell = kTextRowBytes * (text.row - 1u) + kCellSize * (text.column - 1u);
   const std::uint8_t* glyph = &kFont8x8[code * std::size_t{kCellSize}];
-  const std::uint64_t colour = text.colour * std::uint64_t{0x0101010101010101};
   for (int y = 0; y < kCellSize; ++y) {
-    const std::size_t at = cell + static_cast<std::size_t>(y) * kScreenWidth;
-    std::uint64_t mask;
-    std::memcpy(&mask, kGlyphRowMasks[glyph[y]].data(), sizeof mask);
-    const std::uint64_t pixels = mask & colour;
-    // The scroller redraws every cell of its lines each frame, most of them as they were: only
-    // a row that differs is stored and marked as written.
-    std::uint64_t shown;
-    std::memcpy(&shown, &screen.segment[at], sizeof shown);
-    if (shown == pixels) continue;
-    std::memcpy(&screen.segment[at], &pixels, sizeof pixels);
-    screen.changed.Mark(at);
+    const std::array<std::uint8_t, kCellSize>& mask = kGlyphRowMasks[glyph[y]];
+    std::array<std::uint8_t, kCellSize> row;
+    for (int x = 0; x < kCellSize; ++x) row[x] = mask[x] & text.colour;
+    screen.StoreRun(cell + static_cast<std::size_t>(y) * kScreenWidth, row.data(), row.size());
   }
 }
 
@@ -51,11 +43,10 @@ void DrawGlyph(Screen& screen, std::uint8_t code) {
 // below the area are left as they are.
 void ScrollTextArea(Screen& screen) {
   const TextScreen& text = screen.textScreen;
-  std::uint8_t* first = screen.segment.data() + kTextRowBytes * (text.top - 1u);
+  const std::size_t first = kTextRowBytes * (text.top - 1u);
   const std::size_t moved = kTextRowBytes * static_cast<std::size_t>(text.bottom - text.top);
-  std::memmove(first, first + kTextRowBytes, moved);
-  std::fill_n(first + moved, kTextRowBytes, std::uint8_t{0});
-  screen.changed.MarkRange(kTextRowBytes * (text.top - 1u), moved + kTextRowBytes);
+  screen.MoveRun(first, first + kTextRowBytes, moved);
+  screen.FillRun(first + moved, kTextRowBytes, 0);
 }
 
 // Column 1 of the next row; from row 25 or the last row of the scrolling area, the area

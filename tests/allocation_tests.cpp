@@ -3,6 +3,7 @@
 // reference path, headless and in the window (SDL's offscreen driver, drawn by the CPU), and
 // with each picture sink the command line can add (checksum log, PNG frames, GIF, MP4, MKV).
 // Allocations of C libraries (malloc in libpng, giflib, FFmpeg) are theirs and not seen here.
+// The same operator new can refuse an allocation, for the parts that must survive a failed one.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,6 +21,8 @@
 #include "platform/headless.h"
 #include "platform/record/frame_capture.h"
 #include "platform/record/recording.h"
+#include "platform/terminal/cell_diff.h"
+#include "platform/terminal/terminal_picture.h"
 #include "runtime/program.h"
 #include "tests/test_files.h"
 
@@ -27,9 +30,12 @@ namespace {
 
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
+// While positive, counts down the allocations; the one that brings it to 0 is refused.
+std::atomic<long> refuseIn{0};
 
 void* Allocate(std::size_t size) {
   if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (refuseIn.load() > 0 && refuseIn.fetch_sub(1) == 1) throw std::bad_alloc();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -174,6 +180,70 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
     EXPECT_EQ(runtime::StartProgram(host, settings, intro::RunIntro), 0);
     EXPECT_TRUE(counter.seen);
     EXPECT_EQ(allocations.load(), 0);
+  }
+}
+
+// A terminal that grows while memory is short: each allocation of the new size refused in turn.
+// The part stays whole at its old size, so the prompt after the out-of-memory report still
+// draws into buffers that match it.
+TEST(FailedAllocations, ATerminalResizeThatFailsLeavesThePartsAsTheyWere) {
+  using platform::terminal::CellColours;
+  using platform::terminal::ColourDepth;
+  const std::vector<std::uint8_t> framebuffer(runtime::kScreenWidth * runtime::kScreenHeight, 7);
+  std::vector<std::uint8_t> palette(runtime::kPaletteBytes, 0);
+  palette[7 * 3] = 63;
+  const runtime::FramebufferView pixels(framebuffer);
+  const runtime::PaletteView colours(palette);
+  struct Part {
+    const char* name;
+    // Makes the part at 80x24, then resizes it to 320x100; whether it is still whole at 80x24.
+    std::function<bool(long refused)> resizeStaysWhole;
+  };
+  const Part parts[] = {
+      {"the picture",
+       [&](long refused) {
+         platform::terminal::TerminalPicture picture(ColourDepth::kTrueColour);
+         picture.Resize(80, 24);
+         const std::vector<CellColours> before(picture.Compose(pixels, colours).begin(),
+                                               picture.Screen().end());
+         refuseIn = refused;
+         bool failed = false;
+         try {
+           picture.Resize(320, 100);
+         } catch (const std::bad_alloc&) {
+           failed = true;
+         }
+         refuseIn = 0;
+         if (!failed) return true;
+         const auto after = picture.Compose(pixels, colours);
+         return picture.Layout() == platform::terminal::FitHalfBlocks(80, 24) &&
+                std::equal(after.begin(), after.end(), before.begin(), before.end());
+       }},
+      {"the cell diff",
+       [&](long refused) {
+         platform::terminal::CellDiff diff(ColourDepth::kTrueColour);
+         diff.Reset(80, 24);
+         const std::vector<CellColours> screen(80 * 24, CellColours{0xFF0000, 0xFF0000});
+         refuseIn = refused;
+         bool failed = false;
+         try {
+           diff.Reset(320, 100);
+         } catch (const std::bad_alloc&) {
+           failed = true;
+         }
+         refuseIn = 0;
+         if (!failed) return true;
+         // Every cell of the old size is still there to be written, each as a space.
+         const std::string_view bytes = diff.Encode(screen, 1 << 20);
+         return std::count(bytes.begin(), bytes.end(), ' ') == 80 * 24 && diff.Complete();
+       }},
+  };
+  for (const Part& part : parts) {
+    SCOPED_TRACE(part.name);
+    for (long refused = 1; refused <= 16; ++refused) {
+      SCOPED_TRACE(testing::Message() << "allocation " << refused << " refused");
+      EXPECT_TRUE(part.resizeStaysWhole(refused));
+    }
   }
 }
 

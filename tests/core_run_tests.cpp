@@ -1,6 +1,7 @@
 // A whole run of the intro in the test process, on the test host's virtual clock, every picture
 // against tests/expected/frames.crc. It needs only the core (runtime, effects, sequence), so it
-// runs where the program's window and file libraries are missing, such as the riscv64 build.
+// runs where the program's window and file libraries are missing, such as the riscv64 build;
+// the CRC is the portable one, a header without a library.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,33 +11,12 @@
 #include <vector>
 
 #include "intro/run_intro.h"
+#include "platform/record/portable_crc32.h"
 #include "runtime/picture_sink.h"
 #include "runtime/program.h"
 #include "tests/fake_host.h"
 
 namespace {
-
-// CRC-32 (the zlib and PNG one: reflected polynomial 0xEDB88320). zlib is not available on
-// every target this test runs on, so it is computed here.
-class Crc32 {
- public:
-  Crc32() {
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[n] = c;
-    }
-  }
-  template <typename Bytes>
-  std::uint32_t operator()(const Bytes& bytes) const {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (const std::uint8_t b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-  }
-
- private:
-  std::array<std::uint32_t, 256> table{};
-};
 
 // The checksum line of every picture, as the program's --checksums writes it.
 class ChecksumLines : public runtime::PictureSink {
@@ -50,15 +30,14 @@ class ChecksumLines : public runtime::PictureSink {
       std::snprintf(name, sizeof name, "frame-%04lld", static_cast<long long>(frame));
     }
     char line[48];
-    std::snprintf(line, sizeof line, "%s %08x %08x", name, crc(framebuffer), crc(palette));
+    std::snprintf(line, sizeof line, "%s %08x %08x", name,
+                  platform::record::PortableCrc32(framebuffer),
+                  platform::record::PortableCrc32(palette));
     lines.emplace_back(line);
   }
   void Finish() override {}
 
   std::vector<std::string> lines;
-
- private:
-  Crc32 crc;
 };
 
 TEST(CoreRun, EveryPictureOfAHeadlessRunMatchesTheRecordedChecksums) {

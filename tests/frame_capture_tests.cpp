@@ -13,6 +13,7 @@
 
 #include "platform/record/frame_capture.h"
 #include "platform/record/png_writer.h"
+#include "platform/record/portable_crc32.h"
 #include "tests/test_files.h"
 #include "tests/video_decoding.h"
 
@@ -184,11 +185,11 @@ TEST(ChecksumLog, OneLinePerPictureNamedLikeItsFile) {
             "frame-0007 7dc291ab f5a0f415");
 }
 
-// The log redoes only the lines the PC says were written. Its lines must still be every
-// picture's own: with lines noted (some of them unchanged), with a picture handed over without
-// a note (all its lines new), across the writes of a few lines each, and for a frame number
-// past four digits.
-TEST(ChecksumLog, EveryLineIsThePicturesOwnWhateverWasNoted) {
+// Every line of the log is its picture's own: across pictures that differ from the one before
+// by a byte, across the writes of a few lines each, with the palette changing now and then
+// (its CRC is taken again only then) and changing back, with a picture as it was, and for a
+// frame number past four digits.
+TEST(ChecksumLog, EveryLineIsThePicturesOwn) {
   const TemporaryDirectory directory("capture-log");
   const std::string path = (directory / "frames.crc").string();
   std::string reason;
@@ -196,41 +197,25 @@ TEST(ChecksumLog, EveryLineIsThePicturesOwnWhateverWasNoted) {
   ASSERT_TRUE(log) << reason;
   Picture picture = TestPicture();
   std::string expected;
-  const auto take = [&](std::int64_t frame, const runtime::ChangedLines* noted) {
-    if (noted != nullptr) log->NoteChangedLines(*noted);
+  const auto take = [&](std::int64_t frame) {
     log->Take(frame, picture.framebuffer, picture.palette, 0);
     expected += platform::record::ChecksumLine(frame, picture.framebuffer, picture.palette) + "\n";
   };
-  take(0, nullptr);
-  runtime::ChangedLines noted;
+  take(0);
   const std::size_t pictures = 2 * platform::record::ChecksumLog::kLinesPerWrite + 3;
   for (std::size_t frame = 1; frame < pictures; ++frame) {
-    noted.Clear();
-    constexpr std::size_t kLines = runtime::ChangedLines::kPictureLines;
-    constexpr std::size_t kLineBytes = runtime::ChangedLines::kLineBytes;
-    const std::size_t line = frame * 97 % kLines;
-    picture.framebuffer[line * kLineBytes + frame % kLineBytes] ^= 0x5A;
-    noted.MarkLine(line);
-    noted.MarkLine(line + 1);  // written, but left as it was
-    if (frame % 5 == 0) {
-      picture.framebuffer[63'999] ^= 1;  // the last line
-      noted.MarkLine(kLines - 1);
-    }
+    picture.framebuffer[frame * 997 % picture.framebuffer.size()] ^= 0x5A;
     if (frame % 7 == 0) picture.palette[frame] ^= 1;
-    if (frame == 9) {
-      picture.framebuffer[12'345] ^= 1;  // a change nobody noted: the picture comes without them
-      take(static_cast<std::int64_t>(frame), nullptr);
-    } else {
-      take(static_cast<std::int64_t>(frame), &noted);
-    }
+    if (frame % 7 == 1 && frame > 1) picture.palette[frame - 1] ^= 1;  // back as it was
+    take(static_cast<std::int64_t>(frame));
   }
-  take(12'345, &noted);  // nothing changed since the picture before
+  take(12'345);  // nothing changed since the picture before
   log->Finish();
   log->Publish();
   EXPECT_EQ(testing_support::ReadContents(path), expected);
 }
 
-// The log's CRC (ISA-L's where the build has it) and the web build's table CRC against zlib's:
+// The log's CRC (ISA-L's where the build has it) and the portable one against zlib's:
 // the check value, every length up to a few of ISA-L's folding blocks at each alignment in a
 // word (its head, tail and block paths; the table's byte order and the final inversion), and
 // whole pictures.
@@ -242,9 +227,9 @@ TEST(ChecksumLog, BothCrcsAreZlibsCrc) {
   const std::string check = "123456789";
   const auto checkBytes =
       std::span(reinterpret_cast<const std::uint8_t*>(check.data()), check.size());
-  EXPECT_EQ(platform::record::TableCrc32(checkBytes), 0xCBF43926u);
+  EXPECT_EQ(platform::record::PortableCrc32(checkBytes), 0xCBF43926u);
   EXPECT_EQ(platform::record::Crc32(checkBytes), 0xCBF43926u);
-  EXPECT_EQ(platform::record::TableCrc32({}), 0u);
+  EXPECT_EQ(platform::record::PortableCrc32({}), 0u);
   EXPECT_EQ(platform::record::Crc32({}), 0u);
   const Picture picture = TestPicture();
   for (std::size_t offset = 0; offset < 8; ++offset) {
@@ -253,14 +238,14 @@ TEST(ChecksumLog, BothCrcsAreZlibsCrc) {
       const auto bytes =
           std::span<const std::uint8_t>(picture.framebuffer).subspan(1000 + offset, length);
       ASSERT_EQ(platform::record::Crc32(bytes), zlib(bytes));
-      ASSERT_EQ(platform::record::TableCrc32(bytes), zlib(bytes));
+      ASSERT_EQ(platform::record::PortableCrc32(bytes), zlib(bytes));
     }
   }
   for (const std::span<const std::uint8_t> whole :
        {std::span<const std::uint8_t>(picture.framebuffer),
         std::span<const std::uint8_t>(picture.palette)}) {
     EXPECT_EQ(platform::record::Crc32(whole), zlib(whole));
-    EXPECT_EQ(platform::record::TableCrc32(whole), zlib(whole));
+    EXPECT_EQ(platform::record::PortableCrc32(whole), zlib(whole));
   }
 }
 

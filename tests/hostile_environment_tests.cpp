@@ -4,6 +4,7 @@
 // not told to, leaves no half-written file under a final name, never hangs, and its exit
 // status says whether its outputs are complete.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,9 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
+#include "platform/quoted_text.h"
 #include "platform/record/frame_capture.h"
 #include "tests/run_helpers.h"
 #include "tests/test_files.h"
@@ -249,6 +252,139 @@ TEST(HostileFiles, OutputPathsGetTheRightReasonOnce) {
   EXPECT_TRUE(fs::is_empty(root / "dir"));
 }
 
+TEST(HostileFiles, OneFileUnderTwoSpellingsIsRefused) {
+  // The options refuse two outputs spelled alike; spelled otherwise, the file they name is
+  // found the same once the directories exist: through "..", a relative and an absolute path,
+  // a linked directory, or a screenshot named like a frame in the frames directory. Refused
+  // before the run, with nothing made left behind.
+  const TemporaryDirectory scratch("hostile-spellings");
+  const fs::path& root = scratch.path;
+  fs::create_directories(root / "sub");
+  fs::create_directories(root / "frames");
+  fs::create_directory_symlink("sub", root / "link");
+  const std::string r = root.string() + "/";
+  const std::string relative = fs::relative(root, fs::current_path()).string() + "/";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--checksums=" + r + "s.png", "--screenshot=title:" + r + "sub/../s.png"},
+       "'--checksums' and '--screenshot' both write '" + r + "sub/../s.png'"},
+      {{"--checksums=" + r + "s.png", "--screenshot=title:" + relative + "s.png"},
+       "'--checksums' and '--screenshot' both write '" + relative + "s.png'"},
+      {{"--record=" + r + "sub/run.gif", "--checksums=" + r + "link/run.gif"},
+       "'--checksums' and '--record' both write '" + r + "sub/run.gif'"},
+      {{"--screenshot=f3:" + r + "sub/a.png", "--screenshot=f9:" + r + "link/a.png"},
+       "'--screenshot' and '--screenshot' both write '" + r + "link/a.png'"},
+      {{"--frames=" + r + "frames", "--screenshot=f3:" + r + "sub/../frames/frame-0003.png"},
+       "'--frames' and '--screenshot' both write '" + r + "sub/../frames/frame-0003.png'"},
+      {{"--frames=" + r + "new/frames", "--screenshot=title:" + r + "new/../new/frames/title.png"},
+       "'--frames' and '--screenshot' both write '" + r + "new/../new/frames/title.png'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    std::vector<std::string> arguments = {"--video=none"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult result = RunIntroProgram(arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.standardError, "intro: " + c.message + "\n");
+    EXPECT_EQ(EntryNames(root), (std::vector<std::string>{"frames", "link", "sub"}));
+    EXPECT_TRUE(fs::is_empty(root / "sub"));
+    EXPECT_TRUE(fs::is_empty(root / "frames"));
+  }
+}
+
+TEST(HostileFiles, AFramesDirectoryHoldsOneRun) {
+  // An earlier, whole run is in the directory, with a file of another name and one frame
+  // replaced by a link to another file. A shorter run (a key after frame 12) leaves its own
+  // frames only: the later ones go, the link itself rather than what it leads to, and the other
+  // file stays. A run that fails changes nothing of the earlier run's.
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    int lastFrame;  // the last frame file left
+  };
+  const Case cases[] = {
+      {"a shorter run", {"--press=x@f12"}, 0, 12},
+      {"a failed run", {"--press=x@f12", "--checksums=/nonexistent/log"}, 2, kPictures - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TemporaryDirectory scratch("hostile-earlier-run");
+    const fs::path& root = scratch.path;
+    const fs::path frames = root / "frames";
+    fs::create_directories(frames);
+    for (int frame = 0; frame < kPictures; ++frame)
+      std::ofstream(frames / platform::record::PngFrames::FileName(frame)) << "earlier";
+    std::ofstream(frames / "notes.txt") << "mine";
+    std::ofstream(root / "victim") << "precious";
+    fs::remove(frames / "frame-0200.png");
+    fs::create_symlink(root / "victim", frames / "frame-0200.png");
+    std::vector<std::string> arguments = {"--video=none", "--unpaced",
+                                          "--frames=" + frames.string()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult result = RunIntroProgram(arguments);
+    EXPECT_EQ(result.status, c.status) << result.standardError;
+    std::vector<std::string> expected;
+    for (int frame = 1; frame <= c.lastFrame; ++frame)
+      expected.push_back(platform::record::PngFrames::FileName(frame));
+    expected.push_back("notes.txt");
+    expected.push_back("title.png");
+    EXPECT_EQ(EntryNames(frames), expected);
+    EXPECT_EQ(ReadContents(root / "victim"), "precious");
+    EXPECT_EQ(ReadContents(frames / "notes.txt"), "mine");
+    EXPECT_EQ(ReadContents(frames / "frame-0012.png") == "earlier", c.status != 0);
+  }
+}
+
+TEST(HostileFiles, EveryMessageShowsTheTextItQuotesEscaped) {
+  // A name with ESC, BEL and a line end in it would rewrite the terminal the message is read
+  // on. Every message shows such a byte as \xNN and is one line.
+  const TemporaryDirectory scratch("hostile-escapes");
+  const fs::path& root = scratch.path;
+  const std::string odd = "a\x1B[2J\a\nb";
+  const std::string shown = "a\\x1b[2J\\x07\\x0ab";
+  std::ofstream(root / "file") << "a file, not a directory";
+  const std::string r = root.string() + "/";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--video=none", "--record=" + r + odd + "/run.gif"},
+       {},
+       "cannot record '" + r + shown + "/run.gif': No such file or directory"},
+      {{"--video=none", "--checksums=" + r + odd + "/log.txt"},
+       {},
+       "cannot write checksum log '" + r + shown + "/log.txt': No such file or directory"},
+      {{"--video=none", "--screenshot=title:" + r + odd + "/s.png"},
+       {},
+       "cannot write screenshot '" + r + shown + "/s.png': No such file or directory"},
+      {{"--video=none", "--frames=" + r + "file/" + odd},
+       {},
+       "cannot create frame directory '" + r + "file/" + shown + "': Not a directory"},
+      {{"--video=window", "--capture-dir=" + r + odd},
+       {},
+       "cannot use capture directory '" + r + shown + "': No such file or directory"},
+      {{"--unpaced", "--press=x@title"}, {"SDL_VIDEODRIVER=" + odd}, "no display (" + shown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::Quoted(c.arguments.back()));
+    RunOptions options;
+    options.environment = c.environment;
+    const RunResult result = RunIntroProgram(c.arguments, options);
+    EXPECT_TRUE(result.standardError.starts_with("intro: " + c.message)) << result.standardError;
+    const auto control =
+        std::find_if(result.standardError.begin(), result.standardError.end(),
+                     [](char byte) { return byte >= 0 && byte < 0x20 && byte != '\n'; });
+    EXPECT_EQ(control, result.standardError.end()) << "a raw control byte";
+    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1);
+  }
+}
+
 // --- Full disks --------------------------------------------------------------------------------
 
 // A run with a small tmpfs at ROOT/disk, seeded from ROOT/seed; its contents afterwards are
@@ -324,6 +460,181 @@ TEST(FullDisk, FramesInADirectoryTheRunMadeGoWithIt) {
   EXPECT_NE(result.standardError.find("No space left on device"), std::string::npos)
       << result.standardError;
   EXPECT_EQ(EntryNames(root / "disk.after"), std::vector<std::string>{});
+}
+
+// --- Limits ------------------------------------------------------------------------------------
+
+// The names in the directory and in every directory below it that start with a dot: the
+// temporaries a run left.
+std::vector<std::string> TemporariesUnder(const fs::path& root) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
+    if (entry.path().filename().string().starts_with(".")) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+TEST(Limits, AFileSizeLimitEndsTheRunWithTheReasonAndLeavesNothing) {
+  // Under ulimit -f every output passes the limit within its first pictures. The write fails
+  // (SIGXFSZ does not end the process), the run ends with the reason and status 2, and neither
+  // a temporary nor a directory the run made is left.
+  const TemporaryDirectory scratch("hostile-file-size");
+  const fs::path& root = scratch.path;
+  const std::string r = root.string() + "/";
+  struct Case {
+    std::string argument;
+    std::string message;  // up to the path's end
+  };
+  const Case cases[] = {
+      {"--frames=" + r + "new/frames", "cannot write frame '" + r + "new/frames/"},
+      {"--checksums=" + r + "log.txt", "cannot write checksum log '" + r + "log.txt"},
+      {"--record=" + r + "run.gif", "cannot record '" + r + "run.gif"},
+      {"--record=" + r + "run.mp4", "cannot record '" + r + "run.mp4"},
+      {"--record=" + r + "run.mkv", "cannot record '" + r + "run.mkv"},
+      {"--screenshot=f3:" + r + "shot.png", "cannot write screenshot '" + r + "shot.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    RunOptions options;
+    options.limits = {{RLIMIT_FSIZE, 1024}};
+    options.discardOutput = true;
+    options.timeoutMilliseconds = 60'000;
+    const RunResult result = RunIntroProgram({"--video=none", "--unpaced", c.argument}, options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.standardError.starts_with("intro: " + c.message)) << result.standardError;
+    EXPECT_TRUE(result.standardError.ends_with("': File too large\n")) << result.standardError;
+    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
+        << "said once";
+    EXPECT_EQ(EntryNames(root), std::vector<std::string>{});
+  }
+}
+
+TEST(Limits, LongNamesAreWrittenOrRefusedBeforeTheRun) {
+  // Names the file system takes (up to 255 bytes) are written, whatever the temporary's extra
+  // bytes; a screenshot name it does not take is refused before the run, once, and nothing is
+  // made.
+  const TemporaryDirectory scratch("hostile-long-names");
+  const fs::path& root = scratch.path;
+  const auto named = [&root](std::size_t length, const std::string& end) {
+    return (root / (std::string(length - end.size(), 'n') + end)).string();
+  };
+  struct Case {
+    const char* name;
+    std::string argument;
+    std::string written;  // the file the run makes, or empty when it is refused
+  };
+  const Case cases[] = {
+      {"a log of 238 bytes", "--checksums=" + named(238, ".txt"), named(238, ".txt")},
+      {"a log of 255 bytes", "--checksums=" + named(255, ".txt"), named(255, ".txt")},
+      {"a GIF of 255 bytes", "--record=" + named(255, ".gif"), named(255, ".gif")},
+      {"a screenshot of 255 bytes", "--screenshot=f2:" + named(255, ".png"), named(255, ".png")},
+      {"a screenshot of 256 bytes", "--screenshot=f2:" + named(256, ".png"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string log = (root / "log.txt").string();
+    std::vector<std::string> arguments = {"--video=none", "--unpaced", c.argument};
+    if (c.written.empty()) arguments.push_back("--checksums=" + log);
+    const RunResult result = RunIntroProgram(arguments);
+    if (c.written.empty()) {
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(result.standardError, "intro: cannot write screenshot '" + named(256, ".png") +
+                                          "': File name too long\n");
+      EXPECT_EQ(EntryNames(root), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(result.status, 0) << result.standardError;
+      EXPECT_EQ(EntryNames(root), std::vector<std::string>{fs::path(c.written).filename()});
+      fs::remove(c.written);
+    }
+  }
+}
+
+TEST(Limits, ManyScreenshotsInOneDirectoryTakeOneDescriptor) {
+  // Under a limit of 64 open files, 100 screenshots into one directory: the directory is opened
+  // once, not once per picture.
+  const TemporaryDirectory scratch("hostile-descriptors");
+  std::vector<std::string> arguments = {"--video=none", "--unpaced"};
+  for (int frame = 1; frame <= 100; ++frame)
+    arguments.push_back("--screenshot=f" + std::to_string(frame) + ":" +
+                        (scratch.path / ("s" + std::to_string(frame) + ".png")).string());
+  RunOptions options;
+  options.limits = {{RLIMIT_NOFILE, 64}};
+  const RunResult result = RunIntroProgram(arguments, options);
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  EXPECT_EQ(EntryNames(scratch.path).size(), 100u);
+}
+
+TEST(Limits, UnderAThreadLimitTheEncoderRunsFewerThreadsAndSaysSo) {
+  // RLIMIT_NPROC counts the program's threads with its process (for a user other than root).
+  // The MP4 encoder gets as many threads as can be started, down to one, which starts none;
+  // the recording is made (of 40 frames, to be quick), and a line says the encoder runs fewer
+  // threads than it would.
+  const int wanted = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  struct Case {
+    unsigned long processes;
+    int threads;  // the encoder's, as the note says
+  };
+  const Case cases[] = {{1, 1}, {6, std::min(2, wanted)}, {64, wanted}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ulimit -u " << c.processes);
+    const TemporaryDirectory scratch("hostile-threads");
+    fs::permissions(scratch.path, fs::perms::all);
+    RunOptions options;
+    options.unprivileged = true;
+    options.limits = {{RLIMIT_NPROC, c.processes}};
+    // The leak check at the end of a sanitized run starts a thread of its own, which the limit
+    // refuses; the sanitizers' other checks stay.
+    options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    options.timeoutMilliseconds = 120'000;
+    const RunResult result = RunIntroProgram(
+        {"--video=none", "--press=x@f40", "--record=" + (scratch.path / "run.mp4").string()},
+        options);
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    EXPECT_EQ(result.standardError,
+              c.threads == wanted
+                  ? ""
+                  : "intro: the MP4 encoder runs " + std::to_string(c.threads) +
+                        (c.threads == 1 ? " thread" : " threads") + ", not " +
+                        std::to_string(wanted) + ": the process can start no more\n");
+    EXPECT_EQ(EntryNames(scratch.path), std::vector<std::string>{"run.mp4"});
+  }
+}
+
+TEST(Limits, UnderAMemoryLimitTheOnlyMessageIsTheProgramsOwn) {
+  // x264 cannot have its pictures' memory, while it opens (eight threads) or while it encodes
+  // (one). It prints that itself, past FFmpeg's quiet log; standard error holds only the
+  // program's line, and nothing is left.
+#ifdef INTRO_UNDER_ASAN
+  GTEST_SKIP() << "a memory limit leaves the address sanitizer no room; run in the release build";
+#endif
+  struct Case {
+    const char* name;
+    unsigned long processes;
+    std::string step;
+  };
+  const Case cases[] = {{"while it opens", RLIM_INFINITY, "libx264"},
+                        {"while it encodes", 1, "encoding"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TemporaryDirectory scratch("hostile-memory");
+    fs::permissions(scratch.path, fs::perms::all);
+    const std::string path = (scratch.path / "run.mp4").string();
+    RunOptions options;
+    options.unprivileged = true;
+    options.limits = {{RLIMIT_AS, 300ul << 20}, {RLIMIT_NPROC, c.processes}};
+    const RunResult result = RunIntroProgram({"--video=none", "--record=" + path}, options);
+    EXPECT_EQ(result.status, 2) << result.standardError;
+    std::string expected = "intro: cannot record '" + path + "': " + c.step +
+                           ": Generic error in an external library\n";
+    if (c.processes == 1 && std::thread::hardware_concurrency() > 1)
+      expected = "intro: the MP4 encoder runs 1 thread, not " +
+                 std::to_string(std::min(std::thread::hardware_concurrency(), 8u)) +
+                 ": the process can start no more\n" + expected;
+    EXPECT_EQ(result.standardError, expected);
+    EXPECT_EQ(EntryNames(scratch.path), std::vector<std::string>{});
+  }
 }
 
 // --- Standard output and standard error --------------------------------------------------------
@@ -403,6 +714,63 @@ TEST(Signals, AStopSignalEndsAWriteBlockedOnAFullPipe) {
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
+  }
+}
+
+TEST(Signals, EveryOtherEndingSignalRemovesTheTemporariesAndEndsTheRunWithIt) {
+  // Killed while the log, a frame and a recording are pending: each temporary is removed, and
+  // the signal itself ends the process, so the caller sees which one it was.
+  for (const int signal :
+       {SIGUSR1, SIGUSR2, SIGQUIT, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN + 3}) {
+    SCOPED_TRACE(strsignal(signal));
+    const TemporaryDirectory scratch("hostile-ending-signal");
+    const fs::path& root = scratch.path;
+    RunOptions options;
+    options.pipeInput = true;
+    options.keepInputOpen = true;
+    options.signal = signal;
+    options.signalWhen = PendingFileHasLines((root / "log.txt").string(), 2);
+    options.timeoutMilliseconds = 60'000;
+    const RunResult result = RunIntroProgram(
+        {"--video=none", "--checksums=" + (root / "log.txt").string(),
+         "--frames=" + (root / "frames").string(), "--record=" + (root / "run.gif").string()},
+        options);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, signal) << result.standardError;
+    EXPECT_EQ(TemporariesUnder(root), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(root / "log.txt"));
+    EXPECT_FALSE(fs::exists(root / "run.gif"));
+  }
+}
+
+TEST(Signals, ASignalTheCallerIgnoredStaysIgnored) {
+  // Under nohup (SIGHUP ignored), as a background job (SIGINT ignored), or with SIGTERM or
+  // SIGUSR1 ignored: that signal, sent early, changes nothing, and the run goes to its end. The
+  // same signal not ignored ends it early (the first case), so the whole log tells the two apart.
+  struct Case {
+    int signal;
+    bool ignored;
+  };
+  const Case cases[] = {
+      {SIGHUP, false}, {SIGHUP, true}, {SIGINT, true}, {SIGTERM, true}, {SIGUSR1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignored ? ", ignored" : ""));
+    const TemporaryDirectory scratch("hostile-ignored-signal");
+    const fs::path log = scratch.path / "log.txt";
+    RunOptions options;
+    if (c.ignored) options.ignoredSignals = {c.signal};
+    options.signal = c.signal;
+    options.signalWhen = PendingFileHasLines(log.string(), 2);
+    options.timeoutMilliseconds = 60'000;
+    const RunResult result =
+        RunIntroProgram({"--video=none", "--fps=350", "--checksums=" + log.string()}, options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    if (c.ignored) {
+      EXPECT_EQ(ReadContents(log), ReferenceLog());
+    } else {
+      EXPECT_LT(ReadContents(log).size(), ReferenceLog().size()) << "ended early";
+    }
   }
 }
 

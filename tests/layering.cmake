@@ -3,6 +3,7 @@
 # puts the parts together but leaves the system's own headers (SDL, libpng, zlib, giflib, FFmpeg,
 # termios, POSIX files) to platform/'s backends, each of which sees only its own libraries. A header in angle
 # brackets is taken for the standard library when its name has neither a dot nor a slash.
+# Last, the effects, the sequence and the text must store through the screen's calls.
 # Argument: SOURCE_DIR.
 cmake_minimum_required(VERSION 3.25)
 
@@ -17,12 +18,14 @@ set(rules
   # The seams between the runtime's Host and the backends: no system library of their own.
   "platform|runtime platform|-"
   # Each backend sees the seams and itself, never another backend; only the window sees SDL.
-  "platform/console|runtime platform platform/console|fcntl\\.h poll\\.h sys/.* unistd\\.h"
+  "platform/console|runtime platform platform/console|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h"
   "platform/display|runtime platform platform/display|SDL2/.* X11/.*"
-  "platform/terminal|runtime platform platform/terminal|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h"
+  # What a signal that ends the process undoes is the console's, registered by the terminal and
+  # the output directory.
+  "platform/terminal|runtime platform platform/terminal platform/console/exit_signals.h|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h"
   # The core recorders reach the FFmpeg ones through their factory alone, loaded by modules/.
-  "platform/record|runtime platform platform/record platform/record/ffmpeg/video_recorders.h platform/modules/backend_modules.h|png\\.h zlib\\.h isa-l/.* gif_lib\\.h immintrin\\.h fcntl\\.h sys/.* unistd\\.h"
-  "platform/record/ffmpeg|runtime platform platform/record/ffmpeg|libav[a-z]+/.* libsw[a-z]+/.* sys/.* unistd\\.h"
+  "platform/record|runtime platform platform/record platform/record/ffmpeg/video_recorders.h platform/modules/backend_modules.h platform/console/exit_signals.h|png\\.h zlib\\.h isa-l/.* gif_lib\\.h immintrin\\.h dirent\\.h fcntl\\.h sys/.* unistd\\.h"
+  "platform/record/ffmpeg|runtime platform platform/record/ffmpeg|libav[a-z]+/.* libsw[a-z]+/.* fcntl\\.h pthread\\.h sys/.* unistd\\.h"
   # The one loader of modules: it sees the tables the window and the FFmpeg module hand out.
   "platform/modules|runtime platform platform/modules platform/display/window_module.h platform/record/ffmpeg/video_module.h|dlfcn\\.h unistd\\.h"
   "platform/web|runtime platform platform/web platform/record/checksum_line.h|emscripten\\.h emscripten/.*"
@@ -94,6 +97,34 @@ foreach(rule IN LISTS rules)
   endforeach()
 endforeach()
 
+# The screen owns its stores: the effects, the sequence and the text store through Screen's
+# calls and never name its segment or a mark of what changed (code only, comments aside).
+file(GLOB_RECURSE store_users RELATIVE ${SOURCE_DIR}
+     ${SOURCE_DIR}/effects/*.h ${SOURCE_DIR}/effects/*.cpp
+     ${SOURCE_DIR}/intro/*.h ${SOURCE_DIR}/intro/*.cpp)
+list(APPEND store_users runtime/text.cpp)
+foreach(source IN LISTS store_users)
+  file(STRINGS ${SOURCE_DIR}/${source} lines)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "//.*" "" code "${line}")
+    if(code MATCHES "(^|[^A-Za-z0-9_])(segment|changed|Mark[A-Za-z0-9_]*)([^A-Za-z0-9_]|$)")
+      string(APPEND faults "\n  ${source}: names `${CMAKE_MATCH_2}`: only Screen stores into the segment")
+    endif()
+  endforeach()
+endforeach()
+
+# The run chooses its steps, plain or tabled, in one place of the sequence.
+file(GLOB_RECURSE sequence ${SOURCE_DIR}/intro/*.h ${SOURCE_DIR}/intro/*.cpp)
+set(choices 0)
+foreach(source IN LISTS sequence)
+  file(STRINGS ${source} chosen REGEX "referencePath")
+  list(LENGTH chosen count)
+  math(EXPR choices "${choices} + ${count}")
+endforeach()
+if(choices GREATER 1)
+  string(APPEND faults "\n  intro/: ${choices} lines name referencePath: the run chooses its steps once")
+endif()
+
 if(faults)
-  message(FATAL_ERROR "Includes that cross the layers:${faults}")
+  message(FATAL_ERROR "Includes that cross the layers, or stores past the screen:${faults}")
 endif()

@@ -3,12 +3,17 @@
 // the memo of powers and the x87 mode.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #if defined(__SSE2__)
 #include <xmmintrin.h>
 #endif
 
 #include "runtime/numeric.h"
+#include "runtime/numeric_shortcuts.h"
 #include "runtime/random_source.h"
 #include "runtime/run_error.h"
 #include "tests/error_code.h"
@@ -161,6 +166,50 @@ TEST(NarrowsLikeItsValue, RefusesMidpointsWithinTheBoundAndTheEdgesOfTheRange) {
     SCOPED_TRACE(testing::Message() << std::hexfloat << c.approximation << " within " << c.ulps);
     EXPECT_EQ(runtime::NarrowsLikeItsValue(c.approximation, c.ulps), c.narrows);
   }
+}
+
+// The shortcuts' roundings and conversions of doubles: nearest with ties to even (the sign of
+// -0.5 kept, the largest values of the range whole), a 16-bit result only within the store's
+// range (what rounds past it, NaN and the infinities refused), truncation toward zero, and a
+// narrowing only where NarrowsLikeItsValue allows it.
+TEST(Shortcuts, RoundAndConvertAsTheStoresDo) {
+  namespace shortcut = runtime::shortcut;
+  const double infinity = std::numeric_limits<double>::infinity();
+  struct Whole {
+    double x, nearest;
+  };
+  for (const Whole& c :
+       {Whole{0.5, 0}, Whole{1.5, 2}, Whole{2.5, 2}, Whole{-0.5, -0.0}, Whole{-1.5, -2},
+        Whole{-2.5, -2}, Whole{0.49999999999999994, 0}, Whole{0x1p51 - 0.5, 0x1p51},
+        Whole{0x1p51 - 1.5, 0x1p51 - 2}, Whole{12345.25, 12345}}) {
+    SCOPED_TRACE(testing::Message() << std::hexfloat << c.x);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(shortcut::NearestWhole(c.x)),
+              std::bit_cast<std::uint64_t>(c.nearest));
+    if (std::abs(c.x) < 0x1p31) {
+      EXPECT_EQ(shortcut::NearestInt32(c.x), static_cast<std::int32_t>(c.nearest));
+    }
+  }
+  struct Int16 {
+    double x;
+    std::optional<std::int16_t> nearest;
+  };
+  for (const Int16& c :
+       {Int16{32767.4, 32767}, Int16{32767.5, std::nullopt}, Int16{-32768.5, -32768},
+        Int16{-32769.5, std::nullopt}, Int16{-0.5, 0}, Int16{65535.9, std::nullopt},
+        Int16{1e300, std::nullopt}, Int16{-infinity, std::nullopt},
+        Int16{std::numeric_limits<double>::quiet_NaN(), std::nullopt}}) {
+    SCOPED_TRACE(testing::Message() << c.x);
+    EXPECT_EQ(shortcut::NearestInt16(c.x), c.nearest);
+  }
+  EXPECT_EQ(shortcut::TruncateToInt32(199.9f), 199);
+  EXPECT_EQ(shortcut::TruncateToInt32(-1.5f), -1);
+  EXPECT_EQ(shortcut::TruncateToInt32(0.25f), 0);
+  EXPECT_EQ(shortcut::ExactProduct(0x1.fffffep0f, 0x1.fffffep0f), 0x1.fffffc000002p1);
+  const double midpoint = 1 + 0x1p-24;
+  EXPECT_EQ(shortcut::Narrowed(midpoint, 0), std::nullopt);
+  EXPECT_EQ(shortcut::Narrowed(midpoint + 0x1p-51, 1), 1 + 0x1p-23f);
+  EXPECT_EQ(shortcut::Narrowed(midpoint - 0x1p-51, 1), 1.0f);
+  EXPECT_EQ(shortcut::Narrowed(0x1p127, 1), std::nullopt);
 }
 
 TEST(WholeNumbers, FloorTruncateAndMagnitude) {

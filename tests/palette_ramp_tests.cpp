@@ -58,9 +58,9 @@ TEST_F(PaletteTest, FullLevelIsTheTable) {
 }
 
 TEST_F(PaletteTest, LoadTouchesOnlyThePalette) {
-  pc.screen.segment.fill(5);
+  pc.screen.FillRun(0, runtime::kSegmentBytes, 5);
   Load(FadeLevel(232));
-  for (std::uint8_t b : pc.screen.segment) ASSERT_EQ(b, 5);
+  for (std::uint8_t b : pc.screen.Bytes()) ASSERT_EQ(b, 5);
 }
 
 // The entries of the fade, level by level; expected values worked out by hand from the ramp.

@@ -2,6 +2,7 @@
 #include "tests/run_helpers.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -103,6 +104,14 @@ bool MountSmallDisk(const RunOptions& options) {
   }
   const struct rlimit noCore { 0, 0 };
   ::setrlimit(RLIMIT_CORE, &noCore);  // a program killed by SIGQUIT leaves no core behind
+  for (const auto& [resource, value] : options.limits) {
+    const struct rlimit limit { value, value };
+    ::setrlimit(static_cast<__rlimit_resource>(resource), &limit);
+  }
+  for (const int signal : options.ignoredSignals) std::signal(signal, SIG_IGN);
+  if (options.unprivileged &&
+      (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+    ::_exit(126);
   std::vector<std::string> copies = ProgramCommand();
   copies.insert(copies.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -46,6 +47,14 @@ struct RunOptions {
   std::vector<int> closedDescriptors;
   // NAME=VALUE entries set in the environment (VALUE may be empty); a NAME alone removes it.
   std::vector<std::string> environment;
+  // Resource limits set for the program alone (RLIMIT_FSIZE, RLIMIT_NPROC, ...), the soft and
+  // the hard limit both, as prlimit or ulimit in a shell would.
+  std::vector<std::pair<int, unsigned long>> limits;
+  // Run as the unprivileged user nobody (65534), for whom RLIMIT_NPROC counts (root is not held
+  // to it); the files it writes must then be where nobody may write.
+  bool unprivileged = false;
+  // Signals the program starts with ignored, as under nohup or in a background job.
+  std::vector<int> ignoredSignals;
   // Kill the program with SIGKILL when it has not ended after this long (0: wait for ever).
   int timeoutMilliseconds = 0;
   // A small tmpfs of smallDiskKilobytes mounted on smallDisk for the program alone (in its own

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,46 +57,9 @@ class Recorder : public runtime::PictureSink {
   std::vector<ToldText> texts;
 };
 
-// Checks every picture against the one before: each line that differs must be among those the
-// PC said were written.
-class ChangeCheck : public runtime::PictureSink {
- public:
-  void NoteChangedLines(const runtime::ChangedLines& lines) override {
-    noted = lines;
-    wasNoted = true;
-  }
-  void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView,
-            std::int64_t) override {
-    if (!wasNoted) unmarked.push_back("frame " + std::to_string(frame) + ": no lines noted");
-    wasNoted = false;
-    constexpr std::size_t kLine = runtime::ChangedLines::kLineBytes;
-    for (std::size_t line = 0; line < runtime::ChangedLines::kPictureLines; ++line) {
-      const bool differs =
-          !std::equal(framebuffer.begin() + line * kLine, framebuffer.begin() + (line + 1) * kLine,
-                      previous.begin() + line * kLine);
-      if (differs && !noted.Contains(line))
-        unmarked.push_back("frame " + std::to_string(frame) + ": line " + std::to_string(line));
-    }
-    if (frame >= 1) markedInScene += noted.Count();
-    std::copy(framebuffer.begin(), framebuffer.end(), previous.begin());
-  }
-  void Finish() override {}
-  std::vector<std::string> unmarked;
-  std::size_t markedInScene = 0;
-
- private:
-  runtime::ChangedLines noted;
-  bool wasNoted = false;
-  // What the screen showed before the first picture: nothing, so that an unmarked store into
-  // the title card is seen too.
-  std::array<std::uint8_t, runtime::kFramebufferBytes> previous{};
-};
-
 struct WholeRun {
-  std::vector<std::string> unmarked;  // lines that changed without being marked
-  std::size_t markedInScene = 0;      // lines marked, over all frames of the scene
-  std::vector<Picture> pictures;      // [0] the title card, [k] frame k
-  std::vector<ToldText> texts;        // what the run told, in order
+  std::vector<Picture> pictures;  // [0] the title card, [k] frame k
+  std::vector<ToldText> texts;    // what the run told, in order
   std::unique_ptr<intro::IntroState> state;
   std::uint32_t randomState = 0;
   bool ended = false;
@@ -110,9 +74,7 @@ WholeRun RunWholeIntro(bool referencePath = false) {
   runtime::Settings settings;
   settings.paced = false;
   settings.referencePath = referencePath;
-  ChangeCheck changes;
   settings.sinks.push_back(&recorder);
-  settings.sinks.push_back(&changes);
   runtime::Pc pc(host, settings);
   WholeRun run;
   run.state = std::make_unique<intro::IntroState>();
@@ -123,8 +85,6 @@ WholeRun RunWholeIntro(bool referencePath = false) {
   }
   run.pictures = std::move(recorder.pictures);
   run.texts = std::move(recorder.texts);
-  run.unmarked = std::move(changes.unmarked);
-  run.markedInScene = changes.markedInScene;
   run.randomState = pc.random.randomState;
   return run;
 }
@@ -261,20 +221,6 @@ TEST_F(WholeRunTest, FirstFrameFlameComesFromItsSeedRow) {
   }
 }
 
-// What the checksum log relies on to redo only the lines that changed: on both paths, every
-// line that differs from the picture before was marked as written. On the fast path the marks
-// are not much more than the changes: a scene frame changes 411 of its 2,000 lines on average,
-// and 412 are marked.
-TEST_F(WholeRunTest, EveryLineThatChangesIsMarkedOnBothPaths) {
-  const WholeRun reference = RunWholeIntro(true);
-  for (const WholeRun* run : {static_cast<const WholeRun*>(first), &reference}) {
-    SCOPED_TRACE(run == first ? "fast path" : "reference path");
-    ASSERT_EQ(run->pictures.size(), 265u);
-    EXPECT_EQ(run->unmarked, std::vector<std::string>{});
-  }
-  EXPECT_LT(static_cast<double>(first->markedInScene) / 264, 450) << "lines marked per frame";
-}
-
 TEST_F(WholeRunTest, TwoRunsGiveTheSameBytes) {
   const WholeRun second = RunWholeIntro();
   ASSERT_EQ(second.pictures.size(), first->pictures.size());
@@ -300,8 +246,8 @@ TEST_F(WholeRunTest, TellsTheNoteThenTheMessageOnceAsItStartsToScroll) {
   EXPECT_EQ(RunWholeIntro(true).texts, expected);
 }
 
-// The fast path's tables and spark traces against the plain arithmetic: every picture, and
-// the program's variables at the end.
+// The tabled steps against the plain ones: every picture, and every variable of the program
+// at the end, bit for bit.
 TEST_F(WholeRunTest, TheReferencePathGivesTheSamePicturesAndVariables) {
   const WholeRun reference = RunWholeIntro(true);
   ASSERT_TRUE(reference.ended);
@@ -312,13 +258,39 @@ TEST_F(WholeRunTest, TheReferencePathGivesTheSamePicturesAndVariables) {
     ASSERT_EQ(reference.pictures[k].palette, first->pictures[k].palette);
   }
   EXPECT_EQ(reference.randomState, first->randomState);
-  EXPECT_EQ(reference.state->scrollIndex, first->state->scrollIndex);
+  const auto bits = [](const runtime::Single& v) {
+    return std::bit_cast<std::uint32_t>(v.Stored());
+  };
+  const intro::IntroState& plain = *reference.state;
+  const intro::IntroState& tabled = *first->state;
+  const struct {
+    const char* name;
+    const runtime::Single& plain;
+    const runtime::Single& tabled;
+  } singles[] = {
+      {"gravity", plain.gravity, tabled.gravity},
+      {"sparkCount", plain.sparkCount, tabled.sparkCount},
+      {"frameCount", plain.frameCount, tabled.frameCount},
+      {"fadeLevel", plain.fadeLevel, tabled.fadeLevel},
+      {"outerRadius", plain.outerRadius, tabled.outerRadius},
+      {"innerRadius", plain.innerRadius, tabled.innerRadius},
+      {"scrollIndex", plain.scrollIndex, tabled.scrollIndex},
+  };
+  for (const auto& v : singles) EXPECT_EQ(bits(v.plain), bits(v.tabled)) << v.name;
+  EXPECT_EQ(plain.barLine, tabled.barLine);
+  EXPECT_EQ(plain.messageLine, tabled.messageLine);
+  for (std::size_t ring = 0; ring < plain.rings.size(); ++ring) {
+    SCOPED_TRACE(testing::Message() << "ring " << ring);
+    EXPECT_EQ(bits(plain.rings[ring].x), bits(tabled.rings[ring].x));
+    EXPECT_EQ(bits(plain.rings[ring].y), bits(tabled.rings[ring].y));
+  }
   for (int slot = 0; slot < effects::kSparkSlots; ++slot) {
-    SCOPED_TRACE(slot);
-    const effects::Spark& a = reference.state->sparks[slot];
-    const effects::Spark& b = first->state->sparks[slot];
-    ASSERT_TRUE(a.x == b.x && a.y == b.y && a.vx == b.vx && a.vy == b.vy && a.radius == b.radius &&
-                a.heat == b.heat);
+    SCOPED_TRACE(testing::Message() << "spark slot " << slot);
+    const effects::Spark& a = plain.sparks[slot];
+    const effects::Spark& b = tabled.sparks[slot];
+    ASSERT_EQ(
+        (std::array{bits(a.x), bits(a.y), bits(a.vx), bits(a.vy), bits(a.radius), bits(a.heat)}),
+        (std::array{bits(b.x), bits(b.y), bits(b.vx), bits(b.vy), bits(b.radius), bits(b.heat)}));
   }
 }
 

@@ -19,16 +19,16 @@ class ScreenProbe : public testing::Test {
  protected:
   ScreenProbe() : pc(host, runtime::Settings{}) {}
 
-  std::uint8_t& Pixel(int x, int y) { return pc.screen.segment[Offset(x, y)]; }
-  std::uint8_t Pixel(int x, int y) const { return pc.screen.segment[Offset(x, y)]; }
-  // Gives every pixel of the picture (not the rest of the segment) the value.
-  void Fill(std::uint8_t value) {
-    std::fill_n(pc.screen.segment.begin(), runtime::kFramebufferBytes, value);
+  std::uint8_t Pixel(int x, int y) const { return pc.screen.Bytes()[Offset(x, y)]; }
+  void SetPixel(int x, int y, std::uint8_t value) {
+    pc.screen.StoreAt(static_cast<std::uint16_t>(Offset(x, y)), value);
   }
+  // Gives every pixel of the picture (not the rest of the segment) the value.
+  void Fill(std::uint8_t value) { pc.screen.FillRun(0, runtime::kFramebufferBytes, value); }
   // The pixels of the picture that hold the value.
   int Count(int value) const {
     return static_cast<int>(std::count(
-        pc.screen.segment.begin(), pc.screen.segment.begin() + runtime::kFramebufferBytes, value));
+        pc.screen.Bytes().begin(), pc.screen.Bytes().begin() + runtime::kFramebufferBytes, value));
   }
 
   // Text cell (row, column), both from 1, shows the glyph of code 0..255: its set pixels in

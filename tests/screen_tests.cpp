@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "runtime/pc.h"
 #include "runtime/run_error.h"
@@ -23,10 +25,10 @@ class ScreenTest : public testing_support::ScreenProbe {
 };
 
 TEST_F(ScreenTest, ModeSetGivesBlankMemoryAndTheDefaultPalette) {
-  pc.screen.segment.fill(0x55);
+  pc.screen.FillRun(0, runtime::kSegmentBytes, 0x55);
   pc.screen.SetScreenMode(13);
   EXPECT_TRUE(pc.screen.InGraphicsMode());
-  EXPECT_TRUE(std::all_of(pc.screen.segment.begin(), pc.screen.segment.end(),
+  EXPECT_TRUE(std::all_of(pc.screen.Bytes().begin(), pc.screen.Bytes().end(),
                           [](auto b) { return b == 0; }));
   struct Entry {
     int index, red, green, blue;
@@ -62,18 +64,24 @@ TEST_F(ScreenTest, FloodFillOfTheBlankScreenPaintsEverything) {
   pc.screen.SetScreenMode(13);
   pc.screen.FloodFill(160, 100, 15);
   EXPECT_EQ(Count(15), 64000);
-  EXPECT_EQ(pc.screen.segment[64000], 0) << "the fill stays inside the visible picture";
+  EXPECT_EQ(pc.screen.Bytes()[64000], 0) << "the fill stays inside the visible picture";
 }
 
 TEST_F(ScreenTest, FloodFillStopsAtTheBorderColourOnly) {
   pc.screen.SetScreenMode(13);
   // A box of colour 15 from (10,10) to (30,20), with stray pixels of other colours inside and
   // outside it, and a diagonal wall of 15 across the right part of the screen.
-  for (int x = 10; x <= 30; ++x) Pixel(x, 10) = Pixel(x, 20) = 15;
-  for (int y = 10; y <= 20; ++y) Pixel(10, y) = Pixel(30, y) = 15;
-  Pixel(15, 15) = 3;
-  Pixel(300, 100) = 9;
-  for (int i = 0; i < 200; ++i) Pixel(120 + i < 320 ? 120 + i : 319, i) = 15;
+  for (int x = 10; x <= 30; ++x) {
+    SetPixel(x, 10, 15);
+    SetPixel(x, 20, 15);
+  }
+  for (int y = 10; y <= 20; ++y) {
+    SetPixel(10, y, 15);
+    SetPixel(30, y, 15);
+  }
+  SetPixel(15, 15, 3);
+  SetPixel(300, 100, 9);
+  for (int i = 0; i < 200; ++i) SetPixel(120 + i < 320 ? 120 + i : 319, i, 15);
 
   pc.screen.FloodFill(20, 15, 15);
   for (int y = 11; y <= 19; ++y) {
@@ -95,13 +103,13 @@ TEST_F(ScreenTest, FloodFillStopsAtTheBorderColourOnly) {
 
 TEST_F(ScreenTest, FloodFillFromABorderPixelOrOutsideChangesNothing) {
   pc.screen.SetScreenMode(13);
-  Pixel(5, 5) = 7;
-  const auto before = pc.screen.segment;
+  SetPixel(5, 5, 7);
+  const auto before = pc.screen.Bytes();
   pc.screen.FloodFill(5, 5, 7);
   pc.screen.FloodFill(-1, 5, 7);
   pc.screen.FloodFill(320, 5, 7);
   pc.screen.FloodFill(5, 200, 7);
-  EXPECT_EQ(pc.screen.segment, before);
+  EXPECT_EQ(pc.screen.Bytes(), before);
 }
 
 TEST_F(ScreenTest, ClearScreenBlanksThePictureAndHomesTheCursor) {
@@ -120,20 +128,68 @@ TEST_F(ScreenTest, ClearScreenBlanksThePictureAndHomesTheCursor) {
 TEST_F(ScreenTest, StoreByteConvertsOffsetAndValue) {
   pc.screen.SetScreenMode(13);
   pc.screen.StoreByte(100, Ratio(2554, 10));
-  EXPECT_EQ(pc.screen.segment[100], 255);
+  EXPECT_EQ(pc.screen.Bytes()[100], 255);
   pc.screen.StoreByte(101, 256);
-  EXPECT_EQ(pc.screen.segment[101], 0) << "low 8 bits";
+  EXPECT_EQ(pc.screen.Bytes()[101], 0) << "low 8 bits";
   pc.screen.StoreByte(320 * 5 + Ratio(161, 2), 9);  // half to even: column 80
   EXPECT_EQ(Pixel(80, 5), 9);
   pc.screen.StoreByte(320 * 5 + Ratio(163, 2), 9);  // column 82
   EXPECT_EQ(Pixel(82, 5), 9);
   pc.screen.StoreByte(64000, 33);
-  EXPECT_EQ(pc.screen.segment[64000], 33) << "beyond the picture, inside the segment";
+  EXPECT_EQ(pc.screen.Bytes()[64000], 33) << "beyond the picture, inside the segment";
   EXPECT_EQ(pc.screen.Framebuffer().size(), 64000u);
   pc.screen.StoreByte(-1, 44);
-  EXPECT_EQ(pc.screen.segment[65535], 44);
+  EXPECT_EQ(pc.screen.Bytes()[65535], 44);
   EXPECT_EQ(pc.screen.LoadByte(-1), 44);
   EXPECT_EQ(pc.screen.LoadByte(Ratio(161, 2) + 1600), 9);
+}
+
+// The stores of bytes computed already, each against the segment as a plain array: exactly
+// its own bytes change, the segment's last bytes included, and a run moved onto itself
+// (up or down by less than its length) arrives in order.
+TEST_F(ScreenTest, StoresOfComputedBytesChangeTheirBytesOnly) {
+  using Segment = std::array<std::uint8_t, runtime::kSegmentBytes>;
+  const std::array<std::uint8_t, 5> run = {1, 2, 3, 4, 5};
+  const std::array<std::uint16_t, 3> offsets = {7, 65535, 3};
+  struct Case {
+    const char* name;
+    void (*store)(runtime::Screen&, const std::array<std::uint8_t, 5>&,
+                  const std::array<std::uint16_t, 3>&);
+    void (*expect)(Segment&, const std::array<std::uint8_t, 5>&,
+                   const std::array<std::uint16_t, 3>&);
+  };
+  const Case cases[] = {
+      {"a byte", [](runtime::Screen& s, auto&, auto&) { s.StoreAt(65535, 9); },
+       [](Segment& e, auto&, auto&) { e[65535] = 9; }},
+      {"a run", [](runtime::Screen& s, auto& r, auto&) { s.StoreRun(65531, r.data(), r.size()); },
+       [](Segment& e, auto& r, auto&) { std::copy(r.begin(), r.end(), e.begin() + 65531); }},
+      {"a fill", [](runtime::Screen& s, auto&, auto&) { s.FillRun(319, 322, 8); },
+       [](Segment& e, auto&, auto&) { std::fill_n(e.begin() + 319, 322, 8); }},
+      {"a byte at each offset", [](runtime::Screen& s, auto&, auto& o) { s.StoreAtEach(o, 6); },
+       [](Segment& e, auto&, auto& o) {
+         for (const std::uint16_t at : o) e[at] = 6;
+       }},
+      {"a run moved down onto itself",
+       [](runtime::Screen& s, auto&, auto&) { s.MoveRun(100, 102, 50); },
+       [](Segment& e, auto&, auto&) {
+         std::copy(e.begin() + 102, e.begin() + 152, e.begin() + 100);
+       }},
+      {"a run moved up onto itself",
+       [](runtime::Screen& s, auto&, auto&) { s.MoveRun(102, 100, 50); },
+       [](Segment& e, auto&, auto&) {
+         std::copy_backward(e.begin() + 100, e.begin() + 150, e.begin() + 152);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Segment expected;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      expected[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    pc.screen.StoreRun(0, expected.data(), expected.size());
+    c.store(pc.screen, run, offsets);
+    c.expect(expected, run, offsets);
+    ASSERT_EQ(pc.screen.Bytes(), expected);
+  }
 }
 
 TEST_F(ScreenTest, PaletteWritesRoundAndKeepSixBits) {

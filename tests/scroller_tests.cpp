@@ -140,12 +140,12 @@ TEST_F(ScrollerTest, FramesRepeatEvery113OnceNoPositionIsNegative) {
   for (const int frame : {40, 41, 72, 100, 150, 151}) {
     SCOPED_TRACE(frame);
     DrawFrame(frame);
-    std::copy_n(pc.screen.segment.begin(), 64000, first.begin());
+    std::copy_n(pc.screen.Bytes().begin(), 64000, first.begin());
     DrawFrame(frame + 113);
-    EXPECT_TRUE(std::equal(first.begin(), first.end(), pc.screen.segment.begin()));
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), pc.screen.Bytes().begin()));
     // Neighbouring frames differ, so the comparison can tell frames apart.
     DrawFrame(frame + 112);
-    EXPECT_FALSE(std::equal(first.begin(), first.end(), pc.screen.segment.begin()));
+    EXPECT_FALSE(std::equal(first.begin(), first.end(), pc.screen.Bytes().begin()));
   }
 }
 
@@ -163,9 +163,9 @@ TEST_F(ScrollerTest, TheTableOfRowsDrawsWhatTheArithmeticDraws) {
   for (int frame = 0; frame <= 160; ++frame) {
     SCOPED_TRACE(frame);
     DrawFrame(frame);
-    std::fill_n(other.screen.segment.begin(), runtime::kFramebufferBytes, kGround);
+    other.screen.FillRun(0, runtime::kFramebufferBytes, kGround);
     intro::DrawScrollerFromTable(other, *state, rows);
-    ASSERT_EQ(other.screen.segment, pc.screen.segment);
+    ASSERT_EQ(other.screen.Bytes(), pc.screen.Bytes());
     EXPECT_EQ(other.screen.textScreen.row, pc.screen.textScreen.row);
     EXPECT_EQ(other.screen.textScreen.colour, pc.screen.textScreen.colour);
   }

@@ -89,7 +89,7 @@ class QuickDiscTest : public testing_support::ScreenProbe {
 
   // Whether the quick plot of the spark stores what the plot stores, on the same screen.
   testing::AssertionResult StoresWhatThePlotStores(const Spark& spark, const Single& factor) {
-    std::memcpy(pc.screen.segment.data(), noise.data(), noise.size());
+    pc.screen.StoreRun(0, noise.data(), noise.size());
     (*sparks)[1] = spark;
     effects::PlotSparks(pc.screen, *sparks, 1, factor);
     std::vector<std::uint8_t> quick = noise;
@@ -99,7 +99,7 @@ class QuickDiscTest : public testing_support::ScreenProbe {
       quick[disc.points[static_cast<std::size_t>(i)].offset] =
           disc.points[static_cast<std::size_t>(i)].colour;
     }
-    if (std::memcmp(quick.data(), pc.screen.segment.data(), quick.size()) != 0) {
+    if (std::memcmp(quick.data(), pc.screen.Bytes().data(), quick.size()) != 0) {
       return testing::AssertionFailure() << "other stores";
     }
     return testing::AssertionSuccess();

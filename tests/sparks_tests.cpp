@@ -36,7 +36,7 @@ class SparkTest : public testing_support::ScreenProbe {
   }
 
   int CountNonZero() const {
-    return static_cast<int>(std::count_if(pc.screen.segment.begin(), pc.screen.segment.end(),
+    return static_cast<int>(std::count_if(pc.screen.Bytes().begin(), pc.screen.Bytes().end(),
                                           [](std::uint8_t b) { return b != 0; }));
   }
   // One live spark in slot 1, drawn with factor 1 on the cleared screen.
@@ -181,7 +181,7 @@ TEST_F(SparkTest, DiscColoursFollowTheHeat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.heat);
-    pc.screen.segment.fill(0);
+    pc.screen.FillRun(0, runtime::kSegmentBytes, 0);
     PlotOne(100, 150, c.heat);
     EXPECT_EQ(Pixel(100, 150), c.centre);
     for (const auto& [x, y] : {std::pair{99, 150}, {101, 150}, {100, 149}, {100, 151}}) {
@@ -200,7 +200,7 @@ TEST_F(SparkTest, DiscColoursFollowTheHeat) {
 }
 
 TEST_F(SparkTest, FactorZeroErasesTheSamePixels) {
-  pc.screen.segment.fill(77);
+  pc.screen.FillRun(0, runtime::kSegmentBytes, 77);
   (*sparks)[1] = Spark{100.3f, 150.7f, 0, 0, 2, 15};  // heat 15: no corners
   effects::PlotSparks(pc.screen, *sparks, sparkCount, zero);
   for (int y = 149; y <= 151; ++y) {
@@ -209,7 +209,7 @@ TEST_F(SparkTest, FactorZeroErasesTheSamePixels) {
       EXPECT_EQ(Pixel(x, y), corner ? 77 : 0) << x << ", " << y;
     }
   }
-  EXPECT_EQ(std::count(pc.screen.segment.begin(), pc.screen.segment.end(), 0), 5);
+  EXPECT_EQ(std::count(pc.screen.Bytes().begin(), pc.screen.Bytes().end(), 0), 5);
 }
 
 TEST_F(SparkTest, HigherSlotsWinWhereDiscsMeet) {
@@ -301,7 +301,7 @@ TEST_F(SparkTest, WhereTheSamplesOfOneSparkLand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    pc.screen.segment.fill(0);
+    pc.screen.FillRun(0, runtime::kSegmentBytes, 0);
     PlotOne(c.px, c.py, 245);
     for (const Expect& e : c.pixels) EXPECT_EQ(Pixel(e.x, e.y), e.colour) << e.x << ", " << e.y;
     EXPECT_EQ(CountNonZero(), static_cast<int>(c.pixels.size()));
@@ -323,7 +323,7 @@ TEST_F(SparkTest, TheFiveTestsRejectEverySampleOffTheScreen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    pc.screen.segment.fill(0);
+    pc.screen.FillRun(0, runtime::kSegmentBytes, 0);
     PlotOne(c.px, c.py, 255, 3);
     std::vector<bool> expected(65536, false);
     for (int dx = -3; dx <= 3; ++dx) {
@@ -338,7 +338,7 @@ TEST_F(SparkTest, TheFiveTestsRejectEverySampleOffTheScreen) {
       }
     }
     for (std::size_t i = 0; i < 65536; ++i) {
-      ASSERT_EQ(pc.screen.segment[i] != 0, expected[i]) << "offset " << i;
+      ASSERT_EQ(pc.screen.Bytes()[i] != 0, expected[i]) << "offset " << i;
     }
     // Only X >= 319.5 on row 199 leaves the picture: offset 63999.5 rounds to 64000, the
     // first byte after the picture: the segment keeps it, it is never shown.
@@ -353,7 +353,7 @@ TEST_F(SparkTest, TheFiveTestsRejectEverySampleOffTheScreen) {
 // The erase pass of a frame also visits the two sparks just spawned, which were never drawn:
 // it writes 0 under them, at columns 79..81 of rows 198 and 199 for the left one.
 TEST_F(SparkTest, EraseOfAJustSpawnedSpark) {
-  pc.screen.segment.fill(9);
+  pc.screen.FillRun(0, runtime::kSegmentBytes, 9);
   const Single x = 80, y = 199, vx = -1, vy = 7, heat = 255;
   effects::SpawnSpark(*sparks, sparkCount, x, y, vx, vy, heat);
   effects::PlotSparks(pc.screen, *sparks, sparkCount, zero);
@@ -363,9 +363,9 @@ TEST_F(SparkTest, EraseOfAJustSpawnedSpark) {
     EXPECT_EQ(Pixel(column, 198), under ? 0 : 9);
     EXPECT_EQ(Pixel(column, 199), under ? 0 : 9);
     EXPECT_EQ(Pixel(column, 197), 9);
-    EXPECT_EQ(pc.screen.segment[64000 + column], 9);  // row 200 is rejected
+    EXPECT_EQ(pc.screen.Bytes()[64000 + column], 9);  // row 200 is rejected
   }
-  EXPECT_EQ(std::count(pc.screen.segment.begin(), pc.screen.segment.end(), 0), 6);
+  EXPECT_EQ(std::count(pc.screen.Bytes().begin(), pc.screen.Bytes().end(), 0), 6);
 }
 
 TEST_F(SparkTest, FountainsSpawnFromFourDrawsInOrder) {
@@ -400,7 +400,7 @@ TEST_F(SparkTest, FountainsSpawnFromFourDrawsInOrder) {
   EXPECT_EQ((*sparks)[3].radius, -1);
   // Both drawn once, at heat 245: nine pixels each, the centres in colour 253.
   EXPECT_EQ(CountNonZero(), 18);
-  EXPECT_EQ(std::count(pc.screen.segment.begin(), pc.screen.segment.end(), 253), 2);
+  EXPECT_EQ(std::count(pc.screen.Bytes().begin(), pc.screen.Bytes().end(), 253), 2);
 }
 
 // Many frames of fountains alone: 50 live sparks after every move, 52 slots in use, and every
@@ -430,7 +430,7 @@ TEST_F(SparkTest, FountainsStayInTheirColumns) {
         ASSERT_GE(y, 40) << frame;
       }
     }
-    for (std::size_t i = 64000; i < 65536; ++i) ASSERT_EQ(pc.screen.segment[i], 0) << i;
+    for (std::size_t i = 64000; i < 65536; ++i) ASSERT_EQ(pc.screen.Bytes()[i], 0) << i;
   }
   // 52 slots are live at once between the spawns and the move, and each spawn takes the
   // lowest free slot, so slots beyond 52 are never used.
@@ -465,11 +465,11 @@ TEST_F(SparkTest, TracedFramesStoreWhatThePlainFramesStore) {
   *traced = *sparks;
   runtime::Pc other(host, runtime::Settings{});
   std::uint32_t noise = 99;
-  for (std::uint8_t& byte : pc.screen.segment) {
+  for (std::size_t i = 0; i < runtime::kSegmentBytes; ++i) {
     noise = noise * 1103515245u + 12345u;
-    byte = static_cast<std::uint8_t>(noise >> 16);
+    pc.screen.StoreAt(static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(noise >> 16));
   }
-  other.screen.segment = pc.screen.segment;
+  other.screen.StoreRun(0, pc.screen.Bytes().data(), runtime::kSegmentBytes);
   other.random.randomState = pc.random.randomState;
 
   for (int frame = 1; frame <= 120; ++frame) {
@@ -484,7 +484,7 @@ TEST_F(SparkTest, TracedFramesStoreWhatThePlainFramesStore) {
     effects::UpdateFountains(pc.screen, pc.random, *sparks, sparkCount, kGravity);
     effects::UpdateFountainsTraced(other.screen, other.random, *traced, sparkCount, kGravity,
                                    *traces);
-    ASSERT_EQ(other.screen.segment, pc.screen.segment);
+    ASSERT_EQ(other.screen.Bytes(), pc.screen.Bytes());
     ASSERT_EQ(other.random.randomState, pc.random.randomState);
     for (int i = 0; i < effects::kSparkSlots; ++i) {
       const Spark& a = (*sparks)[i];

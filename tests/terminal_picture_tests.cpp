@@ -23,15 +23,19 @@ TEST(HalfBlockLayout, FitsFourToThreeCentredOrShowsEveryPixel) {
     PictureLayout expected;
   };
   const Case cases[] = {
-      {80, 24, {80, 24, 8, 0, 64, 24}},        // rows limit: 24 rows are 48 pixels, 64 wide
-      {80, 40, {80, 40, 0, 5, 80, 30}},        // columns limit: 80 wide, 60 pixels tall
-      {200, 60, {200, 60, 20, 0, 160, 60}},    //
-      {400, 150, {400, 150, 0, 0, 400, 150}},  // exactly 4:3, larger than the picture
-      {320, 100, {320, 100, 0, 0, 320, 100}},  // 4:3 would drop pixels: every pixel instead
-      {330, 110, {330, 110, 5, 5, 320, 100}},  //
-      {320, 120, {320, 120, 0, 0, 320, 120}},  // 4:3 with every pixel shown
-      {1, 1, {1, 1, 0, 0, 1, 1}},              // the smallest picture
-      {0, 10, {0, 10, 0, 0, 0, 0}},            // no cells, no picture
+      {80, 24, {80, 24, 8, 0, 64, 24}},          // rows limit: 24 rows are 48 pixels, 64 wide
+      {80, 40, {80, 40, 0, 5, 80, 30}},          // columns limit: 80 wide, 60 pixels tall
+      {200, 60, {200, 60, 20, 0, 160, 60}},      //
+      {400, 150, {400, 150, 40, 25, 320, 100}},  // 4:3 larger than the pixels: every pixel once
+      {320, 100, {320, 100, 0, 0, 320, 100}},    // 4:3 would drop pixels: every pixel instead
+      {330, 110, {330, 110, 5, 5, 320, 100}},    //
+      {320, 120, {320, 120, 0, 10, 320, 100}},   //
+      // A terminal larger than twice the picture each way is used up to that size.
+      {700, 100, {640, 100, 160, 0, 320, 100}},
+      {1000, 50, {640, 50, 253, 0, 133, 50}},
+      {65535, 65535, {640, 200, 160, 50, 320, 100}},
+      {1, 1, {1, 1, 0, 0, 1, 1}},    // the smallest picture
+      {0, 10, {0, 10, 0, 0, 0, 0}},  // no cells, no picture
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows);

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -193,6 +194,62 @@ TEST(TerminalRun, BigEnoughEveryPixelOfTheFramebufferIsShown) {
   ExpectRestored(run, kColumns320, kRows100);
 }
 
+TEST(TerminalRun, AnEnormousTerminalGetsThePictureAtMostPixelForPixel) {
+  // A pty may report up to 65535x65535 cells. The picture is never more than 320x100 cells and
+  // the screen kept is at most 640x200, so the run fits in a modest memory limit (not under the
+  // address sanitizer, whose shadow memory no such limit leaves room for) and shows the title
+  // card pixel for pixel in those first cells, also after a resize from or to such a size.
+  constexpr int kHuge = 65535;
+  struct Case {
+    const char* name;
+    int columns, rows;                // at the start
+    int resizedColumns, resizedRows;  // during the title card; 0: no resize
+  };
+  const Case cases[] = {
+      {"from the start", kHuge, kHuge, 0, 0},
+      {"grown to it", kColumns, kRows, kHuge, kHuge},
+      {"very wide", kHuge, kRows, 0, 0},
+      {"shrunk from it", kHuge, kHuge, 120, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::function<int()> intro = Intro({"--video=terminal", "--fps=1"});
+    PtyRun run(
+        [intro] {
+#ifndef INTRO_UNDER_ASAN
+          const struct rlimit memory { 512ul << 20, 512ul << 20 };
+          ::setrlimit(RLIMIT_AS, &memory);
+#endif
+          return intro();
+        },
+        c.columns, c.rows);
+    // What the terminal shows, in its cells up to the most that are kept, from the start or,
+    // after a resize, from the bytes that follow it.
+    int columns = std::min(c.columns, platform::terminal::kMostColumns);
+    int rows = std::min(c.rows, platform::terminal::kMostRows);
+    std::size_t from = 0;
+    const auto shown = [&] {
+      testing_terminal::Emulator screen(columns, rows, from != 0);
+      screen.Feed(std::string_view(run.Output()).substr(from));
+      return Mismatches(screen, HeadlessPictures()[0], ColourDepth::kTrueColour, columns, rows);
+    };
+    if (c.resizedColumns > 0) {
+      EXPECT_TRUE(run.ReadUntil([&] { return shown().empty(); })) << shown();
+      from = run.Output().size();
+      run.Resize(c.resizedColumns, c.resizedRows);
+      columns = std::min(c.resizedColumns, platform::terminal::kMostColumns);
+      rows = std::min(c.resizedRows, platform::terminal::kMostRows);
+    }
+    EXPECT_TRUE(run.ReadUntil([&] { return shown().empty(); })) << shown();
+    run.Type("x");
+    EXPECT_EQ(run.ReadUntilExit(), 0);
+    // The whole output, in cells enough for the larger of the two sizes.
+    ExpectRestored(
+        run, std::min(std::max(c.columns, c.resizedColumns), platform::terminal::kMostColumns),
+        std::min(std::max(c.rows, c.resizedRows), platform::terminal::kMostRows));
+  }
+}
+
 TEST(TerminalRun, TheDefaultWithoutAWindowInATerminal) {
   PtyRun run(Intro({"--fps=10"}, "truecolor", "nonexistent"));
   ReadUntilTheTitleCard(run);
@@ -206,6 +263,49 @@ TEST(TerminalRun, TheDefaultWithoutAWindowInATerminal) {
   run.Type("\x1B");  // Esc, alone
   EXPECT_EQ(run.ReadUntilExit(), 0);
   ExpectRestored(run);
+}
+
+TEST(TerminalRun, ADumbTerminalIsNotDrawnInByDefault) {
+  // Without a window, the default plays in the terminal unless TERM says it is dumb; then it
+  // runs without a display, as without a terminal. --video=terminal draws in it all the same,
+  // and an unset TERM is taken as a terminal that takes the escapes.
+  struct Case {
+    const char* term;  // nullptr: unset
+    std::vector<std::string> arguments;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"dumb", {"--fps=10"}, false},
+      {"dumb", {"--fps=10", "--video=terminal"}, true},
+      {nullptr, {"--fps=10"}, true},
+      {"xterm-256color", {"--fps=10"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term == nullptr ? "TERM unset" : c.term) + " " + c.arguments.back());
+    const std::function<int()> intro = Intro(c.arguments, "truecolor", "nonexistent");
+    const char* term = c.term;
+    PtyRun run([intro, term] {
+      if (term == nullptr) {
+        ::unsetenv("TERM");
+      } else {
+        ::setenv("TERM", term, 1);
+      }
+      return intro();
+    });
+    if (c.drawn) {
+      ReadUntilTheTitleCard(run);
+      run.Type("x");
+    }
+    EXPECT_EQ(run.ReadUntilExit(), 0);
+    const std::string& output = run.Output();
+    EXPECT_EQ(output.find("\x1B[?1049h") != std::string::npos, c.drawn);
+    if (c.drawn) ExpectRestored(run);
+    EXPECT_TRUE(run.SettingsAsBefore());
+    if (!c.drawn) {
+      EXPECT_NE(output.find("); running without one (--video=none)\r\n"), std::string::npos)
+          << output.substr(0, 200);
+    }
+  }
 }
 
 TEST(TerminalRun, ScriptedKeyEndsTheRunAfterItsFrame) {
@@ -236,6 +336,83 @@ TEST(TerminalRun, SignalsEndTheRunAndRestoreTheTerminal) {
     EXPECT_EQ(run.ReadUntilExit(), 0);
     ExpectRestored(run);
   }
+}
+
+// The entries of a directory whose names start with a dot: temporaries left behind.
+std::vector<std::string> Temporaries(const fs::path& directory) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(directory, error)) {
+    if (entry.path().filename().string().starts_with(".")) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+TEST(TerminalRun, EveryOtherEndingSignalPutsTheTerminalBackThenEndsTheRun) {
+  // Each signal that ends a process by default: the terminal is restored and the pending log
+  // removed before the signal ends the run, as the shell's status (128 + the signal) says.
+  const fs::path directory =
+      fs::temp_directory_path() / ("terminal-signals-" + std::to_string(::getpid()));
+  for (const int signal :
+       {SIGUSR1, SIGUSR2, SIGQUIT, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN + 3}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+    const std::function<int()> intro =
+        Intro({"--video=terminal", "--checksums=" + (directory / "log.txt").string()});
+    PtyRun run([intro] {
+      const struct rlimit noCore { 0, 0 };
+      ::setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT and SIGXCPU leave no core behind
+      return intro();
+    });
+    ReadUntilTheTitleCard(run);
+    run.Signal(signal);
+    EXPECT_EQ(run.ReadUntilExit(), 128 + signal);
+    ExpectRestored(run);
+    EXPECT_EQ(Temporaries(directory), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(directory / "log.txt"));
+  }
+  fs::remove_all(directory);
+}
+
+TEST(TerminalRun, AFileSizeLimitEndsTheRunWithItsMessageAfterThePicture) {
+  // Under ulimit -f the first frame does not fit: the write fails rather than SIGXFSZ ending
+  // the run, the terminal is put back, the reason follows, and the frames go with the directory.
+  const fs::path directory =
+      fs::temp_directory_path() / ("terminal-file-size-" + std::to_string(::getpid()));
+  fs::remove_all(directory);
+  const std::function<int()> intro =
+      Intro({"--video=terminal", "--frames=" + (directory / "frames").string()});
+  PtyRun run([intro] {
+    const struct rlimit limit { 1024, 1024 };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    return intro();
+  });
+  EXPECT_EQ(run.ReadUntilExit(), 2);
+  ExpectRestored(run);
+  const testing_terminal::Emulator screen = Screen(run);
+  EXPECT_NE(screen.mainScreenText.find("intro: cannot write frame '" + directory.string() +
+                                       "/frames/title.png': File too large"),
+            std::string::npos)
+      << screen.mainScreenText;
+  EXPECT_FALSE(fs::exists(directory));
+  fs::remove_all(directory);
+}
+
+TEST(TerminalRun, TheProgressLineShowsTheNameEscaped) {
+  // An MP4 made unseen shows its progress on the terminal; a name with an escape sequence in
+  // it is shown as \x1b..., and the sequence never reaches the terminal.
+  const fs::path directory =
+      fs::temp_directory_path() / ("terminal-progress-" + std::to_string(::getpid()));
+  fs::remove_all(directory);
+  fs::create_directories(directory);
+  PtyRun run(Intro({"--video=none", "--record=" + (directory / "a\x1B[2Jb.mp4").string()}));
+  EXPECT_EQ(run.ReadUntilExit(std::chrono::seconds(60)), 0);
+  EXPECT_NE(run.Output().find("intro: recording " + directory.string() + "/a\\x1b[2Jb.mp4: "),
+            std::string::npos)
+      << run.Output().substr(0, 200);
+  EXPECT_EQ(run.Output().find("\x1B[2J"), std::string::npos);
+  fs::remove_all(directory);
 }
 
 TEST(TerminalRun, CtrlCTypedEndsTheRun) {

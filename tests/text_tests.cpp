@@ -93,8 +93,7 @@ class TextTest : public testing_support::ScreenProbe {
 
   // Gives every pixel of text row r the value r, so moved rows can be recognised.
   void MarkTextRows() {
-    for (int y = 0; y < 200; ++y)
-      std::fill_n(pc.screen.segment.begin() + y * 320, 320, std::uint8_t(y / 8 + 1));
+    for (int y = 0; y < 200; ++y) pc.screen.FillRun(y * 320, 320, std::uint8_t(y / 8 + 1));
   }
   std::pair<int, int> Cursor() const {
     return {pc.screen.textScreen.row, pc.screen.textScreen.column};

@@ -236,11 +236,12 @@ TEST_F(TitleCardTest, TheCardFromTheTableIsTheCardOfTheArithmetic) {
     other.screen.SetScreenMode(13);
     effects::RingTable table;
     effects::BuildRingTable(table, other.powers, 50, 40);
-    pc.screen.segment.fill(0);  // the bytes after the picture too: a ring may wrap to them
+    pc.screen.FillRun(0, runtime::kSegmentBytes,
+                      0);  // the bytes after the picture too: a ring may wrap to them
     pc.screen.textScreen = other.screen.textScreen;
     effects::DrawTitleCard(pc, odd, c.outer, c.inner);
     effects::DrawTitleCardFromTable(other, odd, c.outer, c.inner, table);
-    ASSERT_EQ(other.screen.segment, pc.screen.segment);
+    ASSERT_EQ(other.screen.Bytes(), pc.screen.Bytes());
   }
   effects::RingTable beyond;
   effects::BuildRingTable(beyond, pc.powers, 50.5f, 40);

@@ -36,9 +36,9 @@ class FlameTest : public testing_support::ScreenProbe {
 };
 
 TEST_F(FlameTest, ReadPixelGivesTheByteAtTheCoordinates) {
-  Pixel(149, 80) = 200;
-  Pixel(171, 100) = 7;
-  Pixel(0, 0) = 255;
+  SetPixel(149, 80, 200);
+  SetPixel(171, 100, 7);
+  SetPixel(0, 0, 255);
   struct Case {
     Single x, y;
     Single expected;
@@ -52,7 +52,7 @@ TEST_F(FlameTest, ReadPixelGivesTheByteAtTheCoordinates) {
     EXPECT_EQ(result, c.expected);
   }
   // It writes nothing.
-  EXPECT_EQ(std::count(pc.screen.segment.begin(), pc.screen.segment.end(), 0), 65536 - 3);
+  EXPECT_EQ(std::count(pc.screen.Bytes().begin(), pc.screen.Bytes().end(), 0), 65536 - 3);
 }
 
 // (a + b + c) / 3 - 5, not below 0, truncated: the three samples under (160, 70) are put in
@@ -76,10 +76,10 @@ TEST_F(FlameTest, EachPixelTakesTheThreeSamplesBelowIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << ", " << c.b << ", " << c.c);
-    pc.screen.segment.fill(0);
-    Pixel(159, 71) = static_cast<std::uint8_t>(c.a);
-    Pixel(160, 71) = static_cast<std::uint8_t>(c.b);
-    Pixel(161, 71) = static_cast<std::uint8_t>(c.c);
+    pc.screen.FillRun(0, runtime::kSegmentBytes, 0);
+    SetPixel(159, 71, static_cast<std::uint8_t>(c.a));
+    SetPixel(160, 71, static_cast<std::uint8_t>(c.b));
+    SetPixel(161, 71, static_cast<std::uint8_t>(c.c));
     effects::SpreadFlame(pc.screen);
     EXPECT_EQ(Pixel(160, 70), c.expected);
     // Row 71 itself was computed after row 70 from an empty row 72.
@@ -110,7 +110,7 @@ TEST_F(FlameTest, SeedValuesRunFrom64To190) {
 TEST_F(FlameTest, SeedTakes21NumbersLeftToRight) {
   runtime::RandomSource reference;
   reference.randomState = pc.random.randomState;
-  pc.screen.segment.fill(3);
+  pc.screen.FillRun(0, runtime::kSegmentBytes, 3);
   effects::SeedFlame(pc.screen, pc.random);
   for (int x = 150; x <= 170; ++x) {
     SCOPED_TRACE(x);
@@ -124,7 +124,7 @@ TEST_F(FlameTest, SeedTakes21NumbersLeftToRight) {
   EXPECT_EQ(pc.random.randomState, reference.randomState);  // exactly 21 draws
   EXPECT_EQ(Pixel(149, 100), 3);
   EXPECT_EQ(Pixel(171, 100), 3);
-  EXPECT_EQ(std::count(pc.screen.segment.begin(), pc.screen.segment.end(), 3), 65536 - 21);
+  EXPECT_EQ(std::count(pc.screen.Bytes().begin(), pc.screen.Bytes().end(), 3), 65536 - 21);
 }
 
 // The first frame of the scene on the cleared screen: only row 99 receives heat, from the seed
@@ -141,9 +141,9 @@ TEST_F(FlameTest, FirstFrameLightsOnlyRow99) {
   }
   // Column 150 of row 99 reads 0 on its left: with a lit (149, 100) it would be hotter.
   const int without = Pixel(150, 99);
-  pc.screen.segment.fill(0);
+  pc.screen.FillRun(0, runtime::kSegmentBytes, 0);
   pc.random.randomState = runtime::RandomSource::kStartState;
-  Pixel(149, 100) = 90;
+  SetPixel(149, 100, 90);
   effects::SeedFlame(pc.screen, pc.random);
   effects::SpreadFlame(pc.screen);
   EXPECT_EQ(Pixel(150, 99), std::max(0, (90 + Pixel(150, 100) + Pixel(151, 100)) / 3 - 5));
@@ -152,7 +152,7 @@ TEST_F(FlameTest, FirstFrameLightsOnlyRow99) {
 
 // Heat rises by one row per call, and every row reads the one below as it stood before.
 TEST_F(FlameTest, HeatRisesOneRowPerCall) {
-  for (int x = 149; x <= 171; ++x) Pixel(x, 100) = 255;  // a fixed source, no seeding
+  for (int x = 149; x <= 171; ++x) SetPixel(x, 100, 255);  // a fixed source, no seeding
   effects::SpreadFlame(pc.screen);
   EXPECT_EQ(Pixel(160, 99), 250);
   EXPECT_EQ(Pixel(160, 98), 0);
@@ -178,8 +178,8 @@ TEST_F(FlameTest, ForeignPixelsCountAsHeat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "(" << c.fx << ", " << c.fy << ") = " << c.value);
-    pc.screen.segment.fill(0);
-    Pixel(c.fx, c.fy) = static_cast<std::uint8_t>(c.value);
+    pc.screen.FillRun(0, runtime::kSegmentBytes, 0);
+    SetPixel(c.fx, c.fy, static_cast<std::uint8_t>(c.value));
     effects::SpreadFlame(pc.screen);
     EXPECT_EQ(Pixel(c.x, c.y), c.expected);
     EXPECT_EQ(Pixel(c.fx, c.fy), c.value);  // the foreign pixel itself is left alone
@@ -190,7 +190,7 @@ class TorchTest : public FlameTest {};
 
 TEST_F(TorchTest, ColumnsAreShadedFromTheCentre) {
   constexpr std::uint8_t kMarker = 7;
-  pc.screen.segment.fill(kMarker);
+  pc.screen.FillRun(0, runtime::kSegmentBytes, kMarker);
   effects::DrawTorch(pc.screen);
   struct Case {
     int x;
@@ -210,14 +210,14 @@ TEST_F(TorchTest, ColumnsAreShadedFromTheCentre) {
     EXPECT_EQ(Pixel(c.x, 100), kMarker);  // the seed row is not the torch's
   }
   // Exactly the 1,995 body and 124 rim pixels, and nothing beyond the picture.
-  EXPECT_EQ(std::count(pc.screen.segment.begin(), pc.screen.segment.end(), kMarker), 65536 - 2119);
+  EXPECT_EQ(std::count(pc.screen.Bytes().begin(), pc.screen.Bytes().end(), kMarker), 65536 - 2119);
 }
 
 // The three steps of a frame together leave row 100 outside 150..170, the columns beside the
 // body and everything outside the flame window and the torch untouched.
 TEST_F(TorchTest, FrameStepsLeaveTheirSurroundingsAlone) {
   constexpr std::uint8_t kMarker = 9;
-  pc.screen.segment.fill(kMarker);
+  pc.screen.FillRun(0, runtime::kSegmentBytes, kMarker);
   effects::SeedFlame(pc.screen, pc.random);
   effects::SpreadFlame(pc.screen);
   effects::DrawTorch(pc.screen);
@@ -256,8 +256,8 @@ TEST_F(FlameTest, SpreadTableHoldsTheArithmeticForEverySum) {
     for (const auto& samples :
          {std::array<int, 3>{high, middle, low}, std::array<int, 3>{low, middle, high}}) {
       SCOPED_TRACE(testing::Message() << samples[0] << " + " << samples[1] << " + " << samples[2]);
-      pc.screen.segment.fill(0);
-      for (int i = 0; i < 3; ++i) Pixel(159 + i, 100) = static_cast<std::uint8_t>(samples[i]);
+      pc.screen.FillRun(0, runtime::kSegmentBytes, 0);
+      for (int i = 0; i < 3; ++i) SetPixel(159 + i, 100, static_cast<std::uint8_t>(samples[i]));
       effects::SpreadFlame(pc.screen);
       ASSERT_EQ(Pixel(160, 99), tables.spread[sum]);
     }
@@ -273,16 +273,16 @@ TEST_F(FlameTest, TableStepsStoreWhatTheArithmeticStores) {
   std::uint32_t noise = 12345;
   for (int screen = 0; screen < 8; ++screen) {
     SCOPED_TRACE(screen);
-    for (std::uint8_t& byte : pc.screen.segment) {
+    for (std::size_t i = 0; i < runtime::kSegmentBytes; ++i) {
       noise = noise * 1103515245u + 12345u;
-      byte = static_cast<std::uint8_t>(noise >> 16);
+      pc.screen.StoreAt(static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(noise >> 16));
     }
-    other.screen.segment = pc.screen.segment;
+    other.screen.StoreRun(0, pc.screen.Bytes().data(), runtime::kSegmentBytes);
     effects::SpreadFlame(pc.screen);
     effects::DrawTorch(pc.screen);
     effects::SpreadFlameFromTable(other.screen, tables);
     effects::DrawTorchFromTable(other.screen, tables);
-    ASSERT_EQ(other.screen.segment, pc.screen.segment);
+    ASSERT_EQ(other.screen.Bytes(), pc.screen.Bytes());
   }
 }
 

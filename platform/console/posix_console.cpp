@@ -14,8 +14,10 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "platform/console/exit_signals.h"
 #include "runtime/picture_sink.h"
 
 namespace platform::console {
@@ -26,6 +28,9 @@ namespace {
 constexpr int kStopCheckMilliseconds = 20;
 
 volatile std::sig_atomic_t stopSignalled = 0;
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction stopReplaced[std::size(kStopSignals)];
 
 void OnStopSignal(int) { stopSignalled = 1; }
 
@@ -83,13 +88,21 @@ PosixConsole::PosixConsole(AsTerminal) {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  // A signal ignored by whoever started the program (nohup, a background job) stays ignored.
+  InstallExitSignalHandlers();
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    if (!IgnoredByTheCaller(kStopSignals[i]))
+      ::sigaction(kStopSignals[i], &action, &stopReplaced[i]);
+  }
   // A reader that goes away must not kill the program mid-frame; writes just fail.
   std::signal(SIGPIPE, SIG_IGN);
 }
 
 PosixConsole::~PosixConsole() {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    if (!IgnoredByTheCaller(kStopSignals[i]))
+      ::sigaction(kStopSignals[i], &stopReplaced[i], nullptr);
+  }
 }
 
 bool PosixConsole::StopRequested() { return stopSignalled != 0; }

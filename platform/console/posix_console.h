@@ -9,7 +9,8 @@ namespace platform::console {
 
 // Standard input or output counts as redirected when it is a regular file or a pipe; a
 // terminal, /dev/null, other devices and sockets count as the console. Decided once, when the
-// object is made, which also installs the SIGINT, SIGTERM and SIGHUP handlers.
+// object is made, which also installs the SIGINT, SIGTERM and SIGHUP handlers (but for a signal
+// the caller ignored) and puts back, when it goes, the actions they replaced.
 class PosixConsole : public Console {
  public:
   PosixConsole();

@@ -6,7 +6,12 @@
 
 #if defined(INTRO_HAVE_ISAL)
 #include <isa-l/crc.h>
-#elif !defined(__EMSCRIPTEN__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+#elif defined(__EMSCRIPTEN__)
+#include "platform/record/portable_crc32.h"
+#else
 #include <zlib.h>
 #endif
 
@@ -29,17 +34,29 @@ int WritePictureName(std::int64_t frame, char* out, std::size_t size) {
   return 6 + count;
 }
 
-std::uint32_t TableCrc32(std::span<const std::uint8_t> bytes) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (const std::uint8_t byte : bytes) c = kCrc32Table[(c ^ byte) & 0xFFu] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+#if defined(INTRO_HAVE_ISAL) && defined(__x86_64__)
+namespace {
+// ISA-L's widest CRC returns with the upper halves of the vector registers in use, and until
+// they are cleared the processor runs the scalar SSE arithmetic of the run (the sparks' discs)
+// slower; a processor without AVX has no upper halves to clear.
+__attribute__((target("avx"))) void ClearUpperHalves() { _mm256_zeroupper(); }
+bool HasUpperHalves() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") != 0;
 }
+}  // namespace
+#endif
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
 #if defined(INTRO_HAVE_ISAL)
-  return crc32_gzip_refl(0, bytes.data(), bytes.size());
+  const auto crc = static_cast<std::uint32_t>(crc32_gzip_refl(0, bytes.data(), bytes.size()));
+#if defined(__x86_64__)
+  static const bool upperHalves = HasUpperHalves();
+  if (upperHalves) ClearUpperHalves();
+#endif
+  return crc;
 #elif defined(__EMSCRIPTEN__)
-  return TableCrc32(bytes);
+  return PortableCrc32(bytes);
 #else
   return static_cast<std::uint32_t>(
       ::crc32(::crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));

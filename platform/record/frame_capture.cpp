@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/quoted_text.h"
 #include "platform/record/png_writer.h"
 
 namespace platform::record {
@@ -18,14 +19,14 @@ std::unique_ptr<PngFrames> PngFrames::Open(const std::string& path, std::string&
   DirectoryFailure failure;
   auto directory = OutputDirectory::Open(path, OutputDirectory::Creation::kCreate, failure);
   if (!directory) {
-    reason =
-        failure.creating
-            ? "cannot create frame directory '" + failure.path + "': " + std::strerror(failure.code)
-            : "cannot use '" + path + "' as frame directory: " + std::strerror(failure.code);
+    reason = failure.creating ? "cannot create frame directory " + Quoted(failure.path) + ": " +
+                                    std::strerror(failure.code)
+                              : "cannot use " + Quoted(path) +
+                                    " as frame directory: " + std::strerror(failure.code);
     return nullptr;
   }
   if (const int code = directory->CheckWritable(); code != 0) {
-    reason = "cannot write in frame directory '" + path + "': " + std::strerror(code);
+    reason = "cannot write in frame directory " + Quoted(path) + ": " + std::strerror(code);
     directory->RemoveWhatWasMade();
     return nullptr;
   }
@@ -50,10 +51,28 @@ void PngFrames::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
   if (error.empty() && !file.Commit(Durability::kUnsynced)) error = std::strerror(file.Error());
   if (!error.empty()) {
     file = PendingFile();  // its temporary goes now
-    throw runtime::OutputFailure("cannot write frame '" + directory->Path() + "/" + name +
-                                 "': " + error);
+    throw runtime::OutputFailure("cannot write frame " + Quoted(directory->Path() + "/" + name) +
+                                 ": " + error);
   }
   if (inSequence) ++written;
+  last = std::max(last, frame);
+}
+
+void PngFrames::RemoveLaterFrames() {
+  // "frame-" four or more digits ".png", as FileName makes them.
+  const auto frameNumber = [](std::string_view name) -> std::int64_t {
+    if (!name.starts_with("frame-") || !name.ends_with(".png") || name.size() < 14) return -1;
+    const std::string_view digits = name.substr(6, name.size() - 10);
+    std::int64_t number = 0;
+    for (const char digit : digits) {
+      if (digit < '0' || digit > '9' || number > 1'000'000'000) return -1;
+      number = number * 10 + (digit - '0');
+    }
+    return FileName(number) == name ? number : -1;
+  };
+  for (const std::string& name : directory->EntryNames()) {
+    if (frameNumber(name) > last) directory->Remove(name);
+  }
 }
 
 void PngFrames::Abandon() {
@@ -65,7 +84,7 @@ void PngFrames::Abandon() {
 std::unique_ptr<ChecksumLog> ChecksumLog::Open(const std::string& path, std::string& reason) {
   const auto [folder, name] = OutputDirectory::SplitPath(path);
   const auto failed = [&reason, &path](int code) {
-    reason = "cannot write checksum log '" + path + "': " + std::strerror(code);
+    reason = "cannot write checksum log " + Quoted(path) + ": " + std::strerror(code);
     return nullptr;
   };
   if (name.empty()) return failed(EISDIR);
@@ -75,7 +94,7 @@ std::unique_ptr<ChecksumLog> ChecksumLog::Open(const std::string& path, std::str
   // The log replaces a regular file only: a device (/dev/stdout, /dev/null), a FIFO or a link
   // under its name would otherwise be replaced itself, or followed.
   if (const std::string refusal = directory->Refusal(name); !refusal.empty()) {
-    reason = "cannot write checksum log '" + path + "': " + refusal;
+    reason = "cannot write checksum log " + Quoted(path) + ": " + refusal;
     return nullptr;
   }
   int code = 0;
@@ -90,10 +109,8 @@ ChecksumLog::ChecksumLog(std::string logPath, std::unique_ptr<OutputDirectory> o
     : path(std::move(logPath)), directory(std::move(opened)), file(std::move(started)) {}
 
 std::string ChecksumLog::Failure(int code) const {
-  return "cannot write checksum log '" + path + "': " + std::strerror(code);
+  return "cannot write checksum log " + Quoted(path) + ": " + std::strerror(code);
 }
-
-void ChecksumLog::NoteChangedLines(const runtime::ChangedLines& lines) { noted = &lines; }
 
 bool ChecksumLog::WriteLines() {
   const bool written = file.Write(std::string_view(kept.data(), keptBytes));
@@ -104,9 +121,7 @@ bool ChecksumLog::WriteLines() {
 
 void ChecksumLog::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
                        runtime::PaletteView palette, std::int64_t) {
-  // A picture handed over without the lines written before it is taken as new in every line.
-  const std::uint32_t pictureCrc = framebufferCrc.Update(framebuffer, noted);
-  noted = nullptr;
+  const std::uint32_t pictureCrc = Crc32(framebuffer);
   if (!havePalette || !std::equal(palette.begin(), palette.end(), lastPalette.begin())) {
     std::copy(palette.begin(), palette.end(), lastPalette.begin());
     paletteCrc = Crc32(palette);

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/record/checksum_line.h"
-#include "platform/record/framebuffer_crc.h"
 #include "platform/record/output_directory.h"
 #include "runtime/picture_sink.h"
 
@@ -28,6 +27,9 @@ class PngFrames : public runtime::PictureSink {
   // After a failed run (or a failed check before it): removes what this run made, the frames
   // in a directory it created and the directories it created.
   void Abandon();
+  // After a successful run: removes the frame files an earlier run left above the last frame
+  // this one wrote, so the directory holds one run; files of other names stay.
+  void RemoveLaterFrames();
   // The file name of a picture: "title.png" for frame 0, "frame-0001.png" for frame 1.
   static std::string FileName(std::int64_t frame);
 
@@ -39,13 +41,14 @@ class PngFrames : public runtime::PictureSink {
   // The pictures come numbered 0, 1, 2, ...; the files of that unbroken run, [0, written), are
   // kept track of here by their number, any other by the directory.
   std::int64_t written = 0;
+  std::int64_t last = 0;  // the highest picture written
 };
 
 // Writes "NAME CRC-OF-FRAMEBUFFER CRC-OF-PALETTE" per picture, NAME as in PngFrames without
 // ".png" and each CRC-32 as eight lower-case hexadecimal digits. The lines go to a temporary
 // file, and the log takes its name only at the end of a successful run; until then an older
-// file of that name stays as it was. The framebuffer's CRC is kept up to date line by line
-// (FramebufferCrc) from the lines the PC says were written.
+// file of that name stays as it was. Each picture's CRC is taken of the whole picture; the
+// palette's is taken again only when the palette has changed.
 class ChecksumLog : public runtime::PictureSink {
  public:
   // The lines are written kLinesPerWrite at a time, as a write per picture would cost more than
@@ -56,7 +59,6 @@ class ChecksumLog : public runtime::PictureSink {
   // Starts the log. Empty when it cannot be written, with `reason`, a line naming the file.
   // An existing file of that name must be a regular file; it is replaced, never written into.
   static std::unique_ptr<ChecksumLog> Open(const std::string& path, std::string& reason);
-  void NoteChangedLines(const runtime::ChangedLines& lines) override;
   // Computes the picture's line. Throws OutputFailure when the lines could not be written; the
   // run then ends at once.
   void Take(std::int64_t frame, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
@@ -78,10 +80,6 @@ class ChecksumLog : public runtime::PictureSink {
   std::string path;
   std::unique_ptr<OutputDirectory> directory;
   PendingFile file;
-  FramebufferCrc framebufferCrc;
-  // The lines written since the picture before, when the PC said so for the next picture: its
-  // own set, which stays as it is until that picture is handed over.
-  const runtime::ChangedLines* noted = nullptr;
   // The palette of the picture before and its CRC: the palette changes only in the fade.
   std::array<std::uint8_t, runtime::kPaletteBytes> lastPalette{};
   std::uint32_t paletteCrc = 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/dac_colour.h"
+#include "platform/quoted_text.h"
 #include "runtime/picture_sink.h"
 
 namespace platform::record {
@@ -33,7 +34,7 @@ GifRecorder::GifRecorder(int output, std::string name) : fd(output), path(std::m
   int error = 0;
   gif = EGifOpen(this, WriteToRecorder, &error);
   if (!gif) {
-    throw runtime::OutputFailure("cannot record '" + path + "': " + GifErrorString(error));
+    throw runtime::OutputFailure("cannot record " + Quoted(path) + ": " + GifErrorString(error));
   }
   colours = GifMakeMapObject(256, nullptr);
   if (!colours) Fail("out of memory");
@@ -53,7 +54,7 @@ void GifRecorder::Fail(const char* what) {
   const std::string reason = writeError          ? std::strerror(writeError)
                              : gif && gif->Error ? GifErrorString(gif->Error)
                                                  : what;
-  throw runtime::OutputFailure("cannot record '" + path + "': " + reason);
+  throw runtime::OutputFailure("cannot record " + Quoted(path) + ": " + reason);
 }
 
 int GifRecorder::Write(const std::uint8_t* bytes, int length) {
@@ -163,7 +164,7 @@ void GifRecorder::Finish() {
   gif = nullptr;
   if (closed != GIF_OK) {
     const std::string reason = writeError ? std::strerror(writeError) : GifErrorString(error);
-    throw runtime::OutputFailure("cannot record '" + path + "': " + reason);
+    throw runtime::OutputFailure("cannot record " + Quoted(path) + ": " + reason);
   }
   if (!Flush()) Fail("write failed");
 }

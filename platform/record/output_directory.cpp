@@ -4,6 +4,7 @@
 // final name with renameat, which replaces a link instead of following it.
 #include "platform/record/output_directory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+
+#include "platform/console/exit_signals.h"
 
 namespace platform::record {
 namespace {
@@ -70,6 +73,7 @@ void PendingFile::TakeFrom(PendingFile& other) {
   other.temporary[0] = '\0';
   fd = std::exchange(other.fd, -1);
   error = other.error;
+  slot = std::exchange(other.slot, -1);
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept { TakeFrom(other); }
@@ -119,6 +123,7 @@ bool PendingFile::Commit(Durability durability) {
     return false;
   }
   temporary[0] = '\0';
+  console::ForgetTemporary(std::exchange(slot, -1));
   // The rename itself reaches the disk with the directory; some file systems cannot sync one.
   if (durability == Durability::kSynced) ::fsync(owner->fd);
   if (remembered && !owner->created.empty()) owner->committed.emplace_back(name);
@@ -154,6 +159,7 @@ int PendingFile::CommitNew(std::string_view newName) {
     return code;
   }
   temporary[0] = '\0';
+  console::ForgetTemporary(std::exchange(slot, -1));
   std::memcpy(name, target, sizeof name);
   if (remembered && !owner->created.empty()) owner->committed.emplace_back(name);
   return 0;
@@ -164,6 +170,20 @@ void PendingFile::Discard() {
   fd = -1;
   if (temporary[0] != '\0' && owner != nullptr) ::unlinkat(owner->fd, temporary, 0);
   temporary[0] = '\0';
+  console::ForgetTemporary(std::exchange(slot, -1));
+}
+
+std::optional<FileIdentity> IdentifyDirectory(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, ""};
+}
+
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  const auto [folder, name] = OutputDirectory::SplitPath(path);
+  std::optional<FileIdentity> identity = IdentifyDirectory(folder);
+  if (identity) identity->name = name;
+  return identity;
 }
 
 std::pair<std::string, std::string> OutputDirectory::SplitPath(const std::string& path) {
@@ -214,31 +234,62 @@ OutputDirectory::~OutputDirectory() {
   if (fd >= 0) ::close(fd);
 }
 
+FileIdentity OutputDirectory::Identity() const {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return {};
+  return FileIdentity{info.st_dev, info.st_ino, ""};
+}
+
 bool OutputDirectory::Exists(std::string_view name) const {
   struct stat info {};
   const EntryName entry(name);
   return entry.fits && ::fstatat(fd, entry.text, &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-int OutputDirectory::CreateTemporary(std::string_view name, char* temporary, int& error) {
-  // "." NAME "." SUFFIX ".tmp"
-  constexpr std::string_view kEnd = ".tmp";
-  if (name.size() + 2 + kSuffixDigits + kEnd.size() > NAME_MAX) {
-    error = ENAMETOOLONG;
-    temporary[0] = '\0';
-    return -1;
+std::vector<std::string> OutputDirectory::EntryNames() const {
+  std::vector<std::string> names;
+  // A descriptor of its own, which closedir closes; it reads the directory this one opened.
+  const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (copy < 0) return names;
+  DIR* listing = ::fdopendir(copy);
+  if (listing == nullptr) {
+    ::close(copy);
+    return names;
   }
-  char* suffix = temporary + 1 + name.size() + 1;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(listing);
+  return names;
+}
+
+void OutputDirectory::Remove(std::string_view name) {
+  const EntryName entry(name);
+  if (entry.fits && IsPlainName(name)) ::unlinkat(fd, entry.text, 0);
+}
+
+int OutputDirectory::CreateTemporary(std::string_view name, char* temporary, int& slot,
+                                     int& error) {
+  // "." NAME "." SUFFIX ".tmp", NAME cut short so that the whole stays within NAME_MAX: the
+  // random suffix alone keeps it apart from other temporaries.
+  constexpr std::string_view kEnd = ".tmp";
+  constexpr std::size_t kExtra = 2 + kSuffixDigits + kEnd.size();
+  const std::string_view kept = name.substr(0, std::min(name.size(), NAME_MAX - kExtra));
+  char* suffix = temporary + 1 + kept.size() + 1;
   temporary[0] = '.';
-  std::memcpy(temporary + 1, name.data(), name.size());
+  std::memcpy(temporary + 1, kept.data(), kept.size());
   suffix[-1] = '.';
   CopyName(kEnd, suffix + kSuffixDigits);
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     WriteRandomSuffix(suffix);
+    // Remembered before it exists, so that no moment leaves it behind unknown.
+    slot = console::RememberTemporary(fd, temporary);
     const int file =
         ::openat(fd, temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (file >= 0) return file;
     error = errno;
+    console::ForgetTemporary(std::exchange(slot, -1));
     if (error != EEXIST) break;
   }
   temporary[0] = '\0';
@@ -291,7 +342,7 @@ int OutputDirectory::Start(PendingFile& file, std::string_view name, bool rememb
   if (::fstatat(fd, file.name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
     return EISDIR;
   int error = 0;
-  const int descriptor = CreateTemporary(name, file.temporary, error);
+  const int descriptor = CreateTemporary(name, file.temporary, file.slot, error);
   if (descriptor < 0) return error;
   file.owner = this;
   file.remembered = remember;
@@ -301,11 +352,12 @@ int OutputDirectory::Start(PendingFile& file, std::string_view name, bool rememb
 
 int OutputDirectory::CheckWritable() {
   char temporary[NAME_MAX + 1];
-  int error = 0;
-  const int file = CreateTemporary("write-test", temporary, error);
+  int error = 0, slot = -1;
+  const int file = CreateTemporary("write-test", temporary, slot, error);
   if (file < 0) return error;
   ::close(file);
   ::unlinkat(fd, temporary, 0);
+  console::ForgetTemporary(slot);
   return 0;
 }
 

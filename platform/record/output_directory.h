@@ -4,6 +4,8 @@
 // it is complete. Frame capture, the checksum log and every later recorder write this way.
 #pragma once
 
+#include <sys/types.h>
+
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -24,6 +26,19 @@ struct DirectoryFailure {
   bool creating = false;
   int code = 0;
 };
+
+// What a path names once every link and ".." on the way is followed: the device and inode of the
+// directory, and the last component (empty for a directory itself). Two spellings of one file,
+// "s.png", "$PWD/s.png", "sub/../s.png" or one through a linked directory, give the same.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;
+  bool operator==(const FileIdentity&) const = default;
+};
+// Empty when the directory cannot be looked at.
+std::optional<FileIdentity> IdentifyFile(const std::string& path);
+std::optional<FileIdentity> IdentifyDirectory(const std::string& path);
 
 // Whether a committed file is flushed to the disk before it replaces the old one.
 enum class Durability { kUnsynced, kSynced };
@@ -72,6 +87,7 @@ class PendingFile {
   char temporary[NAME_MAX + 1] = {};  // empty when there is no temporary
   int fd = -1;
   int error = 0;
+  int slot = -1;  // where a signal that ends the process finds the temporary to remove
 };
 
 class OutputDirectory {
@@ -91,6 +107,8 @@ class OutputDirectory {
   ~OutputDirectory();
 
   const std::string& Path() const { return path; }
+  // The directory's device and inode (the name empty).
+  FileIdentity Identity() const;
 
   // What the name holds now, looked at without following a link.
   enum class Entry { kNothing, kRegularFile, kDirectory, kOther };
@@ -117,6 +135,11 @@ class OutputDirectory {
   int CheckWritable();
   // Whether an entry of any kind has this name.
   bool Exists(std::string_view name) const;
+  // The names of the entries, read through the directory's own descriptor; empty when it cannot
+  // be read.
+  std::vector<std::string> EntryNames() const;
+  // Removes the entry `name` (a link itself, never what it leads to; never a directory).
+  void Remove(std::string_view name);
 
   // Undoes what this run made after it failed: the files committed into a directory that it
   // created are removed, then the directories it created, deepest first, if they are empty.
@@ -128,9 +151,10 @@ class OutputDirectory {
  private:
   friend class PendingFile;
   OutputDirectory(std::string directoryPath, int descriptor, std::vector<std::string> made);
-  // Creates an empty file under a fresh unpredictable name for `name`; the descriptor or -1.
-  // `temporary` has room for NAME_MAX characters and the terminator.
-  int CreateTemporary(std::string_view name, char* temporary, int& error);
+  // Creates an empty file under a fresh unpredictable name for `name` (its start when the whole
+  // would be longer than NAME_MAX), remembered in `slot` for a signal that ends the process;
+  // the descriptor or -1. `temporary` has room for NAME_MAX characters and the terminator.
+  int CreateTemporary(std::string_view name, char* temporary, int& slot, int& error);
 
   std::string path;
   int fd = -1;

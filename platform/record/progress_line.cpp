@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "platform/quoted_text.h"
+
 namespace platform::record {
 namespace {
 
@@ -15,7 +17,7 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 }  // namespace
 
 ProgressLine::ProgressLine(std::string name, std::int64_t pictures)
-    : what(std::move(name)), total(pictures) {}
+    : what(Escaped(name)), total(pictures) {}
 
 bool ProgressLine::IsTerminal(int fd) { return ::isatty(fd) == 1; }
 

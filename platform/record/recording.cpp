@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/modules/backend_modules.h"
+#include "platform/quoted_text.h"
 #include "platform/record/gif_recorder.h"
 
 namespace platform::record {
@@ -20,12 +21,12 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFor
   DirectoryFailure failure;
   auto directory = OutputDirectory::Open(folder, OutputDirectory::Creation::kMustExist, failure);
   if (!directory) {
-    error = "cannot record '" + path + "': " + std::strerror(failure.code);
+    error = "cannot record " + Quoted(path) + ": " + std::strerror(failure.code);
     return nullptr;
   }
   // Like the checksum log, a recording replaces a regular file only.
   if (const std::string refusal = name.empty() ? "" : directory->Refusal(name); !refusal.empty()) {
-    error = "cannot record '" + path + "': " + refusal;
+    error = "cannot record " + Quoted(path) + ": " + refusal;
     return nullptr;
   }
   // MP4 and Matroska need the FFmpeg module, loaded now (before a file is made) and only then.
@@ -34,14 +35,14 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFor
     std::string why;
     videos = modules::VideoModule(why);
     if (videos == nullptr) {
-      error = "cannot record '" + path + "': " + why;
+      error = "cannot record " + Quoted(path) + ": " + Escaped(why);
       return nullptr;
     }
   }
   int code = 0;
   std::optional<PendingFile> file = name.empty() ? std::nullopt : directory->Create(name, code);
   if (!file) {
-    error = "cannot record '" + path + "': " + std::strerror(name.empty() ? EISDIR : code);
+    error = "cannot record " + Quoted(path) + ": " + std::strerror(name.empty() ? EISDIR : code);
     return nullptr;
   }
   std::unique_ptr<Recording> recording(new Recording(path, std::move(directory), std::move(*file)));
@@ -82,7 +83,8 @@ void Recording::Finish() {
   recorder->Finish();
   recorder.reset();
   if (!file->Commit(Durability::kSynced)) {
-    throw runtime::OutputFailure("cannot record '" + path + "': " + std::strerror(file->Error()));
+    throw runtime::OutputFailure("cannot record " + Quoted(path) + ": " +
+                                 std::strerror(file->Error()));
   }
   file.reset();
 }

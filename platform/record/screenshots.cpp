@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/quoted_text.h"
+
 namespace platform::record {
 
 std::unique_ptr<Screenshots> Screenshots::Open(const std::vector<Request>& requests, PngShape shape,
@@ -13,13 +15,24 @@ std::unique_ptr<Screenshots> Screenshots::Open(const std::vector<Request>& reque
   for (const Request& request : requests) {
     const auto [folder, name] = OutputDirectory::SplitPath(request.path);
     DirectoryFailure failure;
-    auto directory = OutputDirectory::Open(folder, OutputDirectory::Creation::kMustExist, failure);
-    int code = directory ? directory->CheckWritable() : failure.code;
-    if (code == 0 && name.empty()) code = EISDIR;
-    // Refused now, before anything is shown, rather than when its moment comes.
-    const std::string refusal = code != 0 ? std::strerror(code) : directory->Refusal(name);
+    std::shared_ptr<OutputDirectory> directory =
+        OutputDirectory::Open(folder, OutputDirectory::Creation::kMustExist, failure);
+    // One descriptor per directory however many pictures go there.
+    if (directory) {
+      for (const Pending& earlier : screenshots->pending) {
+        if (earlier.directory->Identity() == directory->Identity()) directory = earlier.directory;
+      }
+    }
+    // Refused now, before anything is shown, rather than when its moment comes: the name is
+    // tried as the file will be made, a temporary made and removed again.
+    std::string refusal = directory ? directory->Refusal(name) : std::strerror(failure.code);
+    if (refusal.empty()) {
+      PendingFile trial;
+      const int code = name.empty() ? EISDIR : directory->Start(trial, name);
+      if (code != 0) refusal = std::strerror(code);
+    }
     if (!refusal.empty()) {
-      error = "cannot write screenshot '" + request.path + "': " + refusal;
+      error = "cannot write screenshot " + Quoted(request.path) + ": " + refusal;
       return nullptr;
     }
     screenshots->pending.push_back(Pending{request, std::move(directory), name, false});
@@ -34,8 +47,9 @@ void Screenshots::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
     const std::string reason =
         WritePng(*screenshot.directory, screenshot.name, framebuffer, palette, shape);
     if (!reason.empty()) {
-      throw runtime::OutputFailure("cannot write screenshot '" + screenshot.request.path +
-                                   "': " + reason);
+      screenshot.saved = true;  // reported now, not again by Finish
+      throw runtime::OutputFailure("cannot write screenshot " + Quoted(screenshot.request.path) +
+                                   ": " + reason);
     }
     screenshot.saved = true;
   }
@@ -46,8 +60,8 @@ void Screenshots::Finish() {
     if (screenshot.saved) continue;
     const std::int64_t frame = screenshot.request.frame;
     const std::string moment = frame == 0 ? "the title card" : "frame " + std::to_string(frame);
-    throw runtime::OutputFailure("no screenshot '" + screenshot.request.path +
-                                 "': the run ended before " + moment);
+    throw runtime::OutputFailure("no screenshot " + Quoted(screenshot.request.path) +
+                                 ": the run ended before " + moment);
   }
 }
 

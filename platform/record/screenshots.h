@@ -19,7 +19,8 @@ class Screenshots : public runtime::PictureSink {
     std::int64_t frame = 0;  // 0 for the title card
     std::string path;
   };
-  // Opens the directory of every file, which must exist and be writable, before anything is
+  // Opens the directory of every file, once however many files go there, and tries each name
+  // as the file will be made (it must exist, be writable and take the name) before anything is
   // shown. Empty, with `error` naming the path, when one cannot be used.
   static std::unique_ptr<Screenshots> Open(const std::vector<Request>& requests, PngShape shape,
                                            std::string& error);
@@ -34,9 +35,9 @@ class Screenshots : public runtime::PictureSink {
  private:
   struct Pending {
     Request request;
-    std::unique_ptr<OutputDirectory> directory;
+    std::shared_ptr<OutputDirectory> directory;  // shared by the pictures of one directory
     std::string name;
-    bool saved = false;
+    bool saved = false;  // or its failure reported
   };
   explicit Screenshots(PngShape pngShape) : shape(pngShape) {}
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/quoted_text.h"
 #include "platform/record/gif_recorder.h"
 #include "platform/record/png_writer.h"
 
@@ -24,7 +25,7 @@ std::unique_ptr<WindowCapture> WindowCapture::Open(const std::string& path, std:
   DirectoryFailure failure;
   auto directory = OutputDirectory::Open(path, OutputDirectory::Creation::kMustExist, failure);
   if (!directory) {
-    error = "cannot use capture directory '" + path + "': " + std::strerror(failure.code);
+    error = "cannot use capture directory " + Quoted(path) + ": " + std::strerror(failure.code);
     return nullptr;
   }
   return std::unique_ptr<WindowCapture>(new WindowCapture(std::move(directory)));
@@ -59,15 +60,15 @@ void WindowCapture::Save(PendingFile& file, const char* extension) {
     const std::string name = NumberedName(number, extension);
     const int code = file.CommitNew(name);
     if (code == 0) {
-      Report("saved " + (directory->Path() == "." ? name : directory->Path() + "/" + name));
+      Report("saved " + Escaped(directory->Path() == "." ? name : directory->Path() + "/" + name));
       return;
     }
     if (code != EEXIST) {
-      Lose("cannot save '" + directory->Path() + "/" + name + "': " + std::strerror(code));
+      Lose("cannot save " + Quoted(directory->Path() + "/" + name) + ": " + std::strerror(code));
       return;
     }
   }
-  Lose("cannot save in '" + directory->Path() + "': intro-0001 to intro-9999 are all taken");
+  Lose("cannot save in " + Quoted(directory->Path()) + ": intro-0001 to intro-9999 are all taken");
 }
 
 void WindowCapture::Shown(const runtime::Progress& progress, runtime::FramebufferView framebuffer,
@@ -108,7 +109,7 @@ void WindowCapture::Screenshot() {
                                  ? EncodePng(*file, shownPixels, shownPalette, PngShape::kVgaPixels)
                                  : std::strerror(code);
   if (!reason.empty()) {
-    Lose("cannot save a screenshot in '" + directory->Path() + "': " + reason);
+    Lose("cannot save a screenshot in " + Quoted(directory->Path()) + ": " + reason);
     return;
   }
   Save(*file, "png");
@@ -123,7 +124,7 @@ void WindowCapture::ToggleGif(std::int64_t now) {
   int code = 0;
   gifFile = directory->Create("intro-recording.gif", code);
   if (!gifFile) {
-    Lose("cannot record a GIF in '" + directory->Path() + "': " + std::strerror(code));
+    Lose("cannot record a GIF in " + Quoted(directory->Path()) + ": " + std::strerror(code));
     return;
   }
   try {

@@ -31,12 +31,27 @@ std::size_t StepCost(int count) { return count == 1 ? 3 : 3 + Digits(count); }
 }  // namespace
 
 void CellDiff::Reset(int newColumns, int newRows) {
-  columns = std::max(newColumns, 0);
-  rows = std::max(newRows, 0);
-  const auto cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
-  shown.assign(cells, CellColours{kUnknown, kUnknown});
-  undo.assign(cells, {});
-  buffer.assign(cells * kMaxCellBytes + kMaxCellBytes, '\0');
+  // Made first, taken only when all of it could be had: a failure leaves the diff as it was.
+  const int madeColumns = std::max(newColumns, 0);
+  const int madeRows = std::max(newRows, 0);
+  const auto cells = static_cast<std::size_t>(madeColumns) * static_cast<std::size_t>(madeRows);
+  std::vector<CellColours> madeShown(cells);
+  std::vector<Undo> madeUndo(cells);
+  std::vector<char> madeBuffer(cells * kMaxCellBytes + kMaxCellBytes, '\0');
+  columns = madeColumns;
+  rows = madeRows;
+  shown = std::move(madeShown);
+  undo = std::move(madeUndo);
+  buffer = std::move(madeBuffer);
+  resume = {};
+  ForgetScreen();
+}
+
+void CellDiff::Clear() noexcept {
+  columns = rows = 0;
+  std::vector<CellColours>().swap(shown);
+  std::vector<Undo>().swap(undo);
+  std::vector<char>().swap(buffer);
   resume = {};
   ForgetScreen();
 }

@@ -26,8 +26,11 @@ class CellDiff {
   explicit CellDiff(ColourDepth colourDepth) : depth(colourDepth) {}
 
   // A terminal of columns x rows cells whose contents are unknown: the next frame writes every
-  // cell. Allocates the buffers; Encode does not.
+  // cell. Allocates the buffers; Encode does not. On failure (std::bad_alloc) the diff is as it
+  // was.
   void Reset(int columns, int rows);
+  // No cells at all, a state that needs no memory; Encode then writes nothing.
+  void Clear() noexcept;
   // The terminal's contents, cursor and colours are unknown again (it was used by others).
   void ForgetScreen();
 

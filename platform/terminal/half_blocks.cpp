@@ -4,6 +4,7 @@
 #include "platform/terminal/half_blocks.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/dac_colour.h"
 
@@ -20,8 +21,10 @@ int RoundDiv(int x, int d) { return (x + d / 2) / d; }
 
 PictureLayout FitHalfBlocks(int columns, int rows) {
   PictureLayout layout;
-  layout.columns = std::max(columns, 0);
-  layout.rows = std::max(rows, 0);
+  columns = std::clamp(columns, 0, kMostColumns);
+  rows = std::clamp(rows, 0, kMostRows);
+  layout.columns = columns;
+  layout.rows = rows;
   if (columns <= 0 || rows <= 0) return layout;
   // A cell is one unit wide and two tall: 4:3 is width : 2 * height = 4 : 3.
   if (columns * 3 <= rows * 8) {
@@ -31,8 +34,7 @@ PictureLayout FitHalfBlocks(int columns, int rows) {
     layout.height = rows;
     layout.width = std::max(1, RoundDiv(rows * 8, 3));
   }
-  const bool dropsPixels = layout.width < kWidth || 2 * layout.height < kHeight;
-  if (dropsPixels && columns >= kWidth && 2 * rows >= kHeight) {
+  if (columns >= kWidth && 2 * rows >= kHeight) {
     layout.width = kWidth;
     layout.height = kHeight / 2;
   }
@@ -68,11 +70,19 @@ void HalfBlockScaler::BuildAxis(int sourceSize, int destinationSize, Axis& axis)
 }
 
 void HalfBlockScaler::Resize(int newWidth, int newHeight) {
-  width = std::max(newWidth, 0);
-  height = std::max(newHeight, 0);
-  BuildAxis(kWidth, width, columns);
-  BuildAxis(kHeight, 2 * height, halfRows);
-  rowSums.assign(static_cast<std::size_t>(kHeight) * static_cast<std::size_t>(width) * 3, 0);
+  // Everything is made first and taken only when all of it could be had.
+  const int madeWidth = std::max(newWidth, 0);
+  const int madeHeight = std::max(newHeight, 0);
+  Axis madeColumns, madeHalfRows;
+  BuildAxis(kWidth, madeWidth, madeColumns);
+  BuildAxis(kHeight, 2 * madeHeight, madeHalfRows);
+  std::vector<std::uint32_t> madeSums(
+      static_cast<std::size_t>(kHeight) * static_cast<std::size_t>(madeWidth) * 3, 0);
+  width = madeWidth;
+  height = madeHeight;
+  columns = std::move(madeColumns);
+  halfRows = std::move(madeHalfRows);
+  rowSums = std::move(madeSums);
 }
 
 void HalfBlockScaler::Scale(runtime::FramebufferView framebuffer, const std::array<Rgb, 256>& rgb,

@@ -35,9 +35,16 @@ struct PictureLayout {
   bool operator==(const PictureLayout&) const = default;
 };
 
+// The screen a layout covers is at most this many cells: twice the largest picture each way. A
+// larger terminal (a pty may say 65535x65535) gets the picture centred in its first cells, and
+// the rest stays as its alternate screen starts, blank, rather than buffers of gigabytes.
+inline constexpr int kMostColumns = 2 * runtime::kScreenWidth;
+inline constexpr int kMostRows = runtime::kScreenHeight;
+
 // The largest 4:3 picture that fits, centred. A terminal of at least 320x100 cells shows the
-// picture pixel for pixel even where 4:3 would have to drop pixels (at a slightly flatter
-// aspect). Empty (width 0) for a terminal without cells.
+// picture pixel for pixel, never larger (the 320x200 pixels fill no more cells), even where 4:3
+// would have to drop pixels (at a slightly flatter aspect). Empty (width 0) for a terminal
+// without cells. The columns and rows are the terminal's, up to kMostColumns and kMostRows.
 PictureLayout FitHalfBlocks(int columns, int rows);
 
 // The palette as 0xRRGGBB, each 6-bit component widened to 8 bits.
@@ -47,6 +54,7 @@ void PaletteToRgb(runtime::PaletteView palette, std::array<Rgb, 256>& rgb);
 // worked out once per size; Scale allocates nothing.
 class HalfBlockScaler {
  public:
+  // Allocates; on failure (std::bad_alloc) the scaler is as it was.
   void Resize(int width, int height);
   int Width() const { return width; }
   int Height() const { return height; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "platform/terminal/key_scan_codes.h"
@@ -27,6 +28,8 @@ ColourDepth DepthFromEnvironment(const char* colorterm) {
   return value == "truecolor" || value == "24bit" ? ColourDepth::kTrueColour
                                                   : ColourDepth::kXterm256;
 }
+
+bool TakesEscapes(const char* term) { return term == nullptr || std::string_view(term) != "dumb"; }
 
 TerminalDisplay::TerminalDisplay(const DisplaySettings& displaySettings)
     : settings(displaySettings), picture(displaySettings.depth), diff(displaySettings.depth) {
@@ -59,11 +62,18 @@ void TerminalDisplay::RestoreStartMode() { session.Leave(); }
 void TerminalDisplay::UpdateLayout(bool forceRedraw) {
   int columns = kDefaultColumns, rows = kDefaultRows;
   session.Size(columns, rows);
-  const PictureLayout& now = picture.Layout();
-  if (columns != now.columns || rows != now.rows) {
+  const PictureLayout wanted = FitHalfBlocks(columns, rows);
+  if (wanted != picture.Layout()) {
     session.DropPending();  // its bytes live in the buffers about to be made anew
-    picture.Resize(columns, rows);
-    diff.Reset(columns, rows);
+    try {
+      picture.Resize(columns, rows);
+      diff.Reset(wanted.columns, wanted.rows);
+    } catch (const std::bad_alloc&) {
+      // The picture and the diff must agree on the cells: none, until a later size can be had.
+      picture.Clear();
+      diff.Clear();
+      throw;
+    }
   } else if (forceRedraw) {
     diff.ForgetScreen();
   } else {

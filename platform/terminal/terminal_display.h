@@ -34,6 +34,10 @@ struct DisplaySettings {
 // The colour depth COLORTERM asks for: 24-bit for "truecolor" or "24bit", else 256 colours.
 ColourDepth DepthFromEnvironment(const char* colorterm);
 
+// Whether TERM allows the xterm escapes the picture is drawn with: any value but "dumb" (a
+// terminal that says it moves no cursor and shows no colour), and no value at all.
+bool TakesEscapes(const char* term);
+
 class TerminalDisplay : public Display {
  public:
   // Takes the terminal when standard input and output are one (nothing is shown yet).

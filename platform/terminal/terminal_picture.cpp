@@ -1,19 +1,33 @@
 #include "platform/terminal/terminal_picture.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::terminal {
 
 void TerminalPicture::Resize(int columns, int rows) {
-  layout = FitHalfBlocks(columns, rows);
-  scaler.Resize(layout.width, layout.height);
-  picture.assign(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.height),
-                 {});
+  // Made first, taken only when all of it could be had: a failure leaves the picture as it was.
+  const PictureLayout made = FitHalfBlocks(columns, rows);
+  HalfBlockScaler madeScaler;
+  madeScaler.Resize(made.width, made.height);
+  std::vector<CellColours> madePicture(static_cast<std::size_t>(made.width) *
+                                       static_cast<std::size_t>(made.height));
   // The bars around the picture are black.
   const CellColours black =
       depth == ColourDepth::kXterm256 ? CellColours{16, 16} : CellColours{0, 0};
-  screen.assign(static_cast<std::size_t>(layout.columns) * static_cast<std::size_t>(layout.rows),
-                black);
+  std::vector<CellColours> madeScreen(
+      static_cast<std::size_t>(made.columns) * static_cast<std::size_t>(made.rows), black);
+  layout = made;
+  scaler = std::move(madeScaler);
+  picture = std::move(madePicture);
+  screen = std::move(madeScreen);
+}
+
+void TerminalPicture::Clear() noexcept {
+  layout = PictureLayout{};
+  scaler = HalfBlockScaler{};
+  std::vector<CellColours>().swap(picture);
+  std::vector<CellColours>().swap(screen);
 }
 
 std::span<const CellColours> TerminalPicture::Compose(runtime::FramebufferView framebuffer,

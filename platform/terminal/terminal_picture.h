@@ -18,8 +18,11 @@ class TerminalPicture {
  public:
   explicit TerminalPicture(ColourDepth colourDepth) : depth(colourDepth) {}
 
-  // A terminal of columns x rows cells; allocates. Compose allocates nothing.
+  // A terminal of columns x rows cells (up to kMostColumns x kMostRows); allocates, and on
+  // failure (std::bad_alloc) leaves the picture as it was. Compose allocates nothing.
   void Resize(int columns, int rows);
+  // No cells at all, a state that needs no memory; Compose then draws nothing.
+  void Clear() noexcept;
   const PictureLayout& Layout() const { return layout; }
 
   // The screen showing this picture, columns * rows cells row by row.

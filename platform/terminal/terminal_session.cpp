@@ -11,7 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <iterator>
+
+#include "platform/console/exit_signals.h"
 
 namespace platform::terminal {
 namespace {
@@ -46,45 +47,6 @@ void RemoveHandlers() {
   for (const int signal : kHandledSignals) std::signal(signal, SIG_DFL);
 }
 
-// A crash must not leave the terminal raw and on the alternate screen either. The handler
-// restores it with what a signal handler may call, then lets the signal's earlier handler (or
-// its default action) deal with it.
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction crashPrevious[std::size(kCrashSignals)];
-termios crashSettings{};
-int crashInput = -1;
-int crashOutput = -1;
-
-void OnCrash(int signal) {
-  const std::string_view bytes = "\x18\x1B[0m\x1B[?25h\x1B[?1049l";
-  if (::write(crashOutput, bytes.data(), bytes.size()) < 0) {
-    // Nothing more can be done for the screen; the settings below matter more.
-  }
-  ::tcsetattr(crashInput, TCSANOW, &crashSettings);
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
-    if (kCrashSignals[i] == signal) ::sigaction(signal, &crashPrevious[i], nullptr);
-  }
-  // A fault happens again on return, an abort raises again: both now reach the earlier handler.
-  if (signal != SIGSEGV && signal != SIGBUS && signal != SIGFPE && signal != SIGILL)
-    ::raise(signal);
-}
-
-void InstallCrashHandlers(const termios& settings, int input, int output) {
-  crashSettings = settings;
-  crashInput = input;
-  crashOutput = output;
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = OnCrash;
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
-    ::sigaction(kCrashSignals[i], &action, &crashPrevious[i]);
-}
-
-void RemoveCrashHandlers() {
-  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
-    ::sigaction(kCrashSignals[i], &crashPrevious[i], nullptr);
-}
-
 bool TakeFlag(volatile std::sig_atomic_t& flag) {
   if (flag == 0) return false;
   flag = 0;
@@ -95,8 +57,8 @@ termios RawMode(termios mode) {
   mode.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  // ISIG stays: Ctrl+C and Ctrl+Z keep their signals. Ctrl+\ would dump core without restoring
-  // the terminal, so it is switched off.
+  // ISIG stays: Ctrl+C and Ctrl+Z keep their signals. Ctrl+\ (SIGQUIT, a core dump) is
+  // switched off.
   mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
   mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   mode.c_cflag |= CS8;
@@ -140,7 +102,8 @@ void TerminalSession::Enter() {
   if (!IsOpen() || entered) return;
   entered = true;
   InstallHandlers();
-  InstallCrashHandlers(saved, input, output);
+  // A crash or a signal that ends the process puts the terminal back before it goes.
+  console::RememberTerminal(saved, input, output);
   const termios raw = RawMode(saved);
   ::tcsetattr(input, TCSANOW, &raw);
   WriteNow(kEnterScreen, kLeaveWaitMilliseconds);
@@ -159,7 +122,7 @@ void TerminalSession::Leave() {
   WriteNow(kLeaveScreen, kLeaveWaitMilliseconds);
   ::tcsetattr(input, TCSANOW, &saved);
   RemoveHandlers();
-  RemoveCrashHandlers();
+  console::ForgetTerminal();
 }
 
 void TerminalSession::Refresh() {

@@ -2,11 +2,14 @@
 // comes back as one line naming the file and the reason.
 #include "platform/record/ffmpeg/av_output.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/quoted_text.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -92,6 +95,25 @@ std::string AvReason(int code) {
   return text;
 }
 
+// Standard error pointed at /dev/null (`quiet`) for as long as the object lives, then at what
+// it was (`kept`); nothing is done when either could not be had.
+class QuietStandardError {
+ public:
+  QuietStandardError(int quietDescriptor, int keptDescriptor)
+      : quiet(quietDescriptor), kept(keptDescriptor) {
+    if (quiet >= 0 && kept >= 0) ::dup2(quiet, 2);
+  }
+  ~QuietStandardError() {
+    if (quiet >= 0 && kept >= 0) ::dup2(kept, 2);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int quiet;
+  int kept;
+};
+
 }  // namespace
 
 AvOutput::AvOutput(int output, std::string name, const AvStreamSetup& setup)
@@ -136,7 +158,17 @@ void AvOutput::Open(const AvStreamSetup& setup) {
   encoder->sample_aspect_ratio = setup.sampleAspect;
   if (format->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   setup.configure(*encoder);
-  if ((code = avcodec_open2(encoder, codec, nullptr)) < 0) Fail(code, setup.encoder);
+  // FFmpeg's log is kept quiet, and the encoders' messages reach it through FFmpeg; but x264
+  // reports a failed allocation with its own print to standard error. Its calls (here, and for
+  // each picture, on this thread, where nothing else writes there meanwhile) see /dev/null, so
+  // the one message is the program's own.
+  quietError = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  keptError = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+  {
+    const QuietStandardError quiet(quietError, keptError);
+    code = avcodec_open2(encoder, codec, nullptr);
+  }
+  if (code < 0) Fail(code, setup.encoder);
   if ((code = avcodec_parameters_from_context(stream->codecpar, encoder)) < 0) Fail(code, "");
   stream->time_base = setup.timeBase;
   stream->sample_aspect_ratio = setup.sampleAspect;
@@ -157,6 +189,10 @@ void AvOutput::Open(const AvStreamSetup& setup) {
 AvOutput::~AvOutput() { Release(); }
 
 void AvOutput::Release() {
+  for (int* descriptor : {&quietError, &keptError}) {
+    if (*descriptor >= 0) ::close(*descriptor);
+    *descriptor = -1;
+  }
   av_packet_free(&packet);
   av_frame_free(&picture);
   avcodec_free_context(&encoder);
@@ -173,7 +209,7 @@ void AvOutput::Release() {
 void AvOutput::Fail(int code, const char* what) {
   std::string reason = writeError ? std::strerror(writeError) : AvReason(code);
   if (!writeError && what && *what) reason = std::string(what) + ": " + reason;
-  throw runtime::OutputFailure("cannot record '" + path + "': " + reason);
+  throw runtime::OutputFailure("cannot record " + Quoted(path) + ": " + reason);
 }
 
 int AvOutput::WriteBytes(const std::uint8_t* bytes, int size) {
@@ -221,13 +257,22 @@ AVFrame& AvOutput::Picture() {
 
 void AvOutput::Send(std::int64_t timestamp, std::int64_t duration) {
   picture->pts = timestamp;
-  if (const int code = avcodec_send_frame(encoder, picture); code < 0) Fail(code, "encoding");
+  int code = 0;
+  {
+    const QuietStandardError quiet(quietError, keptError);
+    code = avcodec_send_frame(encoder, picture);
+  }
+  if (code < 0) Fail(code, "encoding");
   Drain(duration);
 }
 
 void AvOutput::Drain(std::int64_t duration) {
   for (;;) {
-    int code = avcodec_receive_packet(encoder, packet);
+    int code = 0;
+    {
+      const QuietStandardError quiet(quietError, keptError);
+      code = avcodec_receive_packet(encoder, packet);
+    }
     if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return;
     if (code < 0) Fail(code, "encoding");
     if (packet->duration == 0) packet->duration = duration;
@@ -242,9 +287,14 @@ void AvOutput::Drain(std::int64_t duration) {
 void AvOutput::Finish() {
   if (finished) return;
   finished = true;
-  if (const int code = avcodec_send_frame(encoder, nullptr); code < 0) Fail(code, "encoding");
+  int code = 0;
+  {
+    const QuietStandardError quiet(quietError, keptError);
+    code = avcodec_send_frame(encoder, nullptr);
+  }
+  if (code < 0) Fail(code, "encoding");
   Drain(1);
-  if (const int code = av_write_trailer(format); code < 0) Fail(code, "");
+  if ((code = av_write_trailer(format)) < 0) Fail(code, "");
   avio_flush(format->pb);
   if (format->pb->error < 0) Fail(format->pb->error, "");
 }

@@ -66,6 +66,8 @@ class AvOutput {
   AVFrame* picture = nullptr;
   AVPacket* packet = nullptr;
   bool finished = false;
+  int quietError = -1;  // /dev/null, for standard error while the encoder works
+  int keptError = -1;   // standard error itself, to put back
 };
 
 }  // namespace platform::record

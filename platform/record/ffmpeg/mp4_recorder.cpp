@@ -5,10 +5,18 @@
 // CRF 16 with the faster preset.
 #include "platform/record/ffmpeg/mp4_recorder.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -21,11 +29,58 @@ extern "C" {
 namespace platform::record {
 namespace {
 
+// How many threads the process can start now, up to `wanted`: each one started waits until all
+// are counted, since a limit of processes or threads (ulimit -u, a container's) counts them
+// together, then all of them end.
+int StartableThreads(int wanted) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return 0;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, PTHREAD_STACK_MIN);
+  std::vector<pthread_t> started;
+  started.reserve(static_cast<std::size_t>(wanted));
+  for (int i = 0; i < wanted; ++i) {
+    pthread_t thread;
+    const auto waitForTheEnd = [](void* readEnd) -> void* {
+      char byte;
+      while (::read(*static_cast<int*>(readEnd), &byte, 1) < 0 && errno == EINTR) {
+      }
+      return nullptr;
+    };
+    if (pthread_create(&thread, &attributes, waitForTheEnd, &ends[0]) != 0) break;
+    started.push_back(thread);
+  }
+  pthread_attr_destroy(&attributes);
+  ::close(ends[1]);  // every waiting read ends
+  for (const pthread_t thread : started) pthread_join(thread, nullptr);
+  ::close(ends[0]);
+  return static_cast<int>(started.size());
+}
+
 void ConfigureH264(AVCodecContext& encoder) {
   encoder.profile = FF_PROFILE_H264_HIGH;
   // x264 keeps a look-ahead of whole 1600x1200 pictures per thread: at most 8 threads keep
-  // the memory near half a gigabyte on a large machine.
-  encoder.thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  // the memory near half a gigabyte on a large machine. With N threads it starts N and up to
+  // three more (the look-ahead and its helpers); with one it starts none. Under a limit of
+  // threads it gets as many as can be started.
+  const int wanted = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const auto started = [](int threads) { return threads + 3; };
+  const int startable = wanted == 1 ? 0 : StartableThreads(started(wanted));
+  int threads = wanted;
+  while (threads > 1 && started(threads) > startable) --threads;
+  encoder.thread_count = threads;
+  if (encoder.thread_count < wanted) {
+    char note[128];
+    const int length =
+        std::snprintf(note, sizeof note,
+                      "intro: the MP4 encoder runs %d thread%s, not %d: the process "
+                      "can start no more\n",
+                      encoder.thread_count, encoder.thread_count == 1 ? "" : "s", wanted);
+    if (length > 0 && ::write(2, note, std::min<std::size_t>(length, sizeof note - 1)) < 0) {
+      // Nothing more to do about a note that cannot be written.
+    }
+  }
   encoder.color_range = AVCOL_RANGE_MPEG;
   encoder.colorspace = AVCOL_SPC_BT709;
   encoder.color_primaries = AVCOL_PRI_BT709;
