@@ -8,21 +8,21 @@ set -euo pipefail
 scripts/install-deps.sh lintian
 rm -f build/*.deb
 cpack -G DEB --config build/CPackConfig.cmake
-deb=$(ls build/*.deb)
+deb=$(realpath build/*.deb)
 name=$(dpkg-deb -f "$deb" Package)
-echo "$deb: $(stat -c %s "$deb") bytes"
+echo "${deb##*/}: $(stat -c %s "$deb") bytes"
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
 echo "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 [ "$(build/"$name" --version)" = "$name $(dpkg-deb -f "$deb" Version)" ]
-# Errors stop the step; warnings and the rest are listed.
-lintian --info "$deb" | tee build/lintian.log
+# Errors stop the step; warnings and notes are listed.
+lintian --display-info "$deb" | tee build/lintian.log
 ! grep -q '^E: ' build/lintian.log
 if [ "$(id -u)" -ne 0 ]; then
   echo "not root: the package is built but not installed"
   exit 0
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y -qq --no-install-recommends "./$deb" >/dev/null
+apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
@@ -53,22 +53,23 @@ if shown.count("\u2580".encode()) < 1000:
     sys.exit(f"--video=terminal in a pty drew no pictures ({len(shown)} bytes)")
 print(f"--video=terminal in a pty: {len(shown)} bytes of pictures, status 0")
 EOF
-"$name" --video=none --record=run.gif
+"$name" --video=none --record=run.gif >/dev/null
 [ "$(head -c 6 run.gif)" = GIF89a ]
 echo "GIF recorded: $(stat -c %s run.gif) bytes"
 # Without the FFmpeg module: a message that says what is missing, status 2, no file.
 mkdir no-modules
 status=0
-VGAINTRO_MODULE_DIR=$scratch/no-modules "$name" --video=none --record=run.mp4 2>message || status=$?
+VGAINTRO_MODULE_DIR=$scratch/no-modules "$name" --video=none --record=run.mp4 >/dev/null 2>message ||
+  status=$?
 cat message
 [ "$status" -eq 2 ]
 grep -q "^$name: cannot record 'run.mp4': the FFmpeg module is missing" message
 [ ! -e run.mp4 ]
 
 # With the Recommends: the MP4 recorder, the manual, the completion.
-apt-get install -y -qq "./$deb" $(dpkg-deb -f "$deb" Recommends | tr -d ' ' | tr ',' '\n' |
+apt-get install -y -qq "$deb" $(dpkg-deb -f "$deb" Recommends | tr -d ' ' | tr ',' '\n' |
                                   sed 's/(.*//') >/dev/null
-"$name" --video=none --record=run.mp4
+"$name" --video=none --record=run.mp4 >/dev/null
 [ "$(head -c 8 run.mp4 | tail -c 4)" = ftyp ]
 echo "MP4 recorded: $(stat -c %s run.mp4) bytes"
 if grep -qs '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
