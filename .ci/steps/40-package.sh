@@ -5,7 +5,7 @@
 # FFmpeg module); then with the Recommends an MP4 is recorded, the manual opens and the
 # completion loads; apt-get removes it again, leaving none of its files.
 set -euo pipefail
-scripts/install-deps.sh lintian
+scripts/install-deps.sh lintian python3
 rm -f build/*.deb
 cpack -G DEB --config build/CPackConfig.cmake
 deb=$(realpath build/*.deb)
