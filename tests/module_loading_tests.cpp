@@ -43,7 +43,7 @@ TEST(LoadOnUse, OnlyAWindowOrAVideoRecordingLoadsSdlOrFfmpeg) {
     std::vector<std::string> arguments;
     bool sdl;
     bool ffmpeg;
-    std::string environment = "SDL_VIDEODRIVER";
+    std::vector<std::string> environment = {"SDL_VIDEODRIVER"};
   };
   const std::string gif = (directory / "a.gif").string(), mp4 = (directory / "a.mp4").string();
   const Case cases[] = {
@@ -52,12 +52,18 @@ TEST(LoadOnUse, OnlyAWindowOrAVideoRecordingLoadsSdlOrFfmpeg) {
       {{"--video=none", "--unpaced", "--record=" + gif}, false, false},
       // The control: the loader's report does name them when they are loaded.
       {{"--video=none", "--unpaced", "--record=" + mp4}, false, true},
-      {{"--video=window", "--unpaced"}, true, false, "SDL_VIDEODRIVER=offscreen"},
+      // (Mesa's allocations under SDL would be the sanitizer build's leaks; the program's own
+      // memory is checked headless, under valgrind.)
+      {{"--video=window", "--unpaced"},
+       true,
+       false,
+       {"SDL_VIDEODRIVER=offscreen", "ASAN_OPTIONS=detect_leaks=0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.back());
     RunOptions options;
-    options.environment = {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT", c.environment};
+    options.environment = c.environment;
+    options.environment.insert(options.environment.end(), {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT"});
     const auto result = RunIntroProgram(c.arguments, options);
     EXPECT_EQ(result.status, 0) << result.standardError;
     const auto libraries = LoadedLibraries(result.standardError);
