@@ -46,10 +46,14 @@ int Fail(const std::string& message) {
 // that text was lost (a full disk, /dev/full), else `status`.
 int CloseStandardOutput(int status) {
   const bool failed = std::ferror(stdout) != 0;
+  // A write that failed before (a text longer than the buffer) left its reason.
+  const int earlier = failed ? errno : 0;
   errno = 0;
   if (std::fclose(stdout) != 0 || failed) {
-    return Fail(std::string("cannot write standard output: ") +
-                std::strerror(errno != 0 ? errno : EIO));
+    return Fail(std::string("cannot write standard output: ") + std::strerror(errno != 0 ? errno
+                                                                              : earlier != 0
+                                                                                  ? earlier
+                                                                                  : EIO));
   }
   return status;
 }
@@ -60,8 +64,40 @@ platform::record::RecordingFormat RecordingFormatOf(app::RecordFormat format) {
       return platform::record::RecordingFormat::kMp4;
     case app::RecordFormat::kMkv:
       return platform::record::RecordingFormat::kMkv;
+    case app::RecordFormat::kWebm:
+      return platform::record::RecordingFormat::kWebm;
     default:
       return platform::record::RecordingFormat::kGif;
+  }
+}
+
+platform::record::RecordingSettings RecordingSettingsOf(const app::RecordShape& shape) {
+  platform::record::RecordingSettings settings;
+  settings.framesPerSecond = shape.framesPerSecond;
+  settings.width = shape.width;
+  settings.height = shape.height;
+  settings.lossless = shape.lossless;
+  settings.loop = shape.loop;
+  settings.firstFrame = shape.firstFrame;
+  settings.lastFrame = shape.lastFrame;
+  return settings;
+}
+
+// Says once on standard error what a redirected standard output or input does to the picture:
+// the text goes to the file or pipe instead of onto it, or the scene ends at its first key
+// poll. /dev/null counts as the console and is not named.
+void SayWhatRedirectionDoes(platform::Console& console) {
+  if (!console.StandardOutputIsConsole()) {
+    std::fputs(
+        "intro: standard output is redirected, so the note and the scroller go there instead of "
+        "onto the picture (--console=terminal draws them)\n",
+        stderr);
+  }
+  if (!console.StandardInputIsConsole()) {
+    std::fputs(
+        "intro: standard input is redirected, so the scene ends after its first frame "
+        "(--console=terminal takes the keys from the display)\n",
+        stderr);
   }
 }
 
@@ -228,9 +264,9 @@ int main(int argc, char** argv) {
   };
   std::unique_ptr<platform::record::Recording> recording;
   if (!options->recordFile.empty()) {
-    recording = platform::record::Recording::Open(options->recordFile,
-                                                  RecordingFormatOf(options->recordFormat),
-                                                  options->framesPerSecond, reason);
+    recording = platform::record::Recording::Open(
+        options->recordFile, RecordingFormatOf(options->recordFormat), options->framesPerSecond,
+        RecordingSettingsOf(options->record), reason);
     if (!recording) return refuse(reason);
     settings.sinks.push_back(recording.get());
   }
@@ -239,8 +275,9 @@ int main(int argc, char** argv) {
     std::vector<platform::record::Screenshots::Request> requests;
     for (const app::Screenshot& screenshot : options->screenshots)
       requests.push_back({screenshot.frame, screenshot.path});
-    const auto shape = options->screenshotAspect ? platform::record::PngShape::kEnlarged
-                                                 : platform::record::PngShape::kVgaPixels;
+    const auto shape = options->screenshotAspect == app::Options::Aspect::kOn
+                           ? platform::record::PngShape::kEnlarged
+                           : platform::record::PngShape::kVgaPixels;
     screenshots = platform::record::Screenshots::Open(requests, shape, reason);
     if (!screenshots) return refuse(reason);
     settings.sinks.push_back(screenshots.get());
@@ -250,8 +287,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::record::WindowCapture> capture;
   if (mayOpenWindow) {
     const bool named = !options->captureDirectory.empty();
-    capture =
-        platform::record::WindowCapture::Open(named ? options->captureDirectory : ".", reason);
+    const auto shape = options->screenshotAspect == app::Options::Aspect::kOff
+                           ? platform::record::PngShape::kVgaPixels
+                           : platform::record::PngShape::kEnlarged;
+    capture = platform::record::WindowCapture::Open(named ? options->captureDirectory : ".", reason,
+                                                    shape, RecordingSettingsOf(options->record));
     if (!capture && named) return refuse(reason);
   }
 
@@ -264,7 +304,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<platform::record::ProgressLine> progress;
     const bool unseen =
         !display->ShowsPictures() || (!options->paced && !display->DrawsOnTheTerminal());
-    if (recording && unseen && platform::record::ProgressLine::IsTerminal(2)) {
+    // The terminal takes no redirected stream at all; the window shows the picture.
+    const bool shown = display->ShowsPictures() && !display->DrawsOnTheTerminal();
+    if (!options->quiet && (shown || recording || screenshots || frames))
+      SayWhatRedirectionDoes(*console);
+    if (recording && unseen && !options->quiet && platform::record::ProgressLine::IsTerminal(2)) {
       progress = std::make_unique<platform::record::ProgressLine>(options->recordFile,
                                                                   app::kSceneFrames + 1);
       settings.sinks.push_back(progress.get());

@@ -63,6 +63,7 @@ RecordFormat FormatOf(std::string_view file) {
   if (EndsWith(file, ".gif")) return RecordFormat::kGif;
   if (EndsWith(file, ".mp4")) return RecordFormat::kMp4;
   if (EndsWith(file, ".mkv")) return RecordFormat::kMkv;
+  if (EndsWith(file, ".webm")) return RecordFormat::kWebm;
   return RecordFormat::kNone;
 }
 
@@ -230,6 +231,7 @@ constexpr std::string_view kDepths[] = {"24bit", "256"};
 constexpr std::string_view kConsoles[] = {"terminal"};
 constexpr std::string_view kOnOff[] = {"on", "off"};
 constexpr std::string_view kFilters[] = {"sharp", "nearest"};
+constexpr std::string_view kQualities[] = {"lossless"};
 
 // What a setter returns for a value it takes.
 const std::string kTaken;
@@ -238,6 +240,11 @@ const std::string kTaken;
 template <bool Options::*field, bool value = true>
 std::string SetFlag(Options& options, std::string_view, std::size_t) {
   options.*field = value;
+  return kTaken;
+}
+template <bool RecordShape::*field>
+std::string SetRecordFlag(Options& options, std::string_view, std::size_t) {
+  options.record.*field = true;
   return kTaken;
 }
 template <std::string Options::*field>
@@ -258,6 +265,63 @@ std::string SetPress(Options& options, std::string_view value, std::size_t) {
   }
   options.presses.push_back(std::move(*key));
   return kTaken;
+}
+
+// WIDTHxHEIGHT within the sizes a recording takes.
+std::string SetRecordSize(Options& options, std::string_view value, std::size_t) {
+  const std::size_t x = value.find('x');
+  int width = 0, height = 0;
+  const std::string expected = "expected WIDTHxHEIGHT from 320x200 to " +
+                               std::to_string(kLargestRecordWidth) + "x" +
+                               std::to_string(kLargestRecordHeight);
+  if (x == std::string_view::npos ||
+      !ParseNumber(value.substr(0, x), 320, kLargestRecordWidth, width).empty() ||
+      !ParseNumber(value.substr(x + 1), 200, kLargestRecordHeight, height).empty())
+    return expected;
+  options.record.width = width;
+  options.record.height = height;
+  return kTaken;
+}
+
+// A picture of the run: title or fK.
+template <std::int64_t RecordShape::*field>
+std::string SetRecordMoment(Options& options, std::string_view value, std::size_t) {
+  const auto moment = platform::ParseMoment(value);
+  if (!moment || moment->when == platform::RunMoment::When::kPauseTick || moment->at > kLastFrame)
+    return "expected title or f1 to f" + std::to_string(kLastFrame);
+  options.record.*field = moment->at;
+  return kTaken;
+}
+
+// What the options of the recording ask that its format cannot give: the message, or empty.
+// The window's Ctrl+F7 GIF follows them too, so they stand without --record.
+std::string RecordShapeRefusal(const Options& options) {
+  const RecordShape& shape = options.record;
+  if (shape.firstFrame > shape.lastFrame) {
+    return "'--record-from' comes after '--record-to': the excerpt would hold no picture";
+  }
+  const RecordFormat format = options.recordFormat;
+  if (format == RecordFormat::kNone) return {};
+  const std::string file = Quoted(options.recordFile);
+  if (shape.loop && format != RecordFormat::kGif)
+    return "'--record-loop' makes a GIF loop; " + file + " is not a GIF";
+  if (shape.lossless && format != RecordFormat::kMp4)
+    return "'--record-quality=lossless' is for an MP4; " + file + " is not one";
+  if (format == RecordFormat::kMkv && (shape.framesPerSecond != 0 || shape.width != 0)) {
+    return std::string(shape.width != 0 ? "'--record-size'" : "'--record-fps'") +
+           " does not apply to " + file +
+           ": Matroska keeps every picture at 320x200 with its own time";
+  }
+  if (format == RecordFormat::kGif && shape.framesPerSecond > kFastestGifRate) {
+    return "a GIF takes at most " + std::to_string(kFastestGifRate) +
+           " frames a second (browsers slow a faster one to 10)";
+  }
+  if ((format == RecordFormat::kMp4 || format == RecordFormat::kWebm) &&
+      (shape.width % 2 != 0 || shape.height % 2 != 0)) {
+    return "'--record-size=" + std::to_string(shape.width) + "x" + std::to_string(shape.height) +
+           "' is odd; video needs an even width and height";
+  }
+  return {};
 }
 
 const OptionRow kOptions[] = {
@@ -319,20 +383,65 @@ const OptionRow kOptions[] = {
     {.name = "--record",
      .kind = ValueKind::kFile,
      .value = "FILE",
-     .help = "record the run as it is shown, in the format of FILE's extension: .gif (each frame "
-             "of the scene 2/100 s, the shortest delay browsers honour, so the scene plays at 50 "
-             "frames a second), .mp4 (H.264, 1600x1200, at the --fps rate) or .mkv (lossless "
-             "FFV1, 320x200 shown at 4:3). With --video=none the file is made without a display, "
-             "as fast as it is drawn",
+     .help = "record the run in the format of FILE's extension: .gif (320x200, 50 frames a second, "
+             "each run of equal frames one picture), .mp4 (H.264 4:2:0, 1600x1200, each pixel 5x6, "
+             "at the --fps rate), .webm (VP9 4:2:0, as .mp4) or .mkv (lossless FFV1, 320x200 shown "
+             "at 4:3, every picture at its own time). The recording keeps the run's time: each of "
+             "its frames is the picture on the screen at that frame's start, pictures dropped or "
+             "held, never blended. With --video=none the file is made without a display, as fast "
+             "as it is drawn",
      .refusal = "cannot record as",
      .set =
          [](Options& o, std::string_view value, std::size_t) {
            o.recordFormat = FormatOf(value);
            if (o.recordFormat == RecordFormat::kNone)
-             return std::string("expected a file name ending in .gif, .mp4 or .mkv");
+             return std::string("expected a file name ending in .gif, .mp4, .webm or .mkv");
            o.recordFile = value;
            return kTaken;
          }},
+    {.name = "--record-fps",
+     .kind = ValueKind::kNumber,
+     .value = "N",
+     .help = "the recording's frames a second, 1 to 240 (a GIF 1 to 50), without changing the "
+             "run's pace (default: a GIF 50, video the --fps rate); video sites take up to 60",
+     .refusal = "invalid recording rate",
+     .set =
+         [](Options& o, std::string_view value, std::size_t) {
+           return ParseNumber(value, 1, kFastestRecordRate, o.record.framesPerSecond);
+         }},
+    {.name = "--record-size",
+     .kind = ValueKind::kSize,
+     .value = "WxH",
+     .help = "the size of a GIF, MP4 or WebM, from 320x200 to 4096x3072 (even for video): each "
+             "VGA pixel becomes a block of whole pixels, every block alike where W is a multiple "
+             "of 320 and H of 200 (1600x1200: 5x6; 3200x2400: 10x12), else some columns or rows "
+             "one wider, spread evenly; a GIF's pixels keep the palette's exact colours",
+     .refusal = "invalid recording size",
+     .set = SetRecordSize},
+    {.name = "--record-quality",
+     .kind = ValueKind::kWord,
+     .value = "lossless",
+     .help = "make the MP4 lossless H.264 in RGB (libx264rgb, qp 0): decoding gives back the "
+             "exact pictures; video sites take it, players decoding in software play it, hardware "
+             "decoders mostly do not",
+     .words = kQualities,
+     .refusal = "unknown recording quality",
+     .set = SetRecordFlag<&RecordShape::lossless>},
+    {.name = "--record-loop",
+     .help = "make the GIF loop forever",
+     .set = SetRecordFlag<&RecordShape::loop>},
+    {.name = "--record-from",
+     .kind = ValueKind::kMoment,
+     .value = "WHEN",
+     .help = "record from the picture WHEN (title, or fK for frame K) on; the run is unchanged",
+     .refusal = "invalid recording start",
+     .set = SetRecordMoment<&RecordShape::firstFrame>},
+    {.name = "--record-to",
+     .kind = ValueKind::kMoment,
+     .value = "WHEN",
+     .help = "record up to the picture WHEN, included (f100 to f150 is 51 pictures)",
+     .refusal = "invalid recording end",
+     .set = SetRecordMoment<&RecordShape::lastFrame>},
     {.name = "--screenshot",
      .kind = ValueKind::kScreenshot,
      .value = "WHEN:FILE.png",
@@ -347,8 +456,19 @@ const OptionRow kOptions[] = {
            return kTaken;
          }},
     {.name = "--screenshot-aspect",
-     .help = "make screenshots 1600x1200 with square pixels instead",
-     .set = SetFlag<&Options::screenshotAspect>},
+     .kind = ValueKind::kWord,
+     .value = "on|off",
+     .help = "on: screenshots 1600x1200 with square pixels (each VGA pixel 5x6); off: 320x200 "
+             "with pixels marked 5 wide and 6 tall (default: --screenshot off, the window's "
+             "Ctrl+F5 on)",
+     .words = kOnOff,
+     .refusal = "invalid screenshot aspect",
+     .set =
+         [](Options& o, std::string_view, std::size_t word) {
+           o.screenshotAspect = word == 0 ? Options::Aspect::kOn : Options::Aspect::kOff;
+           return kTaken;
+         },
+     .bare = "on"},
     {.name = "--console",
      .kind = ValueKind::kWord,
      .value = "terminal",
@@ -397,6 +517,10 @@ const OptionRow kOptions[] = {
      .help = "where Ctrl+F5 (screenshot) and Ctrl+F7 (GIF start and stop) save intro-0001.png, "
              "intro-0002.gif, ... (default: the current directory)",
      .set = SetText<&Options::captureDirectory>},
+    {.name = "--quiet",
+     .help = "leave out the progress line and the note that redirection takes the text off the "
+             "picture",
+     .set = SetFlag<&Options::quiet>},
     {.name = "--verbose",
      .help = "say on standard error which renderer the window uses",
      .set = SetFlag<&Options::verbose>},
@@ -474,7 +598,9 @@ std::string HelpText() {
       "\n";
   for (const OptionRow& row : kOptions) {
     std::string option(row.name);
-    if (!row.value.empty()) option += "=" + std::string(row.value);
+    if (!row.value.empty())
+      option +=
+          row.bare.empty() ? "=" + std::string(row.value) : "[=" + std::string(row.value) + "]";
     if (!row.alias.empty()) option += ", " + std::string(row.alias);
     std::string help(row.help);
     if (const std::size_t keys = help.find("{keys}"); keys != std::string::npos)
@@ -486,8 +612,9 @@ std::string HelpText() {
          "When standard output is redirected (intro | tee log, intro > file), the intro's\n"
          "text goes there instead of onto the picture, so the note and the scroller are\n"
          "not shown; when standard input is a pipe or a file, the scene ends after its\n"
-         "first frame, as a waiting key would end it. --console=terminal keeps both on\n"
-         "the console.\n";
+         "first frame, as a waiting key would end it. Either is said once on standard\n"
+         "error when a picture is shown or recorded (not with --quiet); /dev/null counts\n"
+         "as the console. --console=terminal keeps both on the console.\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error) {
@@ -506,6 +633,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
     if (row == nullptr) {
       error = isLong ? "unknown option " + Quoted(name) + Suggestion(name)
                      : "unexpected argument " + Quoted(argument);
+    } else if (!row->bare.empty() && equals == std::string::npos) {
+      error = TakeValue(*row, row->bare, options);
     } else if (row->kind == ValueKind::kNone) {
       if (equals != std::string::npos)
         error = "option " + Quoted(name) + " takes no value";
@@ -521,6 +650,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
   }
   if (error.empty() && !options.help && !options.version && !options.verify)
     error = SharedOutputFile(options);
+  if (error.empty() && !options.help && !options.version && !options.verify)
+    error = RecordShapeRefusal(options);
   if (!error.empty()) return std::nullopt;
   return options;
 }

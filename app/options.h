@@ -25,7 +25,26 @@ inline constexpr int kSceneFrames = 264;
 inline constexpr std::int64_t kTitlePauseTicks = 36;
 
 // The format of --record, from the file name's extension.
-enum class RecordFormat { kNone, kGif, kMp4, kMkv };
+enum class RecordFormat { kNone, kGif, kMp4, kMkv, kWebm };
+
+// How --record makes its file: the recording's own rate and size, its quality, whether a GIF
+// loops, and the excerpt of the run it keeps. Zero for "the format's default".
+struct RecordShape {
+  int framesPerSecond = 0;  // --record-fps=N
+  int width = 0;            // --record-size=WxH
+  int height = 0;
+  bool lossless = false;                  // --record-quality=lossless
+  bool loop = false;                      // --record-loop
+  std::int64_t firstFrame = 0;            // --record-from=WHEN, 0 for the title card
+  std::int64_t lastFrame = kSceneFrames;  // --record-to=WHEN
+};
+
+// The sizes --record-size takes, both ways, and the rates --record-fps takes.
+inline constexpr int kLargestRecordWidth = 4096;
+inline constexpr int kLargestRecordHeight = 3072;
+inline constexpr int kFastestRecordRate = 240;
+// The fastest rate a GIF keeps: browsers show a delay of under 2/100 s as 1/10 s.
+inline constexpr int kFastestGifRate = 50;
 
 // --screenshot=WHEN:FILE.png: the picture of frame `frame` (0 for the title card) as `path`.
 struct Screenshot {
@@ -43,9 +62,14 @@ struct Options {
   std::vector<platform::ScriptedKey> presses;  // --press=KEY@WHEN, in the order given
   std::string recordFile;                      // --record=FILE, empty for none
   RecordFormat recordFormat = RecordFormat::kNone;
+  RecordShape record;
   std::vector<Screenshot> screenshots;  // --screenshot=WHEN:FILE.png, in the order given
-  bool screenshotAspect = false;        // --screenshot-aspect: 1600x1200 square pixels
-  bool consoleIsTerminal = false;       // --console=terminal
+  // --screenshot-aspect[=on|off]: 1600x1200 square pixels. Unset, --screenshot is 320x200 and
+  // the window's Ctrl+F5 1600x1200.
+  enum class Aspect { kDefault, kOn, kOff };
+  Aspect screenshotAspect = Aspect::kDefault;
+  bool quiet = false;              // --quiet: neither the progress line nor the note on redirection
+  bool consoleIsTerminal = false;  // --console=terminal
   // The window: --fullscreen, --scale=N (0: fit the display), --aspect=off, --filter=nearest,
   // and --capture-dir=DIR for the files of Ctrl+F5 and Ctrl+F7 (empty: the current directory).
   bool fullscreen = false;
@@ -68,6 +92,8 @@ enum class ValueKind {
   kFile,        // a file to write: --checksums=FILE
   kScreenshot,  // WHEN:FILE.png
   kPress,       // KEY@WHEN
+  kMoment,      // a picture of the run: title or fK
+  kSize,        // WIDTHxHEIGHT
 };
 
 // One option. Adding an option is adding its row (and the field its setter fills); the
@@ -84,7 +110,10 @@ struct OptionRow {
   // Takes a value that passed the kind's checks (for kWord, `word` is its place in `words`):
   // empty, or why the value is refused, the end of the message.
   std::string (*set)(Options& options, std::string_view value, std::size_t word) = nullptr;
-  bool onPage = false;          // the web page gives it a meaning
+  bool onPage = false;  // the web page gives it a meaning
+  // kWord: the word taken when the option is given alone ("--screenshot-aspect"); empty when
+  // it needs a value.
+  std::string_view bare = {};
   std::string_view alias = {};  // a second, short name ("-h")
 };
 

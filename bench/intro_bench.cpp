@@ -188,7 +188,7 @@ BENCHMARK(RecordPngFrames)
 template <platform::record::RecordingFormat kFormat>
 void Record(benchmark::State& state, const char* name) {
   WholeRunInto(state, [name](const testing_support::TemporaryDirectory& d, std::string& reason) {
-    return platform::record::Recording::Open((d / name).string(), kFormat, 70, reason);
+    return platform::record::Recording::Open((d / name).string(), kFormat, 70, {}, reason);
   });
 }
 void RecordGif(benchmark::State& state) {
@@ -196,6 +196,9 @@ void RecordGif(benchmark::State& state) {
 }
 void RecordMp4(benchmark::State& state) {
   Record<platform::record::RecordingFormat::kMp4>(state, "run.mp4");
+}
+void RecordWebm(benchmark::State& state) {
+  Record<platform::record::RecordingFormat::kWebm>(state, "run.webm");
 }
 void RecordMkv(benchmark::State& state) {
   Record<platform::record::RecordingFormat::kMkv>(state, "run.mkv");
@@ -206,6 +209,11 @@ BENCHMARK(RecordGif)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(RecordMp4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(RecordWebm)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->MeasureProcessCPUTime()

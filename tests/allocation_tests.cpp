@@ -106,12 +106,13 @@ struct Case {
       sink;
 };
 
-std::unique_ptr<runtime::PictureSink> Recorder(const testing_support::TemporaryDirectory& directory,
-                                               const char* name,
-                                               platform::record::RecordingFormat format) {
+std::unique_ptr<runtime::PictureSink> Recorder(
+    const testing_support::TemporaryDirectory& directory, const char* name,
+    platform::record::RecordingFormat format,
+    const platform::record::RecordingSettings& shape = {}) {
   std::string error;
   auto recording =
-      platform::record::Recording::Open((directory / name).string(), format, 70, error);
+      platform::record::Recording::Open((directory / name).string(), format, 70, shape, error);
   EXPECT_NE(recording, nullptr) << error;
   return recording;
 }
@@ -148,6 +149,20 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
       {"an MP4 recording", false, false,
        [](const testing_support::TemporaryDirectory& d) {
          return Recorder(d, "run.mp4", platform::record::RecordingFormat::kMp4);
+       }},
+      {"a GIF at 1600x1200 and 25 frames a second", false, false,
+       [](const testing_support::TemporaryDirectory& d) {
+         platform::record::RecordingSettings shape;
+         shape.width = 1600;
+         shape.height = 1200;
+         shape.framesPerSecond = 25;
+         return Recorder(d, "big.gif", platform::record::RecordingFormat::kGif, shape);
+       }},
+      {"a WebM recording at 60 frames a second", false, false,
+       [](const testing_support::TemporaryDirectory& d) {
+         platform::record::RecordingSettings shape;
+         shape.framesPerSecond = 60;
+         return Recorder(d, "run.webm", platform::record::RecordingFormat::kWebm, shape);
        }},
       {"an MKV recording", false, false,
        [](const testing_support::TemporaryDirectory& d) {

@@ -23,7 +23,10 @@ TEST(Program, HeadlessRunWritesTheTitleAndEveryFrame) {
   const fs::path directory = temporary / "frames";  // the program makes it
   const auto result = RunIntroProgram({"--video=none", "--frames=" + directory.string()});
   EXPECT_EQ(result.status, 0) << result.standardError;
-  EXPECT_EQ(result.standardError, "");
+  // Standard output is a pipe here: the pictures lack the text, and that is said once.
+  EXPECT_EQ(result.standardError,
+            "intro: standard output is redirected, so the note and the scroller go there instead "
+            "of onto the picture (--console=terminal draws them)\n");
   EXPECT_TRUE(fs::is_regular_file(directory / "title.png"));
   int frames = 0;
   for (const auto& entry : fs::directory_iterator(directory)) {

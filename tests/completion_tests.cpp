@@ -61,12 +61,17 @@ std::string TableLines() {
   std::string kinds;
   for (const app::OptionRow& row : app::OptionTable()) {
     const std::string name(row.name);
-    names.push_back(name + (row.kind == app::ValueKind::kNone ? "" : "="));
+    // An option whose value may be left out is offered without '='.
+    names.push_back(name + (row.kind == app::ValueKind::kNone || !row.bare.empty() ? "" : "="));
+    // Its value is not completed either: as the next word it would be taken as an argument.
+    if (!row.bare.empty()) continue;
     std::vector<std::string> words(row.words.begin(), row.words.end());
     std::string kind;
     switch (row.kind) {
       case app::ValueKind::kNone:
       case app::ValueKind::kNumber:
+      case app::ValueKind::kMoment:
+      case app::ValueKind::kSize:
         continue;
       case app::ValueKind::kWord:
         kind = "word";

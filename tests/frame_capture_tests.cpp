@@ -89,7 +89,7 @@ TEST(PngWriter, SaysThePixelShapeOrEnlargesToIt) {
   const tests::IndexedPng big = tests::ReadIndexedPng(enlarged);
   ASSERT_EQ(big.width, 1600);
   ASSERT_EQ(big.height, 1200);
-  EXPECT_FALSE(big.hasPhys) << "square pixels need no pHYs";
+  EXPECT_TRUE(big.hasPhys && big.physX == 1 && big.physY == 1) << "square pixels, said";
   EXPECT_EQ(big.error, "") << "an 8-bit indexed PNG";
   ASSERT_EQ(big.paletteEntries, 256);
   EXPECT_EQ(big.palette, small.palette);

@@ -407,9 +407,10 @@ TEST(FullDisk, TheChecksumLogEndsTheRunAtOnceAndLeavesTheOldLog) {
   std::ofstream(root / "seed" / "log.txt") << "the old log\n";
   fs::create_directories(root / "frames");
   const std::string log = (root / "disk/log.txt").string();
-  const RunResult result = RunOnSmallDisk(root, 8,
-                                          {"--video=none", "--unpaced", "--checksums=" + log,
-                                           "--frames=" + (root / "frames").string()});
+  const RunResult result =
+      RunOnSmallDisk(root, 8,
+                     {"--video=none", "--unpaced", "--quiet", "--checksums=" + log,
+                      "--frames=" + (root / "frames").string()});
   if (result.smallDiskUnavailable) GTEST_SKIP() << result.standardError;
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.standardError,
@@ -431,7 +432,7 @@ TEST(FullDisk, FramesEndTheRunWithThePathAndLeaveNothingHalfWritten) {
   const fs::path& root = scratch.path;
   const std::string disk = (root / "disk").string();
   const RunResult result =
-      RunOnSmallDisk(root, 96, {"--video=none", "--unpaced", "--frames=" + disk});
+      RunOnSmallDisk(root, 96, {"--video=none", "--unpaced", "--quiet", "--frames=" + disk});
   if (result.smallDiskUnavailable) GTEST_SKIP() << result.standardError;
   EXPECT_EQ(result.status, 2);
   const std::regex message("intro: cannot write frame '" + disk +
@@ -588,9 +589,9 @@ TEST(Limits, UnderAThreadLimitTheEncoderRunsFewerThreadsAndSaysSo) {
     // refuses; the sanitizers' other checks stay.
     options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
     options.timeoutMilliseconds = 120'000;
-    const RunResult result = RunIntroProgram(
-        {"--video=none", "--press=x@f40", "--record=" + (scratch.path / "run.mp4").string()},
-        options);
+    const RunResult result = RunIntroProgram({"--video=none", "--quiet", "--press=x@f40",
+                                              "--record=" + (scratch.path / "run.mp4").string()},
+                                             options);
     EXPECT_EQ(result.status, 0) << result.standardError;
     EXPECT_EQ(result.standardError,
               c.threads == wanted
@@ -624,7 +625,8 @@ TEST(Limits, UnderAMemoryLimitTheOnlyMessageIsTheProgramsOwn) {
     RunOptions options;
     options.unprivileged = true;
     options.limits = {{RLIMIT_AS, 300ul << 20}, {RLIMIT_NPROC, c.processes}};
-    const RunResult result = RunIntroProgram({"--video=none", "--record=" + path}, options);
+    const RunResult result =
+        RunIntroProgram({"--video=none", "--quiet", "--record=" + path}, options);
     EXPECT_EQ(result.status, 2) << result.standardError;
     std::string expected = "intro: cannot record '" + path + "': " + c.step +
                            ": Generic error in an external library\n";

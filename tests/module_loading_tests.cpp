@@ -105,7 +105,7 @@ TEST(LoadOnUse, AVideoRecordingWithoutItsModuleIsRefusedWithStatusTwo) {
     const TemporaryDirectory directory("modules-video");
     const fs::path modules = directory / "modules";
     Furnish(modules, c.name, "vgaintro-ffmpeg.so");
-    for (const char* extension : {"mp4", "mkv"}) {
+    for (const char* extension : {"mp4", "webm", "mkv"}) {
       const fs::path output = directory / "out" / (std::string("a.") + extension);
       fs::create_directories(output.parent_path());
       RunOptions options;
@@ -162,7 +162,8 @@ TEST(LoadOnUse, AHeadlessRunNeedsNoModule) {
   RunOptions options;
   options.environment = {"VGAINTRO_MODULE_DIR=" + (directory / "nothing").string()};
   const std::string gif = (directory / "a.gif").string();
-  const auto result = RunIntroProgram({"--video=none", "--unpaced", "--record=" + gif}, options);
+  const auto result =
+      RunIntroProgram({"--video=none", "--unpaced", "--quiet", "--record=" + gif}, options);
   EXPECT_EQ(result.status, 0) << result.standardError;
   EXPECT_EQ(result.standardError, "");
   EXPECT_TRUE(fs::is_regular_file(gif));

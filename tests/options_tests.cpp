@@ -99,11 +99,72 @@ TEST(Options, RejectedValuesAreShownWithoutRawControlBytes) {
   }
 }
 
+TEST(Options, TheRecordingsShapeIsTakenOrRefusedBeforeAnythingRuns) {
+  const auto options = Parse({"--record=run.gif", "--record-fps=25", "--record-size=1600x1200",
+                              "--record-loop", "--record-from=title", "--record-to", "f150"});
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->record.framesPerSecond, 25);
+  EXPECT_EQ(options->record.width, 1600);
+  EXPECT_EQ(options->record.height, 1200);
+  EXPECT_TRUE(options->record.loop);
+  EXPECT_EQ(options->record.firstFrame, 0);
+  EXPECT_EQ(options->record.lastFrame, 150);
+  const auto clip = Parse({"--record=a.mp4", "--record-from=f100", "--record-to=f100",
+                           "--record-quality=lossless", "--record-size=3200x2400"});
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->record.firstFrame, 100);
+  EXPECT_TRUE(clip->record.lossless);
+  EXPECT_EQ(Parse({})->record.lastFrame, app::kSceneFrames);
+  EXPECT_TRUE(Parse({"--record-loop", "--record-fps=50"})) << "for the window's Ctrl+F7 GIF";
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--record-fps=0"}, "invalid recording rate '0' (expected a whole number from 1 to 240)"},
+      {{"--record-fps=241"}, "invalid recording rate '241'"},
+      {{"--record-size=7x3"},
+       "invalid recording size '7x3' (expected WIDTHxHEIGHT from 320x200 to 4096x3072)"},
+      {{"--record-size=1600"}, "invalid recording size '1600'"},
+      {{"--record-size=1600x1200x2"}, "invalid recording size '1600x1200x2'"},
+      {{"--record-size=4098x3072"}, "invalid recording size '4098x3072'"},
+      {{"--record-quality=best"}, "unknown recording quality 'best' (expected lossless)"},
+      {{"--record-from=t3"}, "invalid recording start 't3' (expected title or f1 to f264)"},
+      {{"--record-to=f265"}, "invalid recording end 'f265'"},
+      {{"--record-from=f200", "--record-to=f100"},
+       "'--record-from' comes after '--record-to': the excerpt would hold no picture"},
+      {{"--record=a.mp4", "--record-loop"},
+       "'--record-loop' makes a GIF loop; 'a.mp4' is not a GIF"},
+      {{"--record=a.gif", "--record-quality=lossless"},
+       "'--record-quality=lossless' is for an MP4; 'a.gif' is not one"},
+      {{"--record=a.webm", "--record-quality=lossless"}, "'--record-quality=lossless' is for"},
+      {{"--record=a.mkv", "--record-fps=60"},
+       "'--record-fps' does not apply to 'a.mkv': Matroska keeps every picture at 320x200 with "
+       "its own time"},
+      {{"--record=a.mkv", "--record-size=640x400"}, "'--record-size' does not apply to 'a.mkv'"},
+      {{"--record=a.gif", "--record-fps=60"},
+       "a GIF takes at most 50 frames a second (browsers slow a faster one to 10)"},
+      {{"--record=a.mp4", "--record-size=641x480"},
+       "'--record-size=641x480' is odd; video needs an even width and height"},
+      {{"--record=a.webm", "--record-size=640x481"}, "'--record-size=640x481' is odd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    std::string error;
+    EXPECT_FALSE(Parse(c.arguments, &error));
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+  }
+  // An odd size is a GIF's to take.
+  EXPECT_TRUE(Parse({"--record=a.gif", "--record-size=321x201"}));
+}
+
 TEST(Options, RecordingFormatComesFromTheExtension) {
   const std::pair<const char*, app::RecordFormat> good[] = {
       {"run.gif", app::RecordFormat::kGif},
       {"out/RUN.MP4", app::RecordFormat::kMp4},
-      {"a.b.mkv", app::RecordFormat::kMkv}};
+      {"a.b.mkv", app::RecordFormat::kMkv},
+      {"clip.WebM", app::RecordFormat::kWebm}};
   for (const auto& [file, format] : good) {
     SCOPED_TRACE(file);
     const auto options = Parse({std::string("--record=") + file});
@@ -115,7 +176,8 @@ TEST(Options, RecordingFormatComesFromTheExtension) {
     SCOPED_TRACE(file);
     std::string error;
     EXPECT_FALSE(Parse({std::string("--record=") + file}, &error));
-    EXPECT_NE(error.find("expected a file name ending in .gif, .mp4 or .mkv"), std::string::npos)
+    EXPECT_NE(error.find("expected a file name ending in .gif, .mp4, .webm or .mkv"),
+              std::string::npos)
         << error;
   }
 }
@@ -129,8 +191,12 @@ TEST(Options, ScreenshotsAreTakenAtTheTitleOrAFrameOfTheScene) {
   EXPECT_EQ(options->screenshots[0].path, "t.png");
   EXPECT_EQ(options->screenshots[1].frame, 264);
   EXPECT_EQ(options->screenshots[1].path, "dir/last.PNG");
-  EXPECT_TRUE(options->screenshotAspect);
-  EXPECT_FALSE(Parse({})->screenshotAspect);
+  using Aspect = app::Options::Aspect;
+  EXPECT_EQ(options->screenshotAspect, Aspect::kOn) << "given alone, the option means on";
+  EXPECT_EQ(Parse({})->screenshotAspect, Aspect::kDefault);
+  EXPECT_EQ(Parse({"--screenshot-aspect=off"})->screenshotAspect, Aspect::kOff);
+  EXPECT_EQ(Parse({"--screenshot-aspect", "--fps=35"})->framesPerSecond, 35)
+      << "alone, it takes nothing from the next argument";
   for (const char* bad : {"f0:a.png", "f265:a.png", "f01:a.png", "t3:a.png", "title:a.jpg",
                           "title.png", "title:.png", "f:a.png", "f1x:a.png"}) {
     SCOPED_TRACE(bad);

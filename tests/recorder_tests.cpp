@@ -1,11 +1,13 @@
-// The recorders read back as a viewer or player reads them: the GIF and the Matroska file give
-// back every picture exactly with its time on the screen, the MP4 has the shape, rate and frame
-// count a player expects and colours close to the exact ones; a full disk fails each of them
-// with the path and the reason.
+// The recorders read back as a viewer or player reads them: the frame timeline keeps the run's
+// time, the GIF gives back the pictures of its frames exactly at any size, the Matroska file
+// every picture with its time on the screen, the MP4 and WebM have the shape, rate and frame
+// count a player expects and colours close to the exact ones, the lossless MP4 the exact
+// pictures; a full disk fails each of them with the path and the reason.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +16,9 @@
 #include <vector>
 
 #include "platform/dac_colour.h"
+#include "platform/record/ffmpeg/constant_rate_recorder.h"
 #include "platform/record/ffmpeg/mkv_recorder.h"
-#include "platform/record/ffmpeg/mp4_recorder.h"
+#include "platform/record/frame_timeline.h"
 #include "platform/record/gif_recorder.h"
 #include "tests/video_decoding.h"
 
@@ -94,8 +97,93 @@ std::array<std::uint8_t, 3> Colour(const Picture& picture, int offset) {
           platform::WidenComponent(picture.palette[index * 3 + 2])};
 }
 
-TEST(GifRecorder, GivesBackEveryPictureAndItsPaletteExactly) {
-  const std::vector<Picture> pictures = Sequence();
+// The frames a timeline makes from pictures of the given durations, as (picture, first, count).
+struct Shown {
+  int picture;
+  std::int64_t first;
+  std::int64_t count;
+  bool operator==(const Shown&) const = default;
+};
+
+struct TimelineLog : platform::record::FrameTimeline::Frames {
+  void Show(runtime::FramebufferView framebuffer, runtime::PaletteView, std::int64_t first,
+            std::int64_t count) override {
+    shown.push_back({framebuffer[0], first, count});
+  }
+  std::vector<Shown> shown;
+};
+
+TEST(FrameTimeline, EachFrameShowsThePictureOnTheScreenAtItsStart) {
+  struct Case {
+    const char* what;
+    int rate;
+    std::vector<std::int64_t> durations;  // picture n shows n in its first pixel
+    std::vector<int> same;                // pictures equal to the one before
+    std::vector<Shown> shown;
+  };
+  const Case cases[] = {
+      {"the run's rate: one frame per picture, the title card held",
+       70,
+       {500000, 14285, 14286, 14286},
+       {},
+       {{0, 0, 35}, {1, 35, 1}, {2, 36, 1}, {3, 37, 1}}},
+      {"70 pictures a second at 50 frames: the pictures at no frame's start are dropped",
+       50,
+       {14285, 14286, 14286, 14286, 14285},
+       {},
+       {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}, {4, 3, 1}}},
+      {"the last picture is kept when no frame starts in its time",
+       50,
+       {20000, 15000, 5000},
+       {},
+       {{0, 0, 1}, {2, 1, 1}}},
+      {"...and takes the last frame of a held picture",
+       50,
+       {50000, 5000},
+       {},
+       {{0, 0, 2}, {1, 2, 1}}},
+      {"equal pictures make one run of frames",
+       50,
+       {20000, 20000, 20000, 20000},
+       {2, 3},
+       {{0, 0, 1}, {1, 1, 3}}},
+      {"a title card ended at once is dropped", 70, {0, 14285}, {}, {{1, 0, 1}}},
+      {"a lone picture that lasted no time is one frame", 60, {0}, {}, {{0, 0, 1}}},
+      {"a slower rate holds pictures", 25, {20000, 20000, 40000}, {}, {{0, 0, 1}, {2, 1, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::record::FrameTimeline timeline(c.rate);
+    TimelineLog log;
+    std::array<std::uint8_t, runtime::kFramebufferBytes> pixels{};
+    std::array<std::uint8_t, runtime::kPaletteBytes> palette{};
+    for (std::size_t n = 0; n < c.durations.size(); ++n) {
+      if (std::find(c.same.begin(), c.same.end(), static_cast<int>(n)) == c.same.end())
+        pixels[0] = static_cast<std::uint8_t>(n);
+      timeline.Take(pixels, palette, c.durations[n], log);
+    }
+    timeline.Finish(log);
+    EXPECT_EQ(log.shown, c.shown);
+  }
+}
+
+// A sequence with the durations of a run at `rate`: the title card, then one frame period each
+// (whole microseconds, rounded down as the PC counts them).
+std::vector<Picture> SequenceAt(int rate, std::int64_t title) {
+  std::vector<Picture> pictures = Sequence();
+  pictures[0].duration = title;
+  for (std::size_t n = 1; n < pictures.size(); ++n) {
+    const auto end = [rate](std::size_t k) {
+      return static_cast<std::int64_t>(k) * 1000000 / rate;
+    };
+    pictures[n].duration = end(n) - end(n - 1);
+  }
+  return pictures;
+}
+
+TEST(GifRecorder, GivesBackEveryPictureAndItsPaletteExactlyInRealTime) {
+  // At 50 pictures a second each picture is one frame; pictures 1 and 2 are equal and merge.
+  const std::vector<Picture> pictures = SequenceAt(50, kTitleDuration);
   TemporaryFile file("exact.gif");
   {
     platform::record::GifRecorder recorder(file.fd, file.path);
@@ -107,43 +195,94 @@ TEST(GifRecorder, GivesBackEveryPictureAndItsPaletteExactly) {
   EXPECT_EQ(gif.height, 200);
   EXPECT_FALSE(gif.hasGlobalColours) << "each picture carries its own colours";
   EXPECT_FALSE(gif.loops) << "plays once";
-  ASSERT_EQ(gif.pictures.size(), pictures.size());
-  for (std::size_t n = 0; n < pictures.size(); ++n) {
+  const std::size_t source[] = {0, 1, 3, 4, 5};
+  const int delays[] = {198, 4, 2, 2, 2};  // the title card's 1.977 s begins 99 frames of 2/100 s
+  ASSERT_EQ(gif.pictures.size(), std::size(source));
+  for (std::size_t n = 0; n < std::size(source); ++n) {
     SCOPED_TRACE(n);
     const tests::GifPicture& back = gif.pictures[n];
-    EXPECT_TRUE(
-        std::equal(back.indices.begin(), back.indices.end(), pictures[n].framebuffer.begin()));
+    const Picture& picture = pictures[source[n]];
+    EXPECT_TRUE(std::equal(back.indices.begin(), back.indices.end(), picture.framebuffer.begin()));
     std::array<std::uint8_t, 768> widened;
-    for (int i = 0; i < 768; ++i) widened[i] = platform::WidenComponent(pictures[n].palette[i]);
+    for (int i = 0; i < 768; ++i) widened[i] = platform::WidenComponent(picture.palette[i]);
     EXPECT_EQ(back.palette, widened);
-    EXPECT_EQ(back.delay, n == 0 ? 198 : platform::record::GifRecorder::kSceneDelay);
+    EXPECT_EQ(back.delay, delays[n]);
   }
-  // Only what changed is stored: the region, then one transparent pixel for the unchanged frame.
+  // Only what changed is stored: the whole title card, then the region.
   EXPECT_EQ(gif.pictures[0].width * gif.pictures[0].height, 64000);
   EXPECT_EQ(gif.pictures[1].left, 100);
   EXPECT_EQ(gif.pictures[1].top, 40);
   EXPECT_EQ(gif.pictures[1].width, 30);
   EXPECT_EQ(gif.pictures[1].height, 20);
-  EXPECT_EQ(gif.pictures[2].width * gif.pictures[2].height, 1);
+}
+
+TEST(GifRecorder, AtAnySizeEachVgaPixelIsABlockOfItsExactIndex) {
+  const std::vector<Picture> pictures = SequenceAt(50, kTitleDuration);
+  // Whole blocks (5x6), uneven ones (1.5 and 2.5 times) and the smallest.
+  const std::pair<int, int> sizes[] = {{1600, 1200}, {480, 500}, {320, 200}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    TemporaryFile file("sized.gif");
+    platform::record::RecordingSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.loop = true;
+    {
+      platform::record::GifRecorder recorder(file.fd, file.path, settings);
+      Record(recorder, pictures);
+    }
+    const tests::DecodedGif gif = tests::DecodeGif(file.path);
+    ASSERT_EQ(gif.error, "");
+    EXPECT_EQ(gif.width, width);
+    EXPECT_EQ(gif.height, height);
+    EXPECT_TRUE(gif.loops);
+    const std::size_t source[] = {0, 1, 3, 4, 5};
+    ASSERT_EQ(gif.pictures.size(), std::size(source));
+    std::vector<int> rowsOf(200), columnsOf(320);
+    int wrong = 0;
+    for (std::size_t n = 0; n < std::size(source); ++n) {
+      const tests::GifPicture& back = gif.pictures[n];
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const int vga = (y * 200 / height) * 320 + x * 320 / width;
+          wrong += back.indices[static_cast<std::size_t>(y * width + x)] !=
+                   pictures[source[n]].framebuffer[static_cast<std::size_t>(vga)];
+          if (n == 0 && y == 0) ++columnsOf[static_cast<std::size_t>(x * 320 / width)];
+          if (n == 0 && x == 0) ++rowsOf[static_cast<std::size_t>(y * 200 / height)];
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    // Blocks differ by one pixel at most: the extra columns and rows are spread evenly.
+    const auto [thinColumn, wideColumn] = std::minmax_element(columnsOf.begin(), columnsOf.end());
+    const auto [thinRow, wideRow] = std::minmax_element(rowsOf.begin(), rowsOf.end());
+    EXPECT_LE(*wideColumn - *thinColumn, 1);
+    EXPECT_LE(*wideRow - *thinRow, 1);
+  }
 }
 
 TEST(GifRecorder, TheTitleCardLastsAsLongAsItWasShown) {
-  // A key can end the title pause at once or after a few ticks.
-  const std::pair<std::int64_t, int> cases[] = {
-      {kTitleDuration, 198}, {54925, 5}, {0, 2}, {1000000000, 65535}};
-  for (const auto& [duration, delay] : cases) {
-    SCOPED_TRACE(duration);
-    std::vector<Picture> pictures = Sequence();
+  // A key can end the title pause at once or after a few ticks; a very long pause is the
+  // picture and then pictures that change nothing, 655.35 s each at most.
+  struct Case {
+    std::int64_t duration;
+    std::vector<int> delays;
+  };
+  const Case cases[] = {
+      {kTitleDuration, {198, 2}}, {54925, {6, 2}}, {0, {2}}, {1000000000, {65535, 34465, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.duration);
+    std::vector<Picture> pictures = SequenceAt(50, c.duration);
     pictures.resize(2);
-    pictures[0].duration = duration;
     TemporaryFile file("title.gif");
     {
       platform::record::GifRecorder recorder(file.fd, file.path);
       Record(recorder, pictures);
     }
     const tests::DecodedGif gif = tests::DecodeGif(file.path);
-    ASSERT_EQ(gif.pictures.size(), 2u);
-    EXPECT_EQ(gif.pictures[0].delay, delay);
+    std::vector<int> delays;
+    for (const tests::GifPicture& picture : gif.pictures) delays.push_back(picture.delay);
+    EXPECT_EQ(delays, c.delays);
   }
 }
 
@@ -187,46 +326,96 @@ TEST(MkvRecorder, GivesBackEveryPictureExactlyAtItsTime) {
   }
 }
 
-TEST(Mp4Recorder, IsH264AtTheRunsRateWithEveryBlockNearItsColour) {
-  std::vector<Picture> pictures = Sequence();
-  pictures[0].duration = 500000;  // 35 frames at 70 a second
-  TemporaryFile file("blocks.mp4");
-  {
-    platform::record::Mp4Recorder recorder(file.fd, file.path, 70);
-    Record(recorder, pictures);
-  }
-  // Which picture each frame of the video shows.
-  std::vector<std::size_t> shown;
-  for (std::size_t n = 0; n < pictures.size(); ++n) {
-    shown.insert(shown.end(),
-                 static_cast<std::size_t>(
-                     platform::record::Mp4Recorder::FrameCount(pictures[n].duration, 70)),
-                 n);
-  }
-  ASSERT_EQ(shown.size(), 40u);
-  tests::RgbFrame rgb;
-  std::int64_t frames = 0;
+// The worst difference of any 5x6 block centre from its exact colour, frame by frame.
+struct BlockError {
   int worst = 0;
   std::int64_t total = 0;
-  const tests::VideoInfo info =
-      tests::DecodeVideo(file.path, [&](const AVFrame& frame, std::int64_t) {
-        const std::uint8_t* pixels = rgb.Convert(frame);
-        const Picture& picture = pictures[shown[std::min<std::size_t>(frames++, shown.size() - 1)]];
-        for (int offset = 0; offset < 64000; ++offset) {
-          const int x = (offset % 320) * 5 + 2, y = (offset / 320) * 6 + 3;
-          const auto colour = Colour(picture, offset);
-          for (int c = 0; c < 3; ++c) {
-            const int difference = std::abs(pixels[(y * 1600 + x) * 3 + c] - colour[c]);
-            worst = std::max(worst, difference);
-            total += difference;
-          }
-        }
-      });
+  std::int64_t frames = 0;
+};
+
+BlockError MeasureBlocks(const std::string& path, const std::vector<std::size_t>& shown,
+                         const std::vector<Picture>& pictures, tests::VideoInfo& info) {
+  tests::RgbFrame rgb;
+  BlockError error;
+  info = tests::DecodeVideo(path, [&](const AVFrame& frame, std::int64_t) {
+    const std::uint8_t* pixels = rgb.Convert(frame);
+    const Picture& picture = pictures[shown[std::min<std::size_t>(
+        static_cast<std::size_t>(error.frames++), shown.size() - 1)]];
+    for (int offset = 0; offset < 64000; ++offset) {
+      const int x = (offset % 320) * 5 + 2, y = (offset / 320) * 6 + 3;
+      const auto colour = Colour(picture, offset);
+      for (int c = 0; c < 3; ++c) {
+        const int difference = std::abs(pixels[(y * 1600 + x) * 3 + c] - colour[c]);
+        error.worst = std::max(error.worst, difference);
+        error.total += difference;
+      }
+    }
+  });
+  return error;
+}
+
+TEST(ConstantRateRecorder, VideoAtTheRunsRateHasEveryBlockNearItsColour) {
+  const std::vector<Picture> pictures = SequenceAt(70, 500000);  // 35 frames at 70 a second
+  // Which picture each frame of the video shows: the title card, then one frame each.
+  std::vector<std::size_t> shown(35, 0);
+  for (std::size_t n = 1; n < pictures.size(); ++n) shown.push_back(n);
+  const std::pair<const char*, platform::record::VideoCodec> codecs[] = {
+      {"mp4", platform::record::VideoCodec::kH264}, {"webm", platform::record::VideoCodec::kVp9}};
+  for (const auto& [extension, codec] : codecs) {
+    SCOPED_TRACE(extension);
+    TemporaryFile file(std::string("blocks.") + extension);
+    {
+      platform::record::ConstantRateRecorder recorder(file.fd, file.path, codec, 70);
+      Record(recorder, pictures);
+    }
+    tests::VideoInfo info;
+    const BlockError error = MeasureBlocks(file.path, shown, pictures, info);
+    ASSERT_EQ(info.error, "");
+    if (codec == platform::record::VideoCodec::kH264) {
+      tests::ExpectPlayableMp4(file.path, info, 70);
+    } else {
+      EXPECT_EQ(info.container.find("matroska,webm"), 0u) << info.container;
+      EXPECT_EQ(info.codec, "vp9");
+      EXPECT_EQ(info.pixelFormat, AV_PIX_FMT_YUV420P);
+      EXPECT_EQ(info.width, 1600);
+      EXPECT_EQ(info.height, 1200);
+    }
+    EXPECT_EQ(error.frames, 40);
+    EXPECT_LE(error.worst, 24);
+    EXPECT_LE(error.total / (error.frames * 64000 * 3), 1) << "on average within a level";
+  }
+}
+
+TEST(ConstantRateRecorder, LosslessH264GivesBackTheExactPictures) {
+  const std::vector<Picture> pictures = SequenceAt(70, 100000);  // 7 frames
+  std::vector<std::size_t> shown(7, 0);
+  for (std::size_t n = 1; n < pictures.size(); ++n) shown.push_back(n);
+  TemporaryFile file("lossless.mp4");
+  {
+    platform::record::ConstantRateRecorder recorder(
+        file.fd, file.path, platform::record::VideoCodec::kH264Rgb, 70, 640, 400);
+    Record(recorder, pictures);
+  }
+  std::size_t frames = 0;
+  int wrong = 0;
+  const tests::VideoInfo info = tests::DecodeVideo(file.path, [&](const AVFrame& frame,
+                                                                  std::int64_t) {
+    const Picture& picture = pictures[shown[std::min(frames++, shown.size() - 1)]];
+    ASSERT_EQ(frame.format, AV_PIX_FMT_GBRP);
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        const auto colour = Colour(picture, y / 2 * 320 + x / 2);
+        const auto at = [&](int plane) { return frame.data[plane][y * frame.linesize[plane] + x]; };
+        wrong += at(2) != colour[0] || at(0) != colour[1] || at(1) != colour[2];
+      }
+    }
+  });
   ASSERT_EQ(info.error, "");
-  tests::ExpectPlayableMp4(file.path, info, 70);
-  EXPECT_EQ(frames, 40);
-  EXPECT_LE(worst, 24);
-  EXPECT_LE(total / (frames * 64000 * 3), 1) << "on average within a level";
+  EXPECT_EQ(info.codec, "h264");
+  EXPECT_EQ(info.width, 640);
+  EXPECT_EQ(info.height, 400);
+  EXPECT_EQ(frames, shown.size());
+  EXPECT_EQ(wrong, 0) << "pixels that differ from the pictures";
 }
 
 TEST(Recorders, AFullDiskFailsWithThePathAndTheReason) {
@@ -237,9 +426,15 @@ TEST(Recorders, AFullDiskFailsWithThePathAndTheReason) {
            [](int fd) {
              return std::make_unique<platform::record::GifRecorder>(fd, "out/run.gif");
            }},
+          {"webm",
+           [](int fd) {
+             return std::make_unique<platform::record::ConstantRateRecorder>(
+                 fd, "out/run.gif", platform::record::VideoCodec::kVp9, 70);
+           }},
           {"mp4",
            [](int fd) {
-             return std::make_unique<platform::record::Mp4Recorder>(fd, "out/run.gif", 70);
+             return std::make_unique<platform::record::ConstantRateRecorder>(
+                 fd, "out/run.gif", platform::record::VideoCodec::kH264, 70);
            }},
           {"mkv",
            [](int fd) {

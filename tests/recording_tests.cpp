@@ -1,8 +1,9 @@
-// Whole runs recorded by the program, read back as a viewer or player reads them: the GIF and
-// the Matroska file give back exactly the pictures of --frames with the title card's time on
-// the screen; the MP4 has the size, rate and frame count a player expects and every 5x6 block
-// near its exact colour; screenshots equal the frames; a recording that cannot be made leaves
-// nothing under its name and ends with status 2.
+// Whole runs recorded by the program, read back as a viewer or player reads them: the GIF, MP4
+// and WebM keep the run's time, each frame the picture of --frames on the screen at its start
+// (exact in the GIF, every block near its colour in the videos, within 4 levels at 10x12); the
+// Matroska file gives back every picture with its time, a lossless clip exactly its pictures;
+// screenshots equal the frames; a recording that cannot be made leaves nothing under its name and
+// ends with status 2.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,7 +97,28 @@ class WholeRunRecording : public testing::Test {
 TemporaryDirectory* WholeRunRecording::directory = nullptr;
 std::vector<tests::IndexedPng>* WholeRunRecording::frames = nullptr;
 
-TEST_F(WholeRunRecording, TheGifGivesBackEveryPictureOfTheFramesExactly) {
+// The run's time on the virtual clock: the title card, then 264 frames at 70 a second.
+constexpr std::int64_t kRunMicroseconds = kTitleMicroseconds + 264 * 1000000LL / 70;
+
+// The picture on the screen at the start of frame `n` of a recording at `rate`: the title card
+// until its time is over, then one picture per 1/70 s. The last frame shows the last picture,
+// which a recording always keeps.
+std::size_t PictureAt(std::int64_t n, int rate, std::int64_t frames) {
+  if (n == frames - 1) return 264;
+  const double start = static_cast<double>(n) * 1e6 / rate;
+  if (start < kTitleMicroseconds) return 0;
+  for (std::size_t p = 1; p <= 264; ++p) {
+    if (start <
+        static_cast<double>(kTitleMicroseconds + static_cast<std::int64_t>(p) * 1000000 / 70))
+      return p;
+  }
+  return 264;
+}
+
+// The frames a recording of the whole run has at `rate`: those that start before its end.
+std::int64_t FramesAt(int rate) { return (kRunMicroseconds * rate + 999999) / 1000000; }
+
+TEST_F(WholeRunRecording, TheGifKeepsTheRunsTimeWithEveryFrameOneOfItsPictures) {
   ASSERT_EQ(frames->size(), static_cast<std::size_t>(app::kSceneFrames + 1));
   const std::string path = (*directory / "run.gif").string();
   const RunResult run = Record(path);
@@ -104,16 +127,24 @@ TEST_F(WholeRunRecording, TheGifGivesBackEveryPictureOfTheFramesExactly) {
   const tests::DecodedGif gif = tests::DecodeGif(path);
   ASSERT_EQ(gif.error, "");
   EXPECT_FALSE(gif.loops);
-  ASSERT_EQ(gif.pictures.size(), frames->size());
+  // 50 frames a second, a run of equal frames one picture: the title card is one.
+  const std::int64_t total = FramesAt(50);
+  ASSERT_EQ(total, 288);
+  std::int64_t frame = 0;
   int wrong = 0;
-  for (std::size_t n = 0; n < frames->size(); ++n) {
-    SCOPED_TRACE(FrameName(static_cast<int>(n)));
-    const bool same = gif.pictures[n].indices == (*frames)[n].indices &&
-                      gif.pictures[n].palette == (*frames)[n].palette;
-    wrong += !same;
-    EXPECT_EQ(gif.pictures[n].delay, n == 0 ? (kTitleMicroseconds + 5000) / 10000 : 2);
+  for (std::size_t n = 0; n < gif.pictures.size(); ++n) {
+    SCOPED_TRACE(n);
+    const tests::GifPicture& picture = gif.pictures[n];
+    const tests::IndexedPng& expected = (*frames)[PictureAt(frame, 50, total)];
+    wrong += picture.indices != expected.indices || picture.palette != expected.palette;
+    EXPECT_EQ(picture.delay % 2, 0) << "whole frames of 2/100 s";
+    frame += picture.delay / 2;
   }
-  EXPECT_EQ(wrong, 0) << "pictures that differ from --frames";
+  EXPECT_EQ(wrong, 0) << "pictures that are not the one on the screen at their start";
+  EXPECT_EQ(gif.pictures[0].delay, 198) << "the title card's 1.977 s as one picture";
+  EXPECT_EQ(frame, total);
+  EXPECT_LE(std::abs(frame * 20000 - kRunMicroseconds), 20000) << "within 2/100 s of the run";
+  EXPECT_EQ(gif.pictures.back().indices, frames->back().indices) << "the last picture is kept";
 }
 
 TEST_F(WholeRunRecording, TheMkvGivesBackEveryPictureOfTheFramesExactlyAtItsTime) {
@@ -149,40 +180,129 @@ TEST_F(WholeRunRecording, TheMkvGivesBackEveryPictureOfTheFramesExactlyAtItsTime
       << "the scene at 70 frames a second";
 }
 
-TEST_F(WholeRunRecording, TheMp4IsAtTheRunsRateWithEveryBlockNearItsColour) {
-  const std::string path = (*directory / "run.mp4").string();
-  const RunResult run = Record(path);
-  ASSERT_EQ(run.status, 0) << run.standardError;
-  // The title card held for its 1.977 s: 138 frames at 70 a second, then one per picture.
-  const std::int64_t titleFrames = (kTitleMicroseconds * 70 + 500000) / 1000000;
-  ASSERT_EQ(titleFrames, 138);
-  tests::RgbFrame rgb;
-  std::int64_t count = 0;
+// The worst difference of a block centre's colour from the exact one over a whole video, each
+// frame against the picture on the screen at its start.
+struct BlockCentres {
   int worst = 0;
   std::int64_t worstFrame = -1;
-  const tests::VideoInfo info = tests::DecodeVideo(path, [&](const AVFrame& frame, std::int64_t) {
-    const std::int64_t n = count++;
-    const std::size_t picture =
-        static_cast<std::size_t>(std::max<std::int64_t>(0, n - titleFrames + 1));
-    if (picture >= frames->size() || frame.width != 1600 || frame.height != 1200) return;
+  std::int64_t frames = 0;
+  std::int64_t lastTime = 0;
+};
+
+BlockCentres MeasureBlockCentres(const std::string& path, int rate, int width, int height,
+                                 const std::vector<tests::IndexedPng>& pictures,
+                                 tests::VideoInfo& info) {
+  const std::int64_t total = FramesAt(rate);
+  const int blockWidth = width / 320, blockHeight = height / 200;
+  tests::RgbFrame rgb;
+  BlockCentres result;
+  info = tests::DecodeVideo(path, [&](const AVFrame& frame, std::int64_t microseconds) {
+    const std::int64_t n = result.frames++;
+    result.lastTime = microseconds;
+    if (frame.width != width || frame.height != height) return;
+    const tests::IndexedPng& picture = pictures[PictureAt(n, rate, total)];
     const std::uint8_t* pixels = rgb.Convert(frame);
     for (int offset = 0; offset < 64000; ++offset) {
-      const auto colour = Colour((*frames)[picture], offset);
-      const std::size_t centre =
-          (static_cast<std::size_t>(offset / 320 * 6 + 3) * 1600 + offset % 320 * 5 + 2) * 3;
+      const auto colour = Colour(picture, offset);
+      const std::size_t x = static_cast<std::size_t>(offset % 320 * blockWidth + blockWidth / 2);
+      const std::size_t y = static_cast<std::size_t>(offset / 320 * blockHeight + blockHeight / 2);
+      const std::size_t centre = (y * static_cast<std::size_t>(width) + x) * 3;
       for (std::size_t c = 0; c < 3; ++c) {
         const int difference = std::abs(pixels[centre + c] - colour[c]);
-        if (difference > worst) {
-          worst = difference;
-          worstFrame = n;
+        if (difference > result.worst) {
+          result.worst = difference;
+          result.worstFrame = n;
         }
       }
     }
   });
+  return result;
+}
+
+TEST_F(WholeRunRecording, VideoKeepsTheRunsTimeWithEveryBlockNearThePictureOfItsTime) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> options;
+    int rate;
+  };
+  // The run's own rate, and the 60 a second that video sites take.
+  const Case cases[] = {
+      {"run.mp4", {}, 70},
+      {"run60.mp4", {"--record-fps=60"}, 60},
+      {"run60.webm", {"--record-fps=60"}, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = (*directory / c.file).string();
+    const RunResult run = Record(path, c.options);
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    tests::VideoInfo info;
+    const BlockCentres blocks = MeasureBlockCentres(path, c.rate, 1600, 1200, *frames, info);
+    ASSERT_EQ(info.error, "");
+    if (std::string(c.file).ends_with(".mp4")) {
+      tests::ExpectPlayableMp4(path, info, c.rate);
+    } else {
+      EXPECT_EQ(info.codec, "vp9");
+      EXPECT_EQ(info.pixelFormat, AV_PIX_FMT_YUV420P);
+    }
+    // 70 a second: the title card's 1.977 s is 139 frames, then one per picture.
+    EXPECT_EQ(blocks.frames, FramesAt(c.rate));
+    EXPECT_EQ(FramesAt(70), 139 + app::kSceneFrames);
+    // The last frame starts less than a frame before the run's end.
+    const std::int64_t end = blocks.lastTime + 1000000 / c.rate;
+    EXPECT_GE(end, kRunMicroseconds - 1000);
+    EXPECT_LE(end, kRunMicroseconds + 1000000 / c.rate + 1000);
+    EXPECT_LE(blocks.worst, 24) << "at video frame " << blocks.worstFrame;
+  }
+}
+
+TEST_F(WholeRunRecording, EvenBlocksBothWaysBringTheColourSamplesWithinTheirBlocks) {
+  // 1600x1200 makes each pixel 5 wide, so colour samples (2x2) straddle the blocks' edges;
+  // 3200x2400 makes it 10x12. Both at 60 frames a second, measured in one run.
+  tests::VideoInfo info;
+  const std::string small = (*directory / "small.mp4").string();
+  const std::string large = (*directory / "large.mp4").string();
+  ASSERT_EQ(Record(small, {"--record-fps=60"}).status, 0);
+  ASSERT_EQ(Record(large, {"--record-fps=60", "--record-size=3200x2400"}).status, 0);
+  const BlockCentres five = MeasureBlockCentres(small, 60, 1600, 1200, *frames, info);
+  const BlockCentres ten = MeasureBlockCentres(large, 60, 3200, 2400, *frames, info);
   ASSERT_EQ(info.error, "");
-  tests::ExpectPlayableMp4(path, info, 70);
-  EXPECT_EQ(count, titleFrames + app::kSceneFrames);
-  EXPECT_LE(worst, 24) << "at video frame " << worstFrame;
+  tests::ExpectPlayableMp4(large, info, 60, 3200, 2400);
+  EXPECT_EQ(ten.frames, FramesAt(60));
+  RecordProperty("worst_block_centre_1600x1200", five.worst);
+  RecordProperty("worst_block_centre_3200x2400", ten.worst);
+  std::printf("worst block centre: 1600x1200 %d levels (frame %lld), 3200x2400 %d (frame %lld)\n",
+              five.worst, static_cast<long long>(five.worstFrame), ten.worst,
+              static_cast<long long>(ten.worstFrame));
+  EXPECT_LE(ten.worst, 4) << "at video frame " << ten.worstFrame;
+  EXPECT_LT(ten.worst, five.worst);
+}
+
+TEST_F(WholeRunRecording, ALosslessClipHoldsExactlyThePicturesFromItsStartToItsEnd) {
+  const std::string path = (*directory / "clip.mp4").string();
+  const RunResult run =
+      Record(path, {"--record-quality=lossless", "--record-from=f100", "--record-to=f150"});
+  ASSERT_EQ(run.status, 0) << run.standardError;
+  std::size_t n = 0;
+  int wrong = 0;
+  const tests::VideoInfo info = tests::DecodeVideo(path, [&](const AVFrame& frame, std::int64_t) {
+    const std::size_t picture = 100 + n++;
+    if (picture > 150 || frame.format != AV_PIX_FMT_GBRP) return;
+    int differing = 0;
+    for (int y = 0; y < 1200; ++y) {
+      for (int x = 0; x < 1600; ++x) {
+        const auto colour = Colour((*frames)[picture], y / 6 * 320 + x / 5);
+        const auto at = [&](int plane) { return frame.data[plane][y * frame.linesize[plane] + x]; };
+        differing += at(2) != colour[0] || at(0) != colour[1] || at(1) != colour[2];
+      }
+    }
+    wrong += differing != 0;
+  });
+  ASSERT_EQ(info.error, "");
+  EXPECT_EQ(info.codec, "h264");
+  EXPECT_EQ(info.pixelFormat, AV_PIX_FMT_GBRP) << "RGB, not YUV";
+  EXPECT_EQ(n, 51u) << "f100 to f150, both included";
+  EXPECT_EQ(wrong, 0) << "frames that differ from f100 to f150";
 }
 
 TEST_F(WholeRunRecording, ATitleCardEndedByAKeyLastsAsLongAsItWasShown) {
@@ -194,13 +314,14 @@ TEST_F(WholeRunRecording, ATitleCardEndedByAKeyLastsAsLongAsItWasShown) {
   ASSERT_EQ(Record(mkvPath, {"--press=Space@t5"}).status, 0);
   const tests::DecodedGif gif = tests::DecodeGif(gifPath);
   ASSERT_EQ(gif.pictures.size(), 2u);
-  EXPECT_GE(gif.pictures[0].delay, 27);
-  EXPECT_LE(gif.pictures[0].delay, 33);
+  EXPECT_GE(gif.pictures[0].delay, 26);
+  EXPECT_LE(gif.pictures[0].delay, 34);
   std::vector<std::int64_t> times;
   tests::DecodeVideo(
       mkvPath, [&](const AVFrame&, std::int64_t microseconds) { times.push_back(microseconds); });
   ASSERT_EQ(times.size(), 2u);
-  EXPECT_NEAR(static_cast<double>(times[1]), gif.pictures[0].delay * 10000.0, 5000.0);
+  // The GIF's title card is the frames of 2/100 s that start in its time.
+  EXPECT_NEAR(static_cast<double>(times[1]), gif.pictures[0].delay * 10000.0, 20000.0);
 }
 
 TEST_F(WholeRunRecording, ScreenshotsAreThePicturesOfTheirMoment) {
@@ -254,6 +375,12 @@ TEST(RecordingFailure, ABadPlaceIsRefusedBeforeAnythingIsShown) {
        "intro: cannot write screenshot '" + (scratch / "missing/s.png").string() +
            "': No such file or directory\n"},
       {{"--record=run.avi"}, "intro: cannot record as 'run.avi'"},
+      // The recording's shape is checked with the options.
+      {{"--record-fps=0"}, "intro: invalid recording rate '0'"},
+      {{"--record-size=7x3"}, "intro: invalid recording size '7x3'"},
+      {{"--record-from=f200", "--record-to=f100"}, "intro: '--record-from' comes after"},
+      {{"--record=" + (scratch / "loop.mp4").string(), "--record-loop"},
+       "intro: '--record-loop' makes a GIF loop"},
       // What someone else left under the name is neither followed nor replaced; only a
       // regular file is.
       {{"--screenshot=f5:" + (scratch / "folder.png").string()},

@@ -219,12 +219,13 @@ std::vector<std::string> Mp4Boxes(const std::string& path) {
   return boxes;
 }
 
-void ExpectPlayableMp4(const std::string& path, const VideoInfo& info, int framesPerSecond) {
+void ExpectPlayableMp4(const std::string& path, const VideoInfo& info, int framesPerSecond,
+                       int width, int height) {
   EXPECT_EQ(info.codec, "h264");
   EXPECT_EQ(info.profile, FF_PROFILE_H264_HIGH);
   EXPECT_EQ(info.pixelFormat, AV_PIX_FMT_YUV420P);
-  EXPECT_EQ(info.width, 1600);
-  EXPECT_EQ(info.height, 1200);
+  EXPECT_EQ(info.width, width);
+  EXPECT_EQ(info.height, height);
   EXPECT_EQ(info.colourSpace, AVCOL_SPC_BT709);
   EXPECT_EQ(av_cmp_q(info.frameRate, AVRational{framesPerSecond, 1}), 0)
       << info.frameRate.num << "/" << info.frameRate.den;
@@ -234,18 +235,20 @@ void ExpectPlayableMp4(const std::string& path, const VideoInfo& info, int frame
   EXPECT_TRUE(moov < mdat && mdat != boxes.end()) << "the index comes first, so the file streams";
 }
 
-RgbFrame::RgbFrame() : rgb(1600 * 1200 * 3) {}
+RgbFrame::RgbFrame() = default;
 
 RgbFrame::~RgbFrame() { sws_freeContext(converter); }
 
 const std::uint8_t* RgbFrame::Convert(const AVFrame& frame) {
-  converter = sws_getCachedContext(converter, frame.width, frame.height,
-                                   static_cast<AVPixelFormat>(frame.format), 1600, 1200,
-                                   AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+  converter = sws_getCachedContext(
+      converter, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), frame.width,
+      frame.height, AV_PIX_FMT_RGB24, SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+      nullptr, nullptr);
   const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
   sws_setColorspaceDetails(converter, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
+  rgb.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 3);
   std::uint8_t* planes[] = {rgb.data()};
-  const int strides[] = {1600 * 3};
+  const int strides[] = {frame.width * 3};
   sws_scale(converter, frame.data, frame.linesize, 0, frame.height, planes, strides);
   return rgb.data();
 }

@@ -65,17 +65,20 @@ VideoInfo DecodeVideo(
     const std::function<void(const AVFrame& frame, std::int64_t microseconds)>& onFrame);
 
 // Expects the MP4 that a browser, a common player and a video site take: H.264 High profile,
-// yuv420p, 1600x1200, BT.709, at `framesPerSecond`, the index ("moov") before the pictures.
-void ExpectPlayableMp4(const std::string& path, const VideoInfo& info, int framesPerSecond);
+// yuv420p, `width` x `height`, BT.709, at `framesPerSecond`, the index ("moov") before the
+// pictures.
+void ExpectPlayableMp4(const std::string& path, const VideoInfo& info, int framesPerSecond,
+                       int width = 1600, int height = 1200);
 
-// A decoded frame as 8-bit RGB, 1600x1200, read with BT.709 limited-range colours.
+// A decoded frame as 8-bit RGB at its own size, read with BT.709 limited-range colours and
+// swscale's accurate rounding: a lossless 4:2:0 file reads back within 2 levels of its colours.
 class RgbFrame {
  public:
   RgbFrame();
   ~RgbFrame();
   RgbFrame(const RgbFrame&) = delete;
   RgbFrame& operator=(const RgbFrame&) = delete;
-  // Three bytes per pixel, rows of 1600.
+  // Three bytes per pixel, rows of the frame's width.
   const std::uint8_t* Convert(const AVFrame& frame);
 
  private:

@@ -64,8 +64,20 @@ class WindowKeys : public testing::Test {
     window->Present(progress, framebuffer, palette);
   }
 
+  // Lets `milliseconds` pass in the window's own wait, which handles the keys as a paced run
+  // does between its frames; the scan codes that arrive are kept for TakeScanCodes.
+  void Wait(int milliseconds) {
+    const std::int64_t until = window->NowMicroseconds() + milliseconds * 1000;
+    while (window->NowMicroseconds() < until) {
+      window->SleepUntil(until);
+      while (const std::optional<std::uint8_t> code = window->NextScanCode())
+        waited.push_back(*code);
+    }
+  }
+
   Bytes TakeScanCodes() {
-    Bytes codes;
+    Bytes codes = std::move(waited);
+    waited.clear();
     while (const std::optional<std::uint8_t> code = window->NextScanCode()) codes.push_back(*code);
     return codes;
   }
@@ -83,6 +95,7 @@ class WindowKeys : public testing::Test {
   std::unique_ptr<platform::display::SdlWindow> window;
   std::array<std::uint8_t, runtime::kFramebufferBytes> framebuffer{};
   std::array<std::uint8_t, runtime::kPaletteBytes> palette{};
+  Bytes waited;
 };
 
 TEST_F(WindowKeys, AltEnterTogglesFullscreenAndOnlyAltReachesThePc) {
@@ -116,23 +129,35 @@ TEST_F(WindowKeys, CtrlF5SavesThePictureUnderTheFirstFreeNumber) {
     SCOPED_TRACE(name);
     const tests::IndexedPng png = tests::ReadIndexedPng((directory / name).string());
     ASSERT_EQ(png.error, "");
-    EXPECT_EQ(png.indices[320 * 10], static_cast<std::uint8_t>(10 + n * 3));
+    // 4:3 as the window shows it: each VGA pixel 5x6, row 10 at rows 60 to 65.
+    ASSERT_EQ(png.width, 1600);
+    ASSERT_EQ(png.height, 1200);
+    EXPECT_EQ(png.indices[1600 * 60], static_cast<std::uint8_t>(10 + n * 3));
+    EXPECT_EQ(png.indices[1600 * 65 + 4], static_cast<std::uint8_t>(10 + n * 3));
+    EXPECT_EQ(png.indices[1600 * 66], static_cast<std::uint8_t>(11 + n * 3));
     EXPECT_EQ(png.palette[0], platform::WidenComponent(static_cast<std::uint8_t>(n)));
-    EXPECT_TRUE(png.hasPhys);
+    EXPECT_TRUE(png.hasPhys && png.physX == png.physY) << "square pixels";
   }
   std::ifstream old(directory / "intro-0002.gif");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "not ours");
 }
 
 TEST_F(WindowKeys, CtrlF7RecordsWhatTheWindowShowsUntilPressedAgain) {
+  // Each picture stays 30 ms, longer than a frame of the GIF's 50 a second: each has a frame.
   Show(0);
+  Wait(30);
   Show(1);
   Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F7);
-  Show(2);  // the key is handled here: the GIF starts with picture 1, still on the screen
+  Wait(30);  // the key is handled here: the GIF starts with picture 1, still on the screen
+  Show(2);
+  Wait(30);
   Show(3);
+  Wait(30);
   Show(4);
+  Wait(30);
   Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F7);
-  Show(5);  // handled here, before picture 5 is shown: the GIF ends with picture 4
+  Wait(1);  // handled here, before picture 5 is shown: the GIF ends with picture 4
+  Show(5);
   Show(6);
   EXPECT_EQ(TakeScanCodes(), (Bytes{0x1D, 0x9D, 0x1D, 0x9D}));
   ASSERT_EQ(Files(), std::vector<std::string>{"intro-0001.gif"});
@@ -142,14 +167,56 @@ TEST_F(WindowKeys, CtrlF7RecordsWhatTheWindowShowsUntilPressedAgain) {
   for (std::size_t i = 0; i < gif.pictures.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(gif.pictures[i].indices[320 * 10], static_cast<std::uint8_t>(10 + (i + 1) * 3));
+    EXPECT_GE(gif.pictures[i].delay, 2) << "whole frames of 2/100 s";
+    EXPECT_EQ(gif.pictures[i].delay % 2, 0);
   }
+}
+
+TEST_F(WindowKeys, CtrlF7FollowsTheRecordingsSizeAndLoop) {
+  window.reset();
+  capture.reset();
+  std::string error;
+  platform::record::RecordingSettings gif;
+  gif.width = 1600;
+  gif.height = 1200;
+  gif.loop = true;
+  capture = platform::record::WindowCapture::Open(directory.path.string(), error,
+                                                  platform::record::PngShape::kVgaPixels, gif);
+  ASSERT_TRUE(capture) << error;
+  platform::display::WindowSettings settings;
+  settings.width = 640;
+  settings.height = 480;
+  settings.capture = capture.get();
+  window = std::make_unique<platform::display::SdlWindow>(settings);
+  std::string failure;
+  ASSERT_TRUE(window->EnterGraphicsMode(failure)) << failure;
+  Show(0);
+  Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F7);
+  Wait(30);
+  Show(1);
+  Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
+  Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F7);
+  Wait(30);
+  ASSERT_EQ(Files(), (std::vector<std::string>{"intro-0001.png", "intro-0002.gif"}));
+  const tests::IndexedPng png = tests::ReadIndexedPng((directory / "intro-0001.png").string());
+  EXPECT_EQ(png.width, 320) << "--screenshot-aspect=off";
+  const tests::DecodedGif decoded = tests::DecodeGif((directory / "intro-0002.gif").string());
+  ASSERT_EQ(decoded.error, "");
+  EXPECT_EQ(decoded.width, 1600);
+  EXPECT_EQ(decoded.height, 1200);
+  EXPECT_TRUE(decoded.loops);
+  ASSERT_EQ(decoded.pictures.size(), 2u);
+  EXPECT_EQ(decoded.pictures[1].indices[1600 * 60], 13) << "picture 1's row 10 at row 60";
 }
 
 TEST_F(WindowKeys, AGifStillRunningAtTheEndOfTheRunIsSaved) {
   Show(0);
   Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F7);
+  Wait(30);
   Show(1);
+  Wait(30);
   Show(2);
+  Wait(30);
   window->RestoreStartMode();
   ASSERT_EQ(Files(), std::vector<std::string>{"intro-0001.gif"});
   const tests::DecodedGif gif = tests::DecodeGif((directory / "intro-0001.gif").string());

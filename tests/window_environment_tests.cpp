@@ -60,7 +60,7 @@ TEST(VideoDriver, AnEmptyOrInvisibleDriverIsNoDisplayUnlessTheWindowIsAskedFor) 
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.driver) + (c.arguments.empty() ? "" : " --video=window"));
     std::vector<std::string> arguments = c.arguments;
-    arguments.insert(arguments.end(), {"--unpaced", "--checksums=" + log});
+    arguments.insert(arguments.end(), {"--unpaced", "--quiet", "--checksums=" + log});
     const RunResult result = RunIntroProgram(arguments, WithoutAnyDisplay(c.driver));
     EXPECT_EQ(result.status, 0) << result.standardError;
     if (c.message.empty()) {
@@ -196,7 +196,8 @@ TEST(X11Window, AWindowDestroyedByAnotherClientEndsTheRunNormally) {
       }
       XSync(display, False);
     });
-    const RunResult result = RunIntroProgram({"--video=window", "--checksums=" + log}, options);
+    const RunResult result =
+        RunIntroProgram({"--video=window", "--quiet", "--checksums=" + log}, options);
     ASSERT_TRUE(server.StillRunning()) << "the X server ended during the run";
     destroyer.join();
     XCloseDisplay(display);

@@ -102,8 +102,13 @@ echo $? > status.txt
   EXPECT_NE(messages.find("intro: saved cap/intro-0002.gif\n"), std::string::npos) << messages;
   const tests::IndexedPng screenshot = tests::ReadIndexedPng((dir / "cap/intro-0001.png").string());
   ASSERT_EQ(screenshot.error, "");
-  EXPECT_TRUE(pictures.count(Checksums(screenshot.indices, screenshot.palette)))
-      << "one of the run's pictures";
+  // 4:3 as the window shows it: each VGA pixel a 5x6 block.
+  ASSERT_EQ(screenshot.width, 1600);
+  ASSERT_EQ(screenshot.height, 1200);
+  std::vector<std::uint8_t> vga(64000);
+  for (std::size_t i = 0; i < vga.size(); ++i)
+    vga[i] = screenshot.indices[(i / 320 * 6) * 1600 + i % 320 * 5];
+  EXPECT_TRUE(pictures.count(Checksums(vga, screenshot.palette))) << "one of the run's pictures";
   const tests::DecodedGif gif = tests::DecodeGif((dir / "cap/intro-0002.gif").string());
   ASSERT_EQ(gif.error, "");
   EXPECT_GE(gif.pictures.size(), 5u) << "half a second of frames";

@@ -1,7 +1,7 @@
 // The backends that need large libraries, the SDL window and the FFmpeg recorders, as the
 // program reaches them: loaded from their modules on first use, or linked in (INTRO_LINK_MODULES,
 // for the web and cross builds). The program calls these only when it opens a window or
-// records an MP4 or Matroska file, so that nothing else loads SDL or FFmpeg.
+// records an MP4, WebM or Matroska file, so that nothing else loads SDL or FFmpeg.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 // giflib writes through our own buffered output function so that a failed write keeps its
 // errno; the colour map, the row and the picture kept for the next comparison are allocated
-// once, before the first picture.
+// once, before the first picture. What changed is found on the VGA's own 320x200 pixels and
+// written as the blocks those pixels become.
 #include "platform/record/gif_recorder.h"
 
 #include <gif_lib.h>
@@ -21,16 +22,34 @@ int WriteToRecorder(GifFileType* gif, const GifByteType* bytes, int length) {
   return static_cast<GifRecorder*>(gif->UserData)->Write(bytes, length);
 }
 
-// The title card's delay in hundredths of a second, to the nearest one; never less than the
-// scene's, which is the shortest delay every viewer honours.
-int TitleDelay(std::int64_t durationMicroseconds) {
-  const std::int64_t hundredths = (durationMicroseconds + 5000) / 10000;
-  return static_cast<int>(std::clamp<std::int64_t>(hundredths, GifRecorder::kSceneDelay, 65535));
-}
+// The longest delay a picture's control block holds; a longer time is the picture and then
+// empty pictures for the rest.
+constexpr std::int64_t kLongestDelay = 65535;
+
+// The NETSCAPE2.0 application block: loop count 0, forever.
+constexpr std::uint8_t kLoopName[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+constexpr std::uint8_t kLoopForever[] = {1, 0, 0};
 
 }  // namespace
 
-GifRecorder::GifRecorder(int output, std::string name) : fd(output), path(std::move(name)) {
+std::int64_t GifRecorder::FrameStart(std::int64_t frame, int rate) {
+  return (frame * 100 * 2 + rate) / (2 * rate);
+}
+
+GifRecorder::GifRecorder(int output, std::string name, const RecordingSettings& settings)
+    : fd(output),
+      path(std::move(name)),
+      framesPerSecond(settings.framesPerSecond > 0
+                          ? std::min(settings.framesPerSecond, kGifFramesPerSecond)
+                          : kGifFramesPerSecond),
+      width(settings.width > 0 ? settings.width : runtime::kScreenWidth),
+      height(settings.height > 0 ? settings.height : runtime::kScreenHeight),
+      timeline(framesPerSecond),
+      row(static_cast<std::size_t>(width)) {
+  for (int x = 0; x <= runtime::kScreenWidth; ++x)
+    columnStart[x] = (x * width + runtime::kScreenWidth - 1) / runtime::kScreenWidth;
+  for (int y = 0; y <= runtime::kScreenHeight; ++y)
+    rowStart[y] = (y * height + runtime::kScreenHeight - 1) / runtime::kScreenHeight;
   int error = 0;
   gif = EGifOpen(this, WriteToRecorder, &error);
   if (!gif) {
@@ -39,8 +58,13 @@ GifRecorder::GifRecorder(int output, std::string name) : fd(output), path(std::m
   colours = GifMakeMapObject(256, nullptr);
   if (!colours) Fail("out of memory");
   EGifSetGifVersion(gif, true);
-  if (EGifPutScreenDesc(gif, runtime::kScreenWidth, runtime::kScreenHeight, 8, 0, nullptr) !=
-      GIF_OK) {
+  if (EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) != GIF_OK) {
+    Fail("the GIF encoder failed");
+  }
+  if (settings.loop && (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+                        EGifPutExtensionBlock(gif, sizeof kLoopName, kLoopName) != GIF_OK ||
+                        EGifPutExtensionBlock(gif, sizeof kLoopForever, kLoopForever) != GIF_OK ||
+                        EGifPutExtensionTrailer(gif) != GIF_OK)) {
     Fail("the GIF encoder failed");
   }
 }
@@ -87,9 +111,26 @@ bool GifRecorder::Flush() {
   return written;
 }
 
-void GifRecorder::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
+void GifRecorder::Take(std::int64_t, runtime::FramebufferView framebuffer,
                        runtime::PaletteView palette, std::int64_t durationMicroseconds) {
   if (!gif) return;
+  timeline.Take(framebuffer, palette, durationMicroseconds, *this);
+}
+
+void GifRecorder::Show(runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+                       std::int64_t firstFrame, std::int64_t count) {
+  std::int64_t delay =
+      FrameStart(firstFrame + count, framesPerSecond) - FrameStart(firstFrame, framesPerSecond);
+  // The first part shows the picture; the rest, if any, changes nothing.
+  do {
+    const std::int64_t part = std::min(delay, kLongestDelay);
+    Encode(framebuffer, palette, static_cast<int>(part));
+    delay -= part;
+  } while (delay > 0);
+}
+
+void GifRecorder::Encode(runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+                         int delay) {
   for (int i = 0; i < 256; ++i) {
     colours->Colors[i].Red = WidenComponent(palette[i * 3 + 0]);
     colours->Colors[i].Green = WidenComponent(palette[i * 3 + 1]);
@@ -134,23 +175,29 @@ void GifRecorder::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
-  control.DelayTime = frame == 0 ? TitleDelay(durationMicroseconds) : kSceneDelay;
+  control.DelayTime = delay;
   control.TransparentColor = transparent;
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
+  // The rectangle in the picture's own pixels: the blocks of the VGA pixels it covers.
+  const int outLeft = columnStart[left], outWidth = columnStart[right + 1] - outLeft;
+  const int outTop = rowStart[top], outHeight = rowStart[bottom + 1] - outTop;
   if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK ||
-      EGifPutImageDesc(gif, left, top, right - left + 1, bottom - top + 1, false, colours) !=
-          GIF_OK) {
+      EGifPutImageDesc(gif, outLeft, outTop, outWidth, outHeight, false, colours) != GIF_OK) {
     Fail("the GIF encoder failed");
   }
   for (int y = top; y <= bottom; ++y) {
+    int column = 0;
     for (int x = left; x <= right; ++x) {
       const int offset = y * runtime::kScreenWidth + x;
-      row[x - left] = transparent != NO_TRANSPARENT_COLOR && same(offset)
-                          ? static_cast<std::uint8_t>(transparent)
-                          : framebuffer[offset];
+      const std::uint8_t index = transparent != NO_TRANSPARENT_COLOR && same(offset)
+                                     ? static_cast<std::uint8_t>(transparent)
+                                     : framebuffer[offset];
+      for (int end = columnStart[x + 1] - outLeft; column < end; ++column) row[column] = index;
     }
-    if (EGifPutLine(gif, row.data(), right - left + 1) != GIF_OK) Fail("the GIF encoder failed");
+    for (int repeat = rowStart[y + 1] - rowStart[y]; repeat > 0; --repeat) {
+      if (EGifPutLine(gif, row.data(), outWidth) != GIF_OK) Fail("the GIF encoder failed");
+    }
   }
   std::copy(framebuffer.begin(), framebuffer.end(), shownPixels.begin());
   std::copy(palette.begin(), palette.end(), shownPalette.begin());
@@ -159,6 +206,7 @@ void GifRecorder::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
 
 void GifRecorder::Finish() {
   if (!gif) return;
+  timeline.Finish(*this);
   int error = 0;
   const int closed = EGifCloseFile(gif, &error);
   gif = nullptr;

@@ -74,8 +74,12 @@ int Encode(PendingFile& file, runtime::FramebufferView framebuffer, runtime::Pal
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  // Pixels per unit, so 6 across and 5 down make a pixel 5 wide and 6 tall.
-  if (!enlarged) png_set_pHYs(png, info, kBlockHeight, kBlockWidth, PNG_RESOLUTION_UNKNOWN);
+  // Pixels per unit, so 6 across and 5 down make a pixel 5 wide and 6 tall; the enlarged
+  // picture's pixels are square.
+  if (enlarged)
+    png_set_pHYs(png, info, 1, 1, PNG_RESOLUTION_UNKNOWN);
+  else
+    png_set_pHYs(png, info, kBlockHeight, kBlockWidth, PNG_RESOLUTION_UNKNOWN);
   for (int i = 0; i < 256; ++i) {
     colours[i].red = WidenComponent(palette[i * 3 + 0]);
     colours[i].green = WidenComponent(palette[i * 3 + 1]);

@@ -14,7 +14,7 @@ namespace platform::record {
 
 enum class PngShape {
   kVgaPixels,  // 320x200; pHYs of 6 pixels per unit across and 5 down
-  kEnlarged,   // 1600x1200, each VGA pixel a 5x6 block
+  kEnlarged,   // 1600x1200, each VGA pixel a 5x6 block; pHYs of square pixels
 };
 
 // Writes the picture as the file `name` of the directory, which appears only once it is

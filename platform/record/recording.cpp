@@ -3,6 +3,7 @@
 #include "platform/record/recording.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/modules/backend_modules.h"
 #include "platform/quoted_text.h"
@@ -16,7 +17,8 @@ Recording::Recording(std::string name, std::unique_ptr<OutputDirectory> folder, 
 Recording::~Recording() = default;
 
 std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFormat format,
-                                           int framesPerSecond, std::string& error) {
+                                           int runFramesPerSecond,
+                                           const RecordingSettings& settings, std::string& error) {
   const auto [folder, name] = OutputDirectory::SplitPath(path);
   DirectoryFailure failure;
   auto directory = OutputDirectory::Open(folder, OutputDirectory::Creation::kMustExist, failure);
@@ -29,7 +31,8 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFor
     error = "cannot record " + Quoted(path) + ": " + refusal;
     return nullptr;
   }
-  // MP4 and Matroska need the FFmpeg module, loaded now (before a file is made) and only then.
+  // MP4, WebM and Matroska need the FFmpeg module, loaded now (before a file is made) and only
+  // then.
   const VideoModule* videos = nullptr;
   if (format != RecordingFormat::kGif) {
     std::string why;
@@ -46,17 +49,25 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFor
     return nullptr;
   }
   std::unique_ptr<Recording> recording(new Recording(path, std::move(directory), std::move(*file)));
+  recording->firstFrame = settings.firstFrame;
+  recording->lastFrame = settings.lastFrame;
   const int fd = recording->file->Descriptor();
+  const auto video = [&](VideoFormat videoFormat) {
+    return videos->open(videoFormat, fd, path, runFramesPerSecond, settings);
+  };
   try {
     switch (format) {
       case RecordingFormat::kGif:
-        recording->recorder = std::make_unique<GifRecorder>(fd, path);
+        recording->recorder = std::make_unique<GifRecorder>(fd, path, settings);
         break;
       case RecordingFormat::kMp4:
-        recording->recorder = videos->open(VideoFormat::kMp4, fd, path, framesPerSecond);
+        recording->recorder = video(VideoFormat::kMp4);
+        break;
+      case RecordingFormat::kWebm:
+        recording->recorder = video(VideoFormat::kWebm);
         break;
       case RecordingFormat::kMkv:
-        recording->recorder = videos->open(VideoFormat::kMkv, fd, path, framesPerSecond);
+        recording->recorder = video(VideoFormat::kMkv);
         break;
     }
   } catch (const runtime::OutputFailure& started) {
@@ -68,7 +79,8 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFor
 
 void Recording::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
                      runtime::PaletteView palette, std::int64_t durationMicroseconds) {
-  if (failed) return;
+  if (failed || frame < firstFrame || frame > lastFrame) return;
+  taken = true;
   try {
     recorder->Take(frame, framebuffer, palette, durationMicroseconds);
   } catch (...) {
@@ -80,6 +92,11 @@ void Recording::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
 void Recording::Finish() {
   if (failed || !file) return;
   failed = true;  // whatever happens now, Finish runs once
+  if (!taken) {
+    throw runtime::OutputFailure(
+        "no recording '" + path + "': the run ended before " +
+        (firstFrame == 0 ? std::string("the title card") : "frame " + std::to_string(firstFrame)));
+  }
   recorder->Finish();
   recorder.reset();
   if (!file->Commit(Durability::kSynced)) {

@@ -21,18 +21,20 @@ constexpr int kLastNumber = 9999;
 
 }  // namespace
 
-std::unique_ptr<WindowCapture> WindowCapture::Open(const std::string& path, std::string& error) {
+std::unique_ptr<WindowCapture> WindowCapture::Open(const std::string& path, std::string& error,
+                                                   PngShape shape, const RecordingSettings& gif) {
   DirectoryFailure failure;
   auto directory = OutputDirectory::Open(path, OutputDirectory::Creation::kMustExist, failure);
   if (!directory) {
     error = "cannot use capture directory " + Quoted(path) + ": " + std::strerror(failure.code);
     return nullptr;
   }
-  return std::unique_ptr<WindowCapture>(new WindowCapture(std::move(directory)));
+  return std::unique_ptr<WindowCapture>(new WindowCapture(std::move(directory), shape, gif));
 }
 
-WindowCapture::WindowCapture(std::unique_ptr<OutputDirectory> folder)
-    : directory(std::move(folder)) {}
+WindowCapture::WindowCapture(std::unique_ptr<OutputDirectory> folder, PngShape shape,
+                             const RecordingSettings& gifShape)
+    : directory(std::move(folder)), screenshotShape(shape), gifSettings(gifShape) {}
 
 WindowCapture::~WindowCapture() = default;
 
@@ -105,9 +107,8 @@ void WindowCapture::Screenshot() {
   if (!haveShown) return;
   int code = 0;
   std::optional<PendingFile> file = directory->Create("intro-screenshot.png", code);
-  const std::string reason = file
-                                 ? EncodePng(*file, shownPixels, shownPalette, PngShape::kVgaPixels)
-                                 : std::strerror(code);
+  const std::string reason =
+      file ? EncodePng(*file, shownPixels, shownPalette, screenshotShape) : std::strerror(code);
   if (!reason.empty()) {
     Lose("cannot save a screenshot in " + Quoted(directory->Path()) + ": " + reason);
     return;
@@ -129,7 +130,7 @@ void WindowCapture::ToggleGif(std::int64_t now) {
   }
   try {
     gif = std::make_unique<GifRecorder>(gifFile->Descriptor(),
-                                        directory->Path() + "/intro-recording.gif");
+                                        directory->Path() + "/intro-recording.gif", gifSettings);
   } catch (const runtime::OutputFailure& failure) {
     Lose(failure.what());
     gifFile.reset();

@@ -1,7 +1,8 @@
-// What the window's capture keys make: Ctrl+F5 saves the picture on the screen as a PNG, Ctrl+F7
-// starts and stops a GIF of what the window shows. Files go to one directory (--capture-dir)
-// as intro-0001.png, intro-0002.gif, ...: the first number that neither a PNG nor a GIF has,
-// never replacing a file; each appears only once complete, and its path is printed on
+// What the window's capture keys make: Ctrl+F5 saves the picture on the screen as a PNG (4:3,
+// 1600x1200, unless 320x200 is asked for), Ctrl+F7 starts and stops a GIF of what the window
+// shows, in real time at the recording's rate, size and loop. Files go to one directory
+// (--capture-dir) as intro-0001.png, intro-0002.gif, ...: the first number that neither a PNG nor a
+// GIF has, never replacing a file; each appears only once complete, and its path is printed on
 // standard error.
 #pragma once
 
@@ -13,6 +14,8 @@
 
 #include "platform/capture_hooks.h"
 #include "platform/record/output_directory.h"
+#include "platform/record/png_writer.h"
+#include "platform/record/recording_settings.h"
 #include "runtime/host.h"
 
 namespace platform::record {
@@ -22,8 +25,10 @@ class GifRecorder;
 class WindowCapture : public CaptureHooks {
  public:
   // Opens the directory, which must exist. Empty, with `error` naming it, when it cannot be
-  // used; called before anything is shown.
-  static std::unique_ptr<WindowCapture> Open(const std::string& directory, std::string& error);
+  // used; called before anything is shown. Screenshots have `shape`; GIFs follow `gif`.
+  static std::unique_ptr<WindowCapture> Open(const std::string& directory, std::string& error,
+                                             PngShape shape = PngShape::kEnlarged,
+                                             const RecordingSettings& gif = {});
   ~WindowCapture() override;
 
   // Called by the window at every picture it shows, with the time in microseconds. Keeps the
@@ -45,7 +50,8 @@ class WindowCapture : public CaptureHooks {
   static std::string NumberedName(int number, const char* extension);
 
  private:
-  explicit WindowCapture(std::unique_ptr<OutputDirectory> directory);
+  WindowCapture(std::unique_ptr<OutputDirectory> directory, PngShape shape,
+                const RecordingSettings& gifShape);
   // Gives the complete file the first free number; prints its path, or why it failed.
   void Save(PendingFile& file, const char* extension);
   void Report(const std::string& message);
@@ -54,6 +60,8 @@ class WindowCapture : public CaptureHooks {
   void HoldToGif(std::int64_t now);
 
   std::unique_ptr<OutputDirectory> directory;
+  PngShape screenshotShape;
+  RecordingSettings gifSettings;
   bool lost = false;
   bool haveShown = false;
   std::int64_t shownFrame = 0;

@@ -1,5 +1,5 @@
 // The FFmpeg recorders as a module of their own: the table the module's C entry point hands
-// out, so that FFmpeg's libraries are loaded only when an MP4 or Matroska file is recorded.
+// out, so that FFmpeg's libraries are loaded only when a video file is recorded.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The recordings in a browser: a whole run recorded as WebM, MP4 and GIF by the native build,
+# then Debian's Chromium, headless, driven by the puppeteer-core that web/package-lock.json
+# pins: the WebM must say it plays and play to its end at the run's length.
+set -euo pipefail
+start=$SECONDS
+scripts/install-deps.sh chromium
+command -v npm >/dev/null || scripts/install-deps.sh npm
+recordings=$(mktemp -d)
+trap 'rm -rf "$recordings"' EXIT
+# Standard output to /dev/null, the console: the note and the scroller are drawn.
+build/intro --video=none --record="$recordings/run.webm" --record-fps=60 >/dev/null
+build/intro --video=none --record="$recordings/run.mp4" --record-fps=60 >/dev/null
+build/intro --video=none --record="$recordings/run.gif" --record-size=1600x1200 >/dev/null
+[ -d web/node_modules ] || (cd web && npm ci --no-audit --no-fund --loglevel=error)
+(cd web && INTRO_RECORDINGS="$recordings" node --test recording_test.mjs)
+echo "recordings step: $((SECONDS - start)) s"

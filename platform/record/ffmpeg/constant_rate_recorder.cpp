@@ -1,0 +1,194 @@
+// The encoders' settings and the frames sent to them: one picture enlarged and converted once,
+// sent for each frame it lasts.
+//   H.264: the faster preset and the grain tuning, which keeps the small coefficients of
+//   one-pixel detail (sparks, the flame's noise) that the default tuning drops. CRF 16 where
+//   colour samples straddle the VGA pixels' edges, so that exact colours are out of reach and
+//   the file stays small; CRF 4 where the blocks are even both ways, the careful capture whose
+//   point is the exact colours. x264 picks the level the size and rate need.
+//   Lossless H.264: libx264rgb at qp 0, RGB in the High 4:4:4 Predictive profile.
+//   VP9: constant quality 10 at the realtime deadline, speed 6, with row threads, which is
+//   both faster and closer to the colours than the "good" deadline at the same size (README's
+//   benchmark section has the figures).
+#include "platform/record/ffmpeg/constant_rate_recorder.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include "platform/record/ffmpeg/av_output.h"
+#include "platform/record/ffmpeg/yuv420_picture.h"
+
+namespace platform::record {
+namespace {
+
+// How many threads the process can start now, up to `wanted`: each one started waits until all
+// are counted, since a limit of processes or threads (ulimit -u, a container's) counts them
+// together, then all of them end.
+int StartableThreads(int wanted) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return 0;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, PTHREAD_STACK_MIN);
+  std::vector<pthread_t> started;
+  started.reserve(static_cast<std::size_t>(wanted));
+  for (int i = 0; i < wanted; ++i) {
+    pthread_t thread;
+    const auto waitForTheEnd = [](void* readEnd) -> void* {
+      char byte;
+      while (::read(*static_cast<int*>(readEnd), &byte, 1) < 0 && errno == EINTR) {
+      }
+      return nullptr;
+    };
+    if (pthread_create(&thread, &attributes, waitForTheEnd, &ends[0]) != 0) break;
+    started.push_back(thread);
+  }
+  pthread_attr_destroy(&attributes);
+  ::close(ends[1]);  // every waiting read ends
+  for (const pthread_t thread : started) pthread_join(thread, nullptr);
+  ::close(ends[0]);
+  return static_cast<int>(started.size());
+}
+
+// The encoder's threads. x264 keeps a look-ahead of whole pictures per thread: at most 8
+// threads keep the memory near half a gigabyte at 1600x1200 on a large machine. With N threads
+// an encoder starts N and up to `helpers` more (x264: the look-ahead and its helpers); with one
+// it starts none. Under a limit of threads it gets as many as can be started, and a line on
+// standard error says so.
+int Threads(const char* encoder, int helpers) {
+  const int wanted = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  const auto started = [helpers](int threads) { return threads + helpers; };
+  const int startable = wanted == 1 ? 0 : StartableThreads(started(wanted));
+  int threads = wanted;
+  while (threads > 1 && started(threads) > startable) --threads;
+  if (threads < wanted) {
+    char note[128];
+    const int length = std::snprintf(note, sizeof note,
+                                     "intro: the %s encoder runs %d thread%s, not %d: the process "
+                                     "can start no more\n",
+                                     encoder, threads, threads == 1 ? "" : "s", wanted);
+    if (length > 0 && ::write(2, note, std::min<std::size_t>(length, sizeof note - 1)) < 0) {
+      // Nothing more to do about a note that cannot be written.
+    }
+  }
+  return threads;
+}
+
+void TagBt709(AVCodecContext& encoder) {
+  encoder.color_range = AVCOL_RANGE_MPEG;
+  encoder.colorspace = AVCOL_SPC_BT709;
+  encoder.color_primaries = AVCOL_PRI_BT709;
+  encoder.color_trc = AVCOL_TRC_BT709;
+}
+
+void ConfigureH264(AVCodecContext& encoder) {
+  encoder.profile = FF_PROFILE_H264_HIGH;
+  encoder.thread_count = Threads("MP4", 3);
+  TagBt709(encoder);
+  av_opt_set(encoder.priv_data, "preset", "faster", 0);
+  av_opt_set(encoder.priv_data, "crf", "16", 0);
+  av_opt_set(encoder.priv_data, "profile", "high", 0);
+  av_opt_set(encoder.priv_data, "tune", "grain", 0);
+}
+
+void ConfigureH264EvenBlocks(AVCodecContext& encoder) {
+  ConfigureH264(encoder);
+  av_opt_set(encoder.priv_data, "crf", "4", 0);
+}
+
+void ConfigureH264Rgb(AVCodecContext& encoder) {
+  encoder.thread_count = Threads("MP4", 3);
+  encoder.color_range = AVCOL_RANGE_JPEG;
+  encoder.colorspace = AVCOL_SPC_RGB;
+  encoder.color_primaries = AVCOL_PRI_BT709;
+  encoder.color_trc = AVCOL_TRC_IEC61966_2_1;
+  av_opt_set(encoder.priv_data, "preset", "faster", 0);
+  av_opt_set(encoder.priv_data, "qp", "0", 0);
+}
+
+void ConfigureVp9(AVCodecContext& encoder) {
+  encoder.thread_count = Threads("WebM", 0);
+  encoder.bit_rate = 0;  // constant quality
+  TagBt709(encoder);
+  av_opt_set(encoder.priv_data, "crf", "10", 0);
+  av_opt_set(encoder.priv_data, "deadline", "realtime", 0);
+  av_opt_set(encoder.priv_data, "cpu-used", "6", 0);
+  av_opt_set(encoder.priv_data, "row-mt", "1", 0);
+}
+
+AvStreamSetup SetupOf(VideoCodec codec, int rate, int width, int height) {
+  const AVRational timeBase{1, rate}, frameRate{rate, 1}, square{1, 1};
+  switch (codec) {
+    case VideoCodec::kH264Rgb:
+      return {"mp4",    "libx264rgb", width,  height,           AV_PIX_FMT_RGB24,
+              timeBase, frameRate,    square, ConfigureH264Rgb, "+faststart"};
+    case VideoCodec::kVp9:
+      return {"webm",   "libvpx-vp9", width,  height,       AV_PIX_FMT_YUV420P,
+              timeBase, frameRate,    square, ConfigureVp9, nullptr};
+    case VideoCodec::kH264:
+      break;
+  }
+  // Blocks even both ways (each VGA pixel 2m x 2n): every colour sample lies inside one VGA
+  // pixel, and the low CRF brings the blocks' centres within 4 levels of their colours.
+  const bool evenBlocks =
+      width % (2 * runtime::kScreenWidth) == 0 && height % (2 * runtime::kScreenHeight) == 0;
+  return {"mp4",
+          "libx264",
+          width,
+          height,
+          AV_PIX_FMT_YUV420P,
+          timeBase,
+          frameRate,
+          square,
+          evenBlocks ? ConfigureH264EvenBlocks : ConfigureH264,
+          "+faststart"};
+}
+
+}  // namespace
+
+ConstantRateRecorder::ConstantRateRecorder(int fd, std::string path, VideoCodec videoCodec,
+                                           int rate, int width, int height)
+    : codec(videoCodec), timeline(rate), picture(width, height) {
+  output = std::make_unique<AvOutput>(fd, std::move(path), SetupOf(codec, rate, width, height));
+}
+
+ConstantRateRecorder::~ConstantRateRecorder() = default;
+
+void ConstantRateRecorder::Take(std::int64_t, runtime::FramebufferView framebuffer,
+                                runtime::PaletteView palette, std::int64_t durationMicroseconds) {
+  timeline.Take(framebuffer, palette, durationMicroseconds, *this);
+}
+
+void ConstantRateRecorder::Show(runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+                                std::int64_t first, std::int64_t count) {
+  picture.Enlarge(framebuffer, palette);
+  AVFrame& frame = output->Picture();
+  if (codec == VideoCodec::kH264Rgb) {
+    const std::size_t rowBytes = static_cast<std::size_t>(picture.Width()) * 3;
+    for (int y = 0; y < picture.Height(); ++y)
+      std::memcpy(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0],
+                  picture.Row(y), rowBytes);
+  } else {
+    ConvertToYuv420(picture, frame);
+  }
+  for (std::int64_t n = 0; n < count; ++n) output->Send(first + n, 1);
+}
+
+void ConstantRateRecorder::Finish() {
+  timeline.Finish(*this);
+  output->Finish();
+}
+
+}  // namespace platform::record
