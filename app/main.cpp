@@ -105,6 +105,20 @@ void SayWhatRedirectionDoes(platform::Console& console) {
 std::unique_ptr<platform::terminal::TerminalDisplay> MakeTerminal(const app::Options& options) {
   platform::terminal::DisplaySettings terminal;
   terminal.framesPerSecond = options.framesPerSecond;
+  switch (options.terminalGraphics) {
+    case app::TerminalGraphics::kAuto:
+      terminal.graphics = platform::terminal::GraphicsChoice::kAuto;
+      break;
+    case app::TerminalGraphics::kKitty:
+      terminal.graphics = platform::terminal::GraphicsChoice::kKitty;
+      break;
+    case app::TerminalGraphics::kSixel:
+      terminal.graphics = platform::terminal::GraphicsChoice::kSixel;
+      break;
+    case app::TerminalGraphics::kBlocks:
+      terminal.graphics = platform::terminal::GraphicsChoice::kBlocks;
+      break;
+  }
   switch (options.colours) {
     case app::Colours::kAuto:
       terminal.depth = platform::terminal::DepthFromEnvironment(std::getenv("COLORTERM"));

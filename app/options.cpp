@@ -228,6 +228,7 @@ std::string SharedOutputFile(const Options& options) {
 // The values of the options that take one of a few words, in the order the messages name them.
 constexpr std::string_view kVideos[] = {"window", "terminal", "none"};
 constexpr std::string_view kDepths[] = {"24bit", "256"};
+constexpr std::string_view kTerminalGraphics[] = {"kitty", "sixel", "blocks"};
 constexpr std::string_view kConsoles[] = {"terminal"};
 constexpr std::string_view kOnOff[] = {"on", "off"};
 constexpr std::string_view kFilters[] = {"sharp", "nearest"};
@@ -347,6 +348,19 @@ const OptionRow kOptions[] = {
      .set =
          [](Options& o, std::string_view, std::size_t word) {
            o.colours = std::array{Colours::kTrueColour, Colours::k256}[word];
+           return kTaken;
+         }},
+    {.name = "--terminal-graphics",
+     .kind = ValueKind::kWord,
+     .value = "KIND",
+     .help = "how the terminal draws the picture: kitty, sixel or blocks (default: the best the "
+             "terminal answers it can draw)",
+     .words = kTerminalGraphics,
+     .refusal = "unknown terminal graphics",
+     .set =
+         [](Options& o, std::string_view, std::size_t word) {
+           o.terminalGraphics = std::array{TerminalGraphics::kKitty, TerminalGraphics::kSixel,
+                                           TerminalGraphics::kBlocks}[word];
            return kTaken;
          }},
     {.name = "--frames",

@@ -17,6 +17,8 @@ namespace app {
 enum class Video { kDefault, kWindow, kTerminal, kNone };
 // The terminal's colours: from COLORTERM, 24-bit, or the 256-colour palette.
 enum class Colours { kAuto, kTrueColour, k256 };
+// How the terminal draws the picture: as it answers, or forced.
+enum class TerminalGraphics { kAuto, kKitty, kSixel, kBlocks };
 
 // The frames of the scene when no key ends it.
 inline constexpr int kSceneFrames = 264;
@@ -54,11 +56,12 @@ struct Screenshot {
 
 struct Options {
   Video video = Video::kDefault;
-  Colours colours = Colours::kAuto;            // --colors=24bit|256
-  std::string framesDirectory;                 // --frames=DIR, empty for none
-  std::string checksumLog;                     // --checksums=FILE, empty for none
-  int framesPerSecond = 70;                    // --fps=N
-  bool paced = true;                           // --unpaced clears it
+  Colours colours = Colours::kAuto;                             // --colors=24bit|256
+  TerminalGraphics terminalGraphics = TerminalGraphics::kAuto;  // --terminal-graphics=KIND
+  std::string framesDirectory;                                  // --frames=DIR, empty for none
+  std::string checksumLog;                                      // --checksums=FILE, empty for none
+  int framesPerSecond = 70;                                     // --fps=N
+  bool paced = true;                                            // --unpaced clears it
   std::vector<platform::ScriptedKey> presses;  // --press=KEY@WHEN, in the order given
   std::string recordFile;                      // --record=FILE, empty for none
   RecordFormat recordFormat = RecordFormat::kNone;

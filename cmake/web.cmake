@@ -31,14 +31,21 @@ target_link_options(intro_web PRIVATE
   "-sASYNCIFY_REMOVE=['app::*','platform::ParseScriptedKey*','printf_core','fmt_fp','pop_arg','out','pad','fwrite','__fwritex','std::__2::basic_string*','std::__2::vector*','std::__2::__vector_base*','__cxxabiv1::*','__cxa_can_catch','__cxa_is_pointer_type','runtime::RunErrorAddress*']"
   --pre-js ${CMAKE_SOURCE_DIR}/web/page.js)
 
-# Size against speed, outside debug builds: the number unit at -O2, the effects and the
-# sequence at -Os (at -O2 or -O3 their inlined arithmetic takes the module past the page's
-# budget, and a frame is no faster), the module linked at -Os.
+# Size against speed, outside debug builds. The number unit, the sparks and the palette run
+# for every pixel and every frame: -O2, where the software extended type's operations inline
+# into the loops (a whole run under Node about 2.3 times as fast as at -Os). The title card and
+# the flame's tables (built once), the scroller, the sequence and the options are compiled at
+# -Os and the module linked at -Oz, which keeps the page under its budget.
+# emcc takes any -Os on a command line as "no inlining" (-fno-inline-functions) whatever -O
+# follows, so a file is made smaller by adding -Os to it, never larger by adding -O2.
 set(optimized $<NOT:$<CONFIG:Debug>>)
 target_compile_options(runtime PRIVATE $<${optimized}:-O2>)
-target_compile_options(effects PRIVATE $<${optimized}:-Os>)
-target_compile_options(intro_sequence PRIVATE $<${optimized}:-Os>)
-target_link_options(intro_web PRIVATE $<${optimized}:-Os>)
+target_compile_options(effects PRIVATE $<${optimized}:-O2>)
+target_compile_options(intro_sequence PRIVATE $<${optimized}:-O2>)
+set_source_files_properties(effects/title_card.cpp effects/torch_and_flame.cpp intro/scroller.cpp
+  intro/run_intro.cpp app/options.cpp app/web_main.cpp
+  PROPERTIES COMPILE_OPTIONS $<${optimized}:-Os>)
+target_link_options(intro_web PRIVATE $<${optimized}:-Oz>)
 set_property(TARGET intro_web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page.js)
 
 # --- The page: what it says of itself comes from the build (the project's name and version),

@@ -70,14 +70,18 @@ std::ostream& operator<<(std::ostream& out, Extended x);
 
 namespace numeric_detail {
 
-inline Extended Widen(float s) { return Extended(FromSingle(s)); }
-inline float Narrow(Extended x) { return ToSingle(x.Bits()); }
-inline Extended Nearest(Extended x) {
+[[gnu::always_inline]] inline Extended Widen(float s) { return Extended(FromSingle(s)); }
+[[gnu::always_inline]] inline float Narrow(Extended x) { return ToSingle(x.Bits()); }
+[[gnu::always_inline]] inline Extended Nearest(Extended x) {
   return Extended(RoundToWhole(x.Bits(), Rounding::kNearestEven));
 }
-inline std::int32_t ToInt32(Extended whole) { return runtime::ToInt32(whole.Bits()); }
-inline Extended Abs(Extended x) { return Extended(Absolute(x.Bits())); }
-inline bool IsFinite(Extended x) { return x.Bits().BiasedExponent() != 0x7FFF; }
+[[gnu::always_inline]] inline std::int32_t ToInt32(Extended whole) {
+  return runtime::ToInt32(whole.Bits());
+}
+[[gnu::always_inline]] inline Extended Abs(Extended x) { return Extended(Absolute(x.Bits())); }
+[[gnu::always_inline]] inline bool IsFinite(Extended x) {
+  return x.Bits().BiasedExponent() != 0x7FFF;
+}
 
 }  // namespace numeric_detail
 }  // namespace runtime

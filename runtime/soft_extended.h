@@ -16,18 +16,21 @@ struct SoftExtended {
   std::uint64_t significand = 0;
   std::uint16_t signExponent = 0;
 
-  static constexpr SoftExtended FromBits(std::uint16_t signExponent, std::uint64_t significand) {
+  [[gnu::always_inline]] static constexpr SoftExtended FromBits(std::uint16_t signExponent,
+                                                                std::uint64_t significand) {
     return SoftExtended{significand, signExponent};
   }
-  constexpr bool Negative() const { return (signExponent & 0x8000) != 0; }
-  constexpr int BiasedExponent() const { return signExponent & 0x7FFF; }
+  [[gnu::always_inline]] constexpr bool Negative() const { return (signExponent & 0x8000) != 0; }
+  [[gnu::always_inline]] constexpr int BiasedExponent() const { return signExponent & 0x7FFF; }
   constexpr bool IsNan() const {
     return BiasedExponent() == 0x7FFF && (significand << 1) != 0 && (significand >> 63) != 0;
   }
   constexpr bool IsInfinity() const {
     return BiasedExponent() == 0x7FFF && significand == 0x8000000000000000u;
   }
-  constexpr bool IsZero() const { return BiasedExponent() == 0 && significand == 0; }
+  [[gnu::always_inline]] constexpr bool IsZero() const {
+    return BiasedExponent() == 0 && significand == 0;
+  }
   bool operator==(const SoftExtended&) const = default;  // the same bits, not the same value
 };
 
@@ -66,12 +69,12 @@ namespace runtime {
 namespace soft_detail {
 
 // An ordinary finite value: exponent field 1..0x7FFE with the integer bit set.
-constexpr bool IsNormal(SoftExtended a) {
+[[gnu::always_inline]] constexpr bool IsNormal(SoftExtended a) {
   return static_cast<unsigned>(a.BiasedExponent() - 1) < 0x7FFEu && (a.significand >> 63) != 0;
 }
 
 // Both operands normal, tested as one condition: a single branch where the operations ask.
-constexpr bool BothNormal(SoftExtended a, SoftExtended b) {
+[[gnu::always_inline]] constexpr bool BothNormal(SoftExtended a, SoftExtended b) {
   const unsigned exponents =
       static_cast<unsigned>(static_cast<unsigned>(a.BiasedExponent() - 1) < 0x7FFEu) &
       static_cast<unsigned>(static_cast<unsigned>(b.BiasedExponent() - 1) < 0x7FFEu);
@@ -80,7 +83,7 @@ constexpr bool BothNormal(SoftExtended a, SoftExtended b) {
 
 // A normal value or a zero: patterns whose bits order like their magnitudes, and that raise no
 // flag when compared (a denormal raises the denormal flag).
-constexpr bool IsOrdinary(SoftExtended a) {
+[[gnu::always_inline]] constexpr bool IsOrdinary(SoftExtended a) {
   const unsigned biased = static_cast<unsigned>(a.BiasedExponent());
   const auto normal =
       static_cast<unsigned>(biased - 1 < 0x7FFEu) & static_cast<unsigned>(a.significand >> 63);
@@ -164,11 +167,11 @@ struct Whole {
   bool inexact;
 };
 
-constexpr bool HasFastWhole(SoftExtended a) {
+[[gnu::always_inline]] constexpr bool HasFastWhole(SoftExtended a) {
   return IsNormal(a) && a.BiasedExponent() >= 16383 && a.BiasedExponent() <= 16383 + 62;
 }
 
-inline Whole WholeOfNormal(SoftExtended a, Rounding rounding) {
+[[gnu::always_inline]] inline Whole WholeOfNormal(SoftExtended a, Rounding rounding) {
   const int dropped = 63 - (a.BiasedExponent() - 16383);
   const std::uint64_t kept = a.significand >> dropped;
   const std::uint64_t rest = a.significand & ((std::uint64_t{1} << dropped) - 1);
@@ -254,7 +257,7 @@ template <int kExponentBits>
          fraction;
 }
 
-constexpr bool InNormalRange(SoftExtended a, Format format) {
+[[gnu::always_inline]] constexpr bool InNormalRange(SoftExtended a, Format format) {
   return IsNormal(a) && a.BiasedExponent() - 16383 >= format.minExponent &&
          a.BiasedExponent() - 16383 < format.maxExponent;
 }
@@ -275,12 +278,12 @@ inline SoftExtended Add(SoftExtended a, SoftExtended b) {
   return soft_detail::AddAnyKind(a, b);
 }
 
-constexpr SoftExtended Negate(SoftExtended a) {
+[[gnu::always_inline]] constexpr SoftExtended Negate(SoftExtended a) {
   a.signExponent ^= 0x8000;  // fchs flips the sign of every pattern, NaNs included
   return a;
 }
 
-constexpr SoftExtended Absolute(SoftExtended a) {
+[[gnu::always_inline]] constexpr SoftExtended Absolute(SoftExtended a) {
   a.signExponent &= 0x7FFF;
   return a;
 }
@@ -337,7 +340,7 @@ SoftExtended Scale(SoftExtended a, std::int32_t n);
 
 // Ordered comparison; a NaN compares unordered with everything. Raises invalid only for a
 // signalling NaN or an unsupported pattern, as the unit's unordered compare does.
-inline std::partial_ordering Compare(SoftExtended a, SoftExtended b) {
+[[gnu::always_inline]] inline std::partial_ordering Compare(SoftExtended a, SoftExtended b) {
   if (static_cast<unsigned>(soft_detail::IsOrdinary(a)) &
       static_cast<unsigned>(soft_detail::IsOrdinary(b))) {
     // Exponent field and significand, read as one number, order the magnitudes; with the sign
@@ -356,7 +359,7 @@ inline std::partial_ordering Compare(SoftExtended a, SoftExtended b) {
 }
 
 // A whole number in the given direction, still extended (frndint).
-inline SoftExtended RoundToWhole(SoftExtended a, Rounding rounding) {
+[[gnu::always_inline]] inline SoftExtended RoundToWhole(SoftExtended a, Rounding rounding) {
   if (soft_detail::HasFastWhole(a)) {
     const soft_detail::Whole whole = soft_detail::WholeOfNormal(a, rounding);
     if (whole.inexact) soft_detail::Raise(kSoftInexact);
@@ -369,7 +372,7 @@ inline SoftExtended RoundToWhole(SoftExtended a, Rounding rounding) {
 }
 
 // Widening is exact; narrowing rounds to nearest, ties to even, with the target's range.
-inline SoftExtended FromSingle(float x) {
+[[gnu::always_inline]] inline SoftExtended FromSingle(float x) {
   const auto bits = std::bit_cast<std::uint32_t>(x);
   const std::uint32_t field = bits >> 23 & 0xFF;
   if (field - 1 < 0xFEu) {
@@ -396,7 +399,7 @@ inline SoftExtended FromDouble(double x) {
 }
 
 // Every Int16 widens through this too. Exact: the integer's leading one moves to the integer bit.
-constexpr SoftExtended FromInt32(std::int32_t x) {
+[[gnu::always_inline]] constexpr SoftExtended FromInt32(std::int32_t x) {
   if (x == 0) return SoftExtended{};
   const std::uint64_t magnitude =
       x < 0 ? 0u - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
@@ -405,7 +408,7 @@ constexpr SoftExtended FromInt32(std::int32_t x) {
       static_cast<std::uint16_t>((x < 0 ? 0x8000 : 0) | (16383 + 63 - shift)), magnitude << shift);
 }
 
-inline float ToSingle(SoftExtended a) {
+[[gnu::always_inline]] inline float ToSingle(SoftExtended a) {
   const std::uint64_t bits = soft_detail::InNormalRange(a, soft_detail::kSingleFormat)
                                  ? soft_detail::NarrowNormal<8>(a, soft_detail::kSingleFormat)
                                  : soft_detail::NarrowAnyKind(a, soft_detail::kSingleFormat, 8);
@@ -420,7 +423,7 @@ inline double ToDouble(SoftExtended a) {
 
 // Nearest whole number, ties to even, as an integer (fistp). Out of range or not a number:
 // invalid, and the integer indefinite (the most negative value), as the unit stores it.
-inline std::int16_t ToInt16(SoftExtended a) {
+[[gnu::always_inline]] inline std::int16_t ToInt16(SoftExtended a) {
   if (soft_detail::HasFastWhole(a)) {
     const soft_detail::Whole whole = soft_detail::WholeOfNormal(a, Rounding::kNearestEven);
     if (whole.magnitude <= (a.Negative() ? 32768u : 32767u)) {
@@ -432,7 +435,7 @@ inline std::int16_t ToInt16(SoftExtended a) {
   return soft_detail::ToInt16AnyKind(a);
 }
 
-inline std::int32_t ToInt32(SoftExtended a) {
+[[gnu::always_inline]] inline std::int32_t ToInt32(SoftExtended a) {
   if (soft_detail::HasFastWhole(a)) {
     const soft_detail::Whole whole = soft_detail::WholeOfNormal(a, Rounding::kNearestEven);
     if (whole.magnitude <= (a.Negative() ? 2147483648u : 2147483647u)) {

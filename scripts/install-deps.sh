@@ -12,7 +12,7 @@ if [ "${1:-}" = "--cross" ]; then
 fi
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-pc
           zlib1g-dev libgtest-dev libbenchmark-dev libgif-dev libavcodec-dev libavformat-dev libavutil-dev
-          libswscale-dev man-db desktop-file-utils libx11-dev "$@")
+          libswscale-dev man-db desktop-file-utils libx11-dev libxext-dev "$@")
 # MPFR is the reference the tests of the software extended type compare with.
 packages+=(libmpfr-dev)
 # ISA-L's CRC-32 for the checksum log; the build takes zlib's where it is missing. (Not for

@@ -19,7 +19,7 @@ set(rules
   "platform|runtime platform|-"
   # Each backend sees the seams and itself, never another backend; only the window sees SDL.
   "platform/console|runtime platform platform/console|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h"
-  "platform/display|runtime platform platform/display|SDL2/.* X11/.*"
+  "platform/display|runtime platform platform/display|SDL2/.* X11/.* sys/ipc\\.h sys/shm\\.h"
   # What a signal that ends the process undoes is the console's, registered by the terminal and
   # the output directory.
   "platform/terminal|runtime platform platform/terminal platform/console/exit_signals.h|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h"

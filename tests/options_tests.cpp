@@ -35,6 +35,12 @@ TEST(Options, DefaultsAndBothForms) {
   EXPECT_EQ(none->colours, app::Colours::kAuto);
   EXPECT_EQ(Parse({"--colors=256"})->colours, app::Colours::k256);
   EXPECT_EQ(Parse({"--colors", "24bit"})->colours, app::Colours::kTrueColour);
+  EXPECT_EQ(none->terminalGraphics, app::TerminalGraphics::kAuto);
+  EXPECT_EQ(Parse({"--terminal-graphics=kitty"})->terminalGraphics, app::TerminalGraphics::kKitty);
+  EXPECT_EQ(Parse({"--terminal-graphics", "sixel"})->terminalGraphics,
+            app::TerminalGraphics::kSixel);
+  EXPECT_EQ(Parse({"--terminal-graphics=blocks"})->terminalGraphics,
+            app::TerminalGraphics::kBlocks);
   EXPECT_TRUE(Parse({"--help"})->help);
   EXPECT_TRUE(Parse({"--version"})->version);
   EXPECT_TRUE(Parse({"--verify"})->verify);
@@ -54,6 +60,9 @@ TEST(Options, MalformedArgumentsAreNamed) {
       {{"--video=vga"}, "unknown video backend 'vga'"},
       {{"--colors=16"}, "unknown colour depth '16' (expected 24bit or 256)"},
       {{"--colors"}, "option '--colors' needs a value"},
+      {{"--terminal-graphics=iterm"},
+       "unknown terminal graphics 'iterm' (expected kitty, sixel or blocks)"},
+      {{"--terminal-graphics"}, "option '--terminal-graphics' needs a value"},
       {{"--fps=0"}, "invalid frame rate '0'"},
       {{"--fps=1001"}, "invalid frame rate '1001'"},
       {{"--fps=7x"}, "invalid frame rate '7x'"},

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -172,6 +173,20 @@ class PtyRun {
     return false;
   }
 
+  // The terminal answers `query` with `answer`, `delay` after the program has written it, as
+  // a terminal answers the questions a program asks it.
+  void Answer(std::string query, std::string answer, std::chrono::milliseconds delay = {}) {
+    answeredQuery = std::move(query);
+    queryAnswer = std::move(answer);
+    answerDelay = delay;
+  }
+  // When the query came, and when `marker` first came after it.
+  std::optional<Clock::time_point> QueryTime() const { return queryTime; }
+  void Watch(std::string marker) { watched = std::move(marker); }
+  std::optional<Clock::time_point> WatchedTime() const { return watchedTime; }
+  // Whether the program is still running.
+  bool Running() const { return exitStatus < 0 && ::waitpid(shell, nullptr, WNOHANG) == 0; }
+
   bool SettingsAsBefore() const {
     termios now{};
     ::tcgetattr(slave, &now);
@@ -183,10 +198,22 @@ class PtyRun {
   bool ReadSome(int timeoutMilliseconds) {
     pollfd ready{master, POLLIN, 0};
     if (::poll(&ready, 1, timeoutMilliseconds) != 1) return false;
-    char buffer[4096];
+    char buffer[65536];
     const ssize_t got = ::read(master, buffer, sizeof buffer);
     if (got <= 0) return false;
     output.append(buffer, static_cast<std::size_t>(got));
+    const auto now = Clock::now();
+    if (!queryTime && !answeredQuery.empty()) {
+      queryAt = output.find(answeredQuery);
+      if (queryAt != std::string::npos) queryTime = now;
+    }
+    if (queryTime && !watchedTime && !watched.empty() &&
+        output.find(watched, queryAt) != std::string::npos)
+      watchedTime = now;
+    if (queryTime && !answered && !queryAnswer.empty() && now >= *queryTime + answerDelay) {
+      Type(queryAnswer);
+      answered = true;
+    }
     return true;
   }
   // The terminal passes written bytes to its master side a little later, so what the program
@@ -228,6 +255,14 @@ class PtyRun {
   termios before{};
   std::string output;
   int exitStatus = -1;
+  std::string answeredQuery;
+  std::string queryAnswer;
+  std::chrono::milliseconds answerDelay{};
+  bool answered = false;
+  std::optional<Clock::time_point> queryTime;
+  std::size_t queryAt = std::string::npos;
+  std::string watched;
+  std::optional<Clock::time_point> watchedTime;
 };
 
 }  // namespace testing_support

@@ -109,8 +109,12 @@ bool MountSmallDisk(const RunOptions& options) {
     ::setrlimit(static_cast<__rlimit_resource>(resource), &limit);
   }
   for (const int signal : options.ignoredSignals) std::signal(signal, SIG_IGN);
-  if (options.unprivileged &&
-      (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+  // A user id of the child's own, taken from its process id: RLIMIT_NPROC counts every process
+  // of a user, so a shared one (nobody) would count the other tests running beside it, and
+  // execve fails once the count is past the limit.
+  const auto unprivilegedId = static_cast<uid_t>(1'000'000 + ::getpid());
+  if (options.unprivileged && (::setgroups(0, nullptr) != 0 || ::setgid(unprivilegedId) != 0 ||
+                               ::setuid(unprivilegedId) != 0))
     ::_exit(126);
   std::vector<std::string> copies = ProgramCommand();
   copies.insert(copies.end(), arguments.begin(), arguments.end());

@@ -50,8 +50,9 @@ struct RunOptions {
   // Resource limits set for the program alone (RLIMIT_FSIZE, RLIMIT_NPROC, ...), the soft and
   // the hard limit both, as prlimit or ulimit in a shell would.
   std::vector<std::pair<int, unsigned long>> limits;
-  // Run as the unprivileged user nobody (65534), for whom RLIMIT_NPROC counts (root is not held
-  // to it); the files it writes must then be where nobody may write.
+  // Run as an unprivileged user id no other process has, for whom RLIMIT_NPROC counts (root is
+  // not held to it) and counts this program alone; the files it writes must then be where
+  // anyone may write.
   bool unprivileged = false;
   // Signals the program starts with ignored, as under nohup or in a background job.
   std::vector<int> ignoredSignals;

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "platform/composed_host.h"
 #include "platform/console/posix_console.h"
 #include "platform/dac_colour.h"
+#include "platform/terminal/graphics_probe.h"
 #include "platform/terminal/terminal_console.h"
 #include "platform/terminal/terminal_display.h"
 #include "platform/terminal/terminal_picture.h"
@@ -34,6 +37,7 @@
 #include "runtime/program.h"
 #include "runtime/run_error.h"
 #include "runtime/screen.h"
+#include "tests/enlarged_picture.h"
 #include "tests/headless_pictures.h"
 #include "tests/program_command.h"
 #include "tests/pty_run.h"
@@ -556,6 +560,228 @@ TEST(TerminalRun, WithoutATerminalItIsARunTimeError) {
   EXPECT_NE(output.find("\r\nIllegal function call in module INTRO    at address "),
             std::string::npos)
       << output;
+}
+
+// The answers of a kitty terminal with cells of 8x16 pixels, of a VT340 (sixel) with the same
+// cells, and of a terminal that draws neither.
+const std::string kKittyAnswers = "\x1B_Gi=31;OK\x1B\\\x1B[6;16;8t\x1B[4;384;640t\x1B[?62;22c";
+const std::string kSixelAnswers = "\x1B[6;16;8t\x1B[4;384;640t\x1B[?63;1;2;4;6;9;15;22c";
+const std::string kPlainAnswers = "\x1B[?62;22c";
+constexpr std::string_view kKittyImage = "\x1B_Ga=t,";
+constexpr std::string_view kSixelImage = "\x1BP9;1;0q";
+constexpr std::string_view kHalfBlock = "\xE2\x96\x80";
+
+TEST(TerminalGraphics, EachAnswerChoosesItsPictureInTimeAndNoneReachesTheIntro) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::chrono::milliseconds delay;
+    std::string_view picture;  // what the first picture's bytes hold
+  };
+  const Case cases[] = {
+      {"kitty", kKittyAnswers, {}, kKittyImage},
+      {"sixel in DA1", kSixelAnswers, {}, kSixelImage},
+      {"neither", kPlainAnswers, {}, kHalfBlock},
+      {"no answer", "", {}, kHalfBlock},
+      // Answers after the wait: half blocks, and the answers are still not keys.
+      {"late answers", "\x1B_Gi=31;OK\x1B\\" + kSixelAnswers, std::chrono::milliseconds(300),
+       kHalfBlock},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyRun run(Intro({"--video=terminal", "--fps=10"}));
+    run.Answer(std::string(platform::terminal::kGraphicsQuery), c.answer, c.delay);
+    run.Watch(std::string(c.picture));
+    // The title card's pause is 2 s: an answer taken as a key would end it and the run.
+    run.ReadUntilQuiet(std::chrono::milliseconds(1200), std::chrono::milliseconds(1200));
+    ASSERT_TRUE(run.QueryTime()) << "the query was not sent";
+    ASSERT_TRUE(run.WatchedTime()) << "no picture of the expected kind";
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*run.WatchedTime() -
+                                                                            *run.QueryTime());
+    std::printf("%s: the picture %lld ms after the query\n", c.name,
+                static_cast<long long>(wait.count()));
+    EXPECT_LT(wait, std::chrono::milliseconds(100));
+    for (const std::string_view other : {kKittyImage, kSixelImage, kHalfBlock}) {
+      if (other != c.picture) {
+        EXPECT_EQ(run.Output().find(other), std::string::npos);
+      }
+    }
+    EXPECT_TRUE(run.Running()) << "the title pause ended: an answer reached the intro as a key";
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.ReadUntilExit(), 0);
+    ExpectRestored(run);
+  }
+}
+
+// 80x24 cells of 8x16: 640x384 pixels, the picture 320x240.
+constexpr int kKittyWidth = 320, kKittyHeight = 240;
+
+std::size_t HashOf(const std::vector<std::uint8_t>& rgb) {
+  return std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size()));
+}
+
+// Every picture of the run as the kitty image should hold it. A picture the same as the one
+// before sends nothing, so it is not a frame of its own.
+const std::vector<std::size_t>& KittyFrames() {
+  static const std::vector<std::size_t> frames = [] {
+    std::vector<std::size_t> hashes;
+    for (const Picture& picture : HeadlessPictures()) {
+      std::vector<std::uint8_t> rgb;
+      for (int y = 0; y < kKittyHeight; ++y) {
+        for (int x = 0; x < kKittyWidth; ++x) {
+          const std::uint32_t colour =
+              testing_terminal::EnlargedPixel(picture, x, y, kKittyWidth, kKittyHeight);
+          rgb.insert(rgb.end(),
+                     {static_cast<std::uint8_t>(colour >> 16),
+                      static_cast<std::uint8_t>(colour >> 8), static_cast<std::uint8_t>(colour)});
+        }
+      }
+      if (hashes.empty() || hashes.back() != HashOf(rgb)) hashes.push_back(HashOf(rgb));
+    }
+    return hashes;
+  }();
+  return frames;
+}
+
+// The frames a kitty terminal showed, as indices into KittyFrames() (-1: none of them).
+std::vector<int> ShownKittyFrames(const std::string& output) {
+  testing_terminal::Emulator terminal(kColumns, kRows, false);
+  std::vector<int> shown;
+  terminal.afterKittyFrame = [&](const testing_terminal::Emulator::KittyImage& image) {
+    EXPECT_EQ(image.width, kKittyWidth);
+    EXPECT_EQ(image.height, kKittyHeight);
+    EXPECT_EQ(image.column, 20);  // centred: (640 - 320) / 2 / 8
+    EXPECT_EQ(image.row, 4);      // (384 - 240) / 2 / 16, rounded down
+    const auto& frames = KittyFrames();
+    const auto at = std::find(frames.begin(), frames.end(), HashOf(image.rgb));
+    shown.push_back(at == frames.end() ? -1 : static_cast<int>(at - frames.begin()));
+  };
+  terminal.Feed(output);
+  EXPECT_TRUE(terminal.errors.empty()) << terminal.errors.front();
+  EXPECT_TRUE(terminal.kitty.rgb.empty()) << "the image was not deleted";
+  return shown;
+}
+
+TEST(TerminalGraphics, TheKittyTerminalRebuildsEveryFrameExactly) {
+  // 10 frames a second, 3 MB/s of images: a reader keeps up on a loaded machine, and the
+  // program under the sanitizers too.
+  PtyRun run(Intro({"--video=terminal", "--fps=10"}));
+  run.Answer(std::string(platform::terminal::kGraphicsQuery), kKittyAnswers);
+  EXPECT_EQ(run.ReadUntilExit(std::chrono::seconds(90)), 0);
+  const std::vector<int> shown = ShownKittyFrames(run.Output());
+  // Each frame shown exactly, in order, and every one of them on a reader that keeps up (one
+  // in twenty may go missing while the machine is busy with other work).
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), -1), 0);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end()) << "a frame sent twice";
+  EXPECT_GE(shown.size() * 20, KittyFrames().size() * 19);
+  std::printf("kitty: %zu of %zu frames shown\n", shown.size(), KittyFrames().size());
+  ExpectRestored(run);
+}
+
+TEST(TerminalGraphics, AKittyTerminalThatFallsBehindGetsTheNewestPicture) {
+  PtyRun run(Intro({"--video=terminal", "--fps=35"}));
+  run.Answer(std::string(platform::terminal::kGraphicsQuery), kKittyAnswers);
+  // The title card and its 2 s pause, a little of the scene; then the terminal takes nothing
+  // for 2 s, and then all it is given.
+  run.ReadUntilQuiet(std::chrono::seconds(10), std::chrono::milliseconds(2500));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(run.ReadUntilExit(std::chrono::seconds(60)), 0);
+  const std::vector<int> shown = ShownKittyFrames(run.Output());
+  ASSERT_FALSE(shown.empty());
+  // Each picture exact, in order; after the stall the terminal gets the picture of that
+  // moment, some 70 frames on, not the ones it missed.
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), -1), 0);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+  int jump = 0;
+  for (std::size_t i = 1; i < shown.size(); ++i) jump = std::max(jump, shown[i] - shown[i - 1]);
+  EXPECT_GE(jump, 35) << "the frames of the stall were queued";
+  ExpectRestored(run);
+}
+
+TEST(TerminalGraphics, AResizeSendsTheKittyImageAnewAtTheNewSize) {
+  PtyRun run(Intro({"--video=terminal", "--fps=10"}));
+  run.Answer(std::string(platform::terminal::kGraphicsQuery), kKittyAnswers);
+  run.Watch(std::string(kKittyImage));
+  ASSERT_TRUE(run.ReadUntil([&] { return run.WatchedTime().has_value(); }));
+  run.ReadUntilQuiet(std::chrono::milliseconds(200));
+  const std::size_t resizedAt = run.Output().size();
+  // 120x40 cells of 8x16: 960x640 pixels, the picture twice 320x240, centred.
+  run.Resize(120, 40);
+  run.ReadUntilQuiet(std::chrono::milliseconds(300));
+  testing_terminal::Emulator resized(120, 40);
+  resized.Feed(std::string_view(run.Output()).substr(resizedAt));
+  EXPECT_TRUE(resized.errors.empty()) << resized.errors.front();
+  EXPECT_EQ(resized.kittyDeletes, 2) << "both images deleted before the first at the new size";
+  const auto& image = resized.kitty;
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 480);
+  EXPECT_EQ(image.column, 20);
+  EXPECT_EQ(image.row, 5);
+  int wrong = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const std::size_t at = static_cast<std::size_t>((y * 640 + x) * 3);
+      const auto got = static_cast<std::uint32_t>(image.rgb[at] << 16 | image.rgb[at + 1] << 8 |
+                                                  image.rgb[at + 2]);
+      wrong +=
+          got == testing_terminal::EnlargedPixel(HeadlessPictures()[0], x, y, 640, 480) ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "the title card at the new size";
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.ReadUntilExit(), 0);
+  ExpectRestored(run, 120, 40);
+}
+
+TEST(TerminalGraphics, EveryEndDeletesTheKittyImageAndRestoresTheTerminal) {
+  const std::string deleteThenLeave =
+      "\x1B_Ga=d,d=I,i=1,q=2\x1B\\\x1B_Ga=d,d=I,i=2,q=2\x1B\\" + std::string(kLeave);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGTSTP}) {
+    SCOPED_TRACE(strsignal(signal));
+    PtyRun run(Intro({"--video=terminal", "--fps=10"}));
+    run.Answer(std::string(platform::terminal::kGraphicsQuery), kKittyAnswers);
+    run.Watch(std::string(kKittyImage));
+    ASSERT_TRUE(run.ReadUntil([&] { return run.WatchedTime().has_value(); }));
+    run.ReadUntilQuiet(std::chrono::milliseconds(100));
+    run.Signal(signal);
+    if (signal == SIGTSTP) {
+      // Stopped: the image gone and the terminal as before; continued: the image again.
+      ASSERT_TRUE(run.WaitStopped());
+      run.ReadUntilQuiet(std::chrono::milliseconds(100));
+      EXPECT_TRUE(run.SettingsAsBefore());
+      EXPECT_TRUE(Screen(run).kitty.rgb.empty());
+      run.Signal(SIGCONT);
+      run.ReadUntilQuiet(std::chrono::milliseconds(300));
+      EXPECT_FALSE(Screen(run).kitty.rgb.empty()) << "the image is sent again";
+      run.Signal(SIGTERM);
+    }
+    EXPECT_EQ(run.ReadUntilExit(), 0);
+    EXPECT_EQ(run.Output().size() - run.Output().rfind(deleteThenLeave), deleteThenLeave.size());
+    EXPECT_TRUE(Screen(run).kitty.rgb.empty());
+    ExpectRestored(run);
+  }
+}
+
+int RunToACrashWithKitty() {
+  platform::console::PosixConsole console;
+  platform::terminal::DisplaySettings settings;
+  settings.graphics = platform::terminal::GraphicsChoice::kKitty;
+  platform::terminal::TerminalDisplay display(settings);
+  platform::ComposedHost host(display, console);
+  return runtime::StartProgram(host, runtime::Settings{}, CrashOnTheGraphicsScreen);
+}
+
+TEST(TerminalGraphics, ACrashStillDeletesTheKittyImage) {
+  PtyRun run(RunToACrashWithKitty);
+  run.Answer(std::string(platform::terminal::kGraphicsQuery), kKittyAnswers);
+  EXPECT_EQ(run.ReadUntilExit(), 128 + SIGABRT);
+  EXPECT_NE(
+      run.Output().rfind(
+          "\x1B_Ga=d,d=I,i=1,q=2\x1B\\\x1B_Ga=d,d=I,i=2,q=2\x1B\\\x1B[0m\x1B[?25h\x1B[?1049l"),
+      std::string::npos);
+  ExpectRestored(run);
 }
 
 }  // namespace

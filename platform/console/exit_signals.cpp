@@ -4,8 +4,10 @@
 #include "platform/console/exit_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -41,13 +43,37 @@ termios terminalSettings{};
 int terminalInput = -1;
 int terminalOutput = -1;
 
+char terminalLeaveFirst[64] = {};
+std::size_t terminalLeaveFirstSize = 0;
+
+// Writes all of `bytes`, waiting up to about half a second for room: the output may be
+// non-blocking, and a picture cut short may have filled the terminal.
+bool WriteAll(int output, const char* bytes, std::size_t size) {
+  for (int waits = 0; size > 0;) {
+    const ssize_t written = ::write(output, bytes, size);
+    if (written > 0) {
+      bytes += written;
+      size -= static_cast<std::size_t>(written);
+    } else if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      return false;
+    } else if (++waits > 50) {
+      return false;
+    } else {
+      pollfd ready{output, POLLOUT, 0};
+      ::poll(&ready, 1, 10);
+    }
+  }
+  return true;
+}
+
 void PutTerminalBack() {
   if (!terminalSaved.load()) return;
-  // The cancel byte ends an escape sequence cut short, then attributes, cursor, main screen.
+  // The cancel byte ends an escape sequence cut short, then what the picture left is undone,
+  // then attributes, cursor, main screen. The settings below matter more than the screen.
   constexpr std::string_view kLeave = "\x18\x1B[0m\x1B[?25h\x1B[?1049l";
-  if (::write(terminalOutput, kLeave.data(), kLeave.size()) < 0) {
-    // The settings below matter more than the screen.
-  }
+  if (WriteAll(terminalOutput, kLeave.data(), 1) &&
+      WriteAll(terminalOutput, terminalLeaveFirst, terminalLeaveFirstSize))
+    WriteAll(terminalOutput, kLeave.data() + 1, kLeave.size() - 1);
   ::tcsetattr(terminalInput, TCSANOW, &terminalSettings);
 }
 
@@ -121,12 +147,14 @@ void ForgetTemporary(int slot) {
     temporaries[slot].state.store(kFree);
 }
 
-void RememberTerminal(const termios& settings, int input, int output) {
+void RememberTerminal(const termios& settings, int input, int output, std::string_view leaveFirst) {
   InstallExitSignalHandlers();
   terminalSaved.store(false);
   terminalSettings = settings;
   terminalInput = input;
   terminalOutput = output;
+  terminalLeaveFirstSize = std::min(leaveFirst.size(), sizeof terminalLeaveFirst);
+  std::memcpy(terminalLeaveFirst, leaveFirst.data(), terminalLeaveFirstSize);
   terminalSaved.store(true);
 }
 

@@ -5,6 +5,8 @@
 
 #include <termios.h>
 
+#include <string_view>
+
 namespace platform::console {
 
 // Installs the handlers, once; called first thing in main, before any output exists, and again
@@ -25,9 +27,11 @@ bool IgnoredByTheCaller(int signal);
 int RememberTemporary(int directory, const char* name);
 void ForgetTemporary(int slot);
 
-// The terminal to put back if a signal ends the process: the leaving bytes to `output`, then
-// `settings` on `input`.
-void RememberTerminal(const termios& settings, int input, int output);
+// The terminal to put back if a signal ends the process: the leaving bytes to `output` (after
+// `leaveFirst`, at most 63 bytes that undo what the picture left, such as an image to delete),
+// then `settings` on `input`.
+void RememberTerminal(const termios& settings, int input, int output,
+                      std::string_view leaveFirst = {});
 void ForgetTerminal();
 
 }  // namespace platform::console

@@ -17,11 +17,17 @@
 #include <thread>
 
 #include "platform/capture_hooks.h"
+#include "platform/display/render_choice.h"
 #include "platform/display/window_state.h"
 #include "platform/display/x11_guard.h"
 
 namespace platform::display {
 namespace {
+
+// A wait no longer than this listens to nothing but the clock: the events that came meanwhile
+// (keys, the X server's completion of the last picture) are taken when it ends, so a paced
+// frame costs one wake-up. Longer waits (the title card's pause) end as soon as a key comes.
+constexpr std::int64_t kDeafWaitMicroseconds = 20'000;
 
 // SDL's drivers that open no window anyone can see.
 bool ShowsNothing(const char* driver) {
@@ -112,15 +118,28 @@ bool SdlWindow::Impl::Open() {
   const WindowSize size = settings.width > 0 && settings.height > 0
                               ? WindowSize{settings.width, settings.height}
                               : StartingSize(settings.scale, settings.aspect, usable.w, usable.h);
-  window =
-      SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // CPU or renderer, decided before the window is made, so that it is made once: an OpenGL
+  // window for SDL's OpenGL renderer, a plain one when no renderer is made at all.
+  const char* renderDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const char* videoDriver = SDL_GetCurrentVideoDriver();
+  const RenderChoice choice = ChooseRender(GatherRenderFacts(renderDriver, videoDriver));
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  const bool openGlRenderer = renderDriver == nullptr || *renderDriver == '\0' ||
+                              SDL_strcasecmp(renderDriver, "opengl") == 0;
+  if (!choice.cpuWeights && openGlRenderer && videoDriver != nullptr &&
+      SDL_strcasecmp(videoDriver, "x11") == 0) {
+    flags |= SDL_WINDOW_OPENGL;
+  }
+  window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            size.width, size.height, flags);
   if (window == nullptr) return failed();
   SDL_SysWMinfo system{};
   SDL_VERSION(&system.version);
   if (SDL_GetWindowWMInfo(window, &system) == SDL_TRUE && system.subsystem == SDL_SYSWM_X11) {
     onX11 = true;
     GuardX11Connection(system.info.x11.display);
+    x11Display = system.info.x11.display;
+    x11Window = system.info.x11.window;
   }
   // The largest display bounds the drawn size (an invisible driver's display is a made-up
   // size, not a limit); asked of the window manager, and put back in Draw if it is not kept.
@@ -144,6 +163,18 @@ bool SdlWindow::Impl::Open() {
   // A window surface (the software renderer's, or the CPU path's) is the system's own
   // framebuffer, shared memory on X11, and not one more texture of an OpenGL renderer.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  if (choice.cpuWeights && UseWindowSurface()) {
+    cpuWeights = choice.cpuWeights;
+    rendererName = std::string("none, scaled by the CPU into the window") +
+                   (x11Surface ? "'s shared image" : " surface") + " with the weights of " +
+                   (*cpuWeights == LinearWeights::kEighthsRounded ? "Mesa's llvmpipe"
+                                                                  : "SDL's software renderer") +
+                   ", as " + choice.reason;
+    SDL_StopTextInput();  // keys only; no IME composing over the picture
+    open = true;
+    Draw();
+    return true;
+  }
   // No vsync: the frames are paced by the PC's own clock, not by the host's refresh rate.
   renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
   if (renderer == nullptr) return failed();
@@ -152,11 +183,13 @@ bool SdlWindow::Impl::Open() {
     maxTextureWidth = info.max_texture_width;
     maxTextureHeight = info.max_texture_height;
   }
+  // The renderer made can still turn out to rasterise in software (Mesa's llvmpipe behind a
+  // server that does offer direct rendering): the CPU path takes over from it then.
   const RasterInfo raster = SoftwareRaster(info);
-  rendererName = raster.name;
+  rendererName = raster.name + ", as " + choice.reason;
   if (raster.weights && UseWindowSurface()) {
     cpuWeights = raster.weights;
-    rendererName += ", scaled by the CPU into the window surface";
+    rendererName += "; scaled by the CPU into the window surface, as it rasterises in software";
   } else if (renderer == nullptr) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
     if (renderer == nullptr) return failed();
@@ -180,12 +213,14 @@ bool SdlWindow::Impl::Lost() {
 void SdlWindow::Impl::Close() {
   if (Lost()) {
     // Tearing down through a dead connection can only fail; the process is about to end.
+    static_cast<void>(x11Surface.release());
     enlarged = picture = nullptr;
     renderer = nullptr;
     window = nullptr;
     videoStarted = false;
     return;
   }
+  x11Surface.reset();
   if (enlarged) SDL_DestroyTexture(enlarged);
   if (picture) SDL_DestroyTexture(picture);
   if (renderer) SDL_DestroyRenderer(renderer);
@@ -288,6 +323,11 @@ void SdlWindow::SleepUntil(std::int64_t microseconds) {
     if (!impl->keys.Empty() || impl->quitRequested || impl->Lost()) return;
     const std::int64_t remaining = microseconds - NowMicroseconds();
     if (remaining <= 0) return;
+    if (remaining <= kDeafWaitMicroseconds) {
+      std::this_thread::sleep_until(impl->start + std::chrono::microseconds(microseconds));
+      impl->PumpEvents();
+      continue;
+    }
     // Rounded up to whole milliseconds: waking a little late is harmless, early would spin.
     const int timeout = static_cast<int>(std::min<std::int64_t>((remaining + 999) / 1000, INT_MAX));
     SDL_Event event;

@@ -1,7 +1,8 @@
 // The window's picture: converted through the 6-bit palette into a streaming texture,
 // enlarged by whole factors (nearest) and then scaled linearly into the 4:3 rectangle by the
-// renderer; or, where the renderer would rasterise in software, made by the CPU from row and
-// column maps (window_scaler) straight into the window surface, only where it changed.
+// renderer; or, where the window draws on the CPU, made from row and column maps
+// (window_scaler) straight into the window surface (on X11 its own shared image, put without a
+// round trip), only where it changed.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -48,10 +49,21 @@ void SdlWindow::Impl::Show(runtime::FramebufferView framebuffer, runtime::Palett
   Draw();
 }
 
-// Without the renderer, on the window's own surface when it holds 32-bit xRGB pixels.
+// Without the renderer, on the window's own surface when it holds 32-bit xRGB pixels: on X11
+// the shared image, elsewhere (or where the server shares no memory) SDL's window surface.
 bool SdlWindow::Impl::UseWindowSurface() {
-  SDL_DestroyRenderer(renderer);
+  if (renderer != nullptr) SDL_DestroyRenderer(renderer);
   renderer = nullptr;
+  if (x11Display != nullptr) {
+    int width = 0, height = 0;
+    SDL_GetWindowSizeInPixels(window, &width, &height);
+    x11Surface = X11Surface::Create(x11Display, x11Window, width, height);
+    if (x11Surface) {
+      // Its completion events come with the window's other events.
+      SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+      return true;
+    }
+  }
   const SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return false;
   const std::uint32_t format = surface->format->format;
@@ -61,16 +73,66 @@ bool SdlWindow::Impl::UseWindowSurface() {
 // The picture's changed pixels only, into the surface that holds the previous picture.
 void SdlWindow::Impl::DrawChangesOnSurface() {
   if (Lost()) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) return;
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  const PictureRect drawn = scaler.DrawChanges(
-      runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()), argb, changes,
-      static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4);
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (drawn.width > 0 && drawn.height > 0) {
-    const SDL_Rect area{drawn.x, drawn.y, drawn.width, drawn.height};
-    SDL_UpdateWindowSurfaceRects(window, &area, 1);
+  const Target target = BeginSurface();
+  if (target.pixels == nullptr) return;
+  const PictureRect drawn =
+      scaler.DrawChanges(runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()),
+                         argb, changes, target.pixels, target.pitch);
+  EndSurface(target, drawn.width > 0 && drawn.height > 0 ? &drawn : nullptr);
+}
+
+// Waits, when it must, for the server to have read the shared image: it has, as a rule, long
+// before the next picture (its completion event was taken with the frame's other events).
+void SdlWindow::Impl::WaitForSurface() {
+  const std::int64_t giveUp = Now() + 100'000;
+  while (x11Surface && x11Surface->Busy() && !Lost() && Now() < giveUp) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, 5) == 1) HandleEvent(event);
+  }
+}
+
+SdlWindow::Impl::Target SdlWindow::Impl::BeginSurface() {
+  Target target;
+  if (x11Surface) {
+    int width = 0, height = 0;
+    SDL_GetWindowSizeInPixels(window, &width, &height);
+    WaitForSurface();
+    if (width != x11Surface->Width() || height != x11Surface->Height()) {  // resized
+      x11Surface.reset();
+      x11Surface = X11Surface::Create(x11Display, x11Window, width, height);
+      surfaceCurrent = false;
+      if (!x11Surface) return target;
+    }
+    target.pixels = x11Surface->Pixels();
+    target.pitch = x11Surface->Pitch();
+    target.width = x11Surface->Width();
+    target.height = x11Surface->Height();
+    return target;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window);  // made anew by SDL after a resize
+  if (surface == nullptr) return target;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return target;
+  target.pixels = static_cast<std::uint32_t*>(surface->pixels);
+  target.pitch = surface->pitch / 4;
+  target.width = surface->w;
+  target.height = surface->h;
+  target.sdl = surface;
+  return target;
+}
+
+// Shows `area` of what was drawn (all of it when nullptr and the whole surface was drawn;
+// nothing when nullptr after a change-only draw that changed nothing).
+void SdlWindow::Impl::EndSurface(const Target& target, const PictureRect* area) {
+  if (x11Surface) {
+    if (area != nullptr) {
+      x11Surface->Put(area->x, area->y, area->width, area->height);
+    }
+    return;
+  }
+  if (target.sdl != nullptr && SDL_MUSTLOCK(target.sdl)) SDL_UnlockSurface(target.sdl);
+  if (area != nullptr) {
+    const SDL_Rect rect{area->x, area->y, area->width, area->height};
+    SDL_UpdateWindowSurfaceRects(window, &rect, 1);
   }
 }
 
@@ -84,22 +146,23 @@ void SdlWindow::Impl::OutputSize(int& width, int& height) {
 }
 
 void SdlWindow::Impl::DrawOnSurface(const PictureRect& rect, ScaleFactors factors) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window);  // made anew by SDL after a resize
-  if (surface == nullptr) return;
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
-  const int pitch = surface->pitch / 4;
+  const Target target = BeginSurface();
+  if (target.pixels == nullptr) return;
+  std::uint32_t* pixels = target.pixels;
+  const int pitch = target.pitch;
   if (graphicsMode && havePicture && rect.width > 0 && rect.height > 0 &&
-      rect.x + rect.width <= surface->w && rect.y + rect.height <= surface->h) {
-    scaler.Plan(surface->w, surface->h, rect, factors, *cpuWeights);
+      rect.x + rect.width <= target.width && rect.y + rect.height <= target.height) {
+    scaler.Plan(target.width, target.height, rect, factors, *cpuWeights);
     scaler.DrawAll(runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()), argb,
                    pixels, pitch);
   } else {
-    for (int y = 0; y < surface->h; ++y) std::fill_n(pixels + y * pitch, surface->w, 0xFF000000u);
+    for (int y = 0; y < target.height; ++y) {
+      std::fill_n(pixels + y * pitch, target.width, 0xFF000000u);
+    }
   }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   surfaceCurrent = true;
-  SDL_UpdateWindowSurface(window);
+  const PictureRect whole{0, 0, target.width, target.height};
+  EndSurface(target, &whole);
 }
 
 bool SdlWindow::Impl::CreatePictureTexture() {
@@ -131,7 +194,11 @@ void SdlWindow::Impl::Draw() {
                                  : WholePicture(outputWidth, outputHeight, settings.aspect);
   shownRect = rect;
   if (cpuWeights) {
-    if (surfaceCurrent) {
+    if (surfaceCurrent && x11Surface) {
+      // Shown again as it is (an exposure), once the server has read it.
+      WaitForSurface();
+      x11Surface->Put(0, 0, x11Surface->Width(), x11Surface->Height());
+    } else if (surfaceCurrent) {
       SDL_UpdateWindowSurface(window);  // shown again as it is: an exposure
     } else {
       // The nearest filter's picture is a whole enlargement, whose linear step blends nothing.

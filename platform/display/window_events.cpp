@@ -2,6 +2,7 @@
 // over the picture in fullscreen, and the keys, which reach the PC as set-1 scan codes unless
 // they are the window's own (Alt+Enter, Ctrl+F5, Ctrl+F7).
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 #include "platform/capture_hooks.h"
 #include "platform/display/sdl_keymap.h"
@@ -107,6 +108,11 @@ void SdlWindow::Impl::HandleEvent(const SDL_Event& event) {
     }
     case SDL_MOUSEMOTION:
       TrackPointer(event.motion.x, event.motion.y);
+      break;
+    case SDL_SYSWMEVENT:
+      if (x11Surface && event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        x11Surface->Notice(&event.syswm.msg->msg.x11.event);
+      }
       break;
     default:
       break;

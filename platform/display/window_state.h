@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "platform/display/window_geometry.h"
 #include "platform/display/window_hotkeys.h"
 #include "platform/display/window_scaler.h"
+#include "platform/display/x11_surface.h"
 #include "platform/scan_code_queue.h"
 #include "runtime/vga.h"
 
@@ -49,13 +51,18 @@ struct SdlWindow::Impl {
   int maxDrawnHeight = kMaxDrawnSide;
   bool onX11 = false;
   bool lostReported = false;
-  // Set when the renderer rasterises in software: the picture is then scaled by the CPU with
-  // the renderer's own weights straight into the window surface, and no renderer is kept.
+  // Set when the window draws on the CPU (decided before the window is made, or because the
+  // renderer made rasterises in software): the picture is then scaled by the CPU with that
+  // rasteriser's weights straight into the window surface, and no renderer is kept.
   std::optional<LinearWeights> cpuWeights;
   std::string rendererName;
   WindowScaler scaler;
   bool surfaceCurrent = false;  // the window surface holds the last picture, bars included
-  PictureChanges changes{};     // where the picture being presented differs from the last
+  // On X11 the CPU path draws into its own shared image, put without a round trip.
+  void* x11Display = nullptr;
+  unsigned long x11Window = 0;
+  std::unique_ptr<X11Surface> x11Surface;
+  PictureChanges changes{};  // where the picture being presented differs from the last
   bool open = false;
 
   bool graphicsMode = false;  // false: the text mode, shown as a black screen
@@ -87,6 +94,18 @@ struct SdlWindow::Impl {
   }
   bool CreatePictureTexture();
   bool UseWindowSurface();
+  // Where the CPU path draws: the shared image (once the server has read the last one) or
+  // SDL's window surface, sized as the window; nullptr pixels when there is none.
+  struct Target {
+    std::uint32_t* pixels = nullptr;
+    int pitch = 0;
+    int width = 0;
+    int height = 0;
+    SDL_Surface* sdl = nullptr;  // SDL's surface, to unlock and update
+  };
+  Target BeginSurface();
+  void EndSurface(const Target& target, const PictureRect* area);
+  void WaitForSurface();
   void OutputSize(int& width, int& height);
   void DrawOnSurface(const PictureRect& rect, ScaleFactors factors);
   void DrawChangesOnSurface();

@@ -1,7 +1,8 @@
 // giflib writes through our own buffered output function so that a failed write keeps its
 // errno; the colour map, the row and the picture kept for the next comparison are allocated
-// once, before the first picture. What changed is found on the VGA's own 320x200 pixels and
-// written as the blocks those pixels become.
+// once, before the first picture. What changed is found on the VGA's own 320x200 pixels (equal
+// rows skipped whole, the colours in use marked without branches) and written as the blocks
+// those pixels become, LZW-coded by GifLzw: giflib's codes, its table probed inline.
 #include "platform/record/gif_recorder.h"
 
 #include <gif_lib.h>
@@ -139,38 +140,66 @@ void GifRecorder::Encode(runtime::FramebufferView framebuffer, runtime::PaletteV
 
   // A pixel may stay as the decoder already shows it when both its index and that index's
   // colour are unchanged: the decoded picture then still has the exact index and palette.
-  std::array<bool, 256> entrySame{};
+  // Outside the fade no colour moves, and a row that compares equal is skipped whole; in a
+  // changed row only the stretches up to its first and from its last change are looked at.
+  std::array<std::uint8_t, 256> colourMoved;
+  bool anyColourMoved = false;
   for (int i = 0; i < 256; ++i) {
-    entrySame[i] = !first && std::equal(palette.begin() + i * 3, palette.begin() + i * 3 + 3,
-                                        shownPalette.begin() + i * 3);
+    colourMoved[i] = first || !std::equal(palette.begin() + i * 3, palette.begin() + i * 3 + 3,
+                                          shownPalette.begin() + i * 3);
+    anyColourMoved |= colourMoved[i] != 0;
   }
-  const auto same = [&](int offset) {
-    const std::uint8_t index = framebuffer[offset];
-    return index == shownPixels[offset] && entrySame[index];
+  const std::uint8_t* now = framebuffer.data();
+  const std::uint8_t* shown = shownPixels.data();
+  const auto changed = [&](int offset) {
+    return static_cast<std::uint8_t>((now[offset] != shown[offset]) | colourMoved[now[offset]]);
   };
-  int left = runtime::kScreenWidth, right = -1, top = runtime::kScreenHeight, bottom = -1;
+  const auto same = [&](int offset) { return changed(offset) == 0; };
+  constexpr int kWidth = runtime::kScreenWidth;
+  int left = kWidth, right = -1, top = runtime::kScreenHeight, bottom = -1;
   for (int y = 0; y < runtime::kScreenHeight; ++y) {
-    for (int x = 0; x < runtime::kScreenWidth; ++x) {
-      if (same(y * runtime::kScreenWidth + x)) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
+    const int start = y * kWidth;
+    if (!anyColourMoved && std::memcmp(now + start, shown + start, kWidth) == 0) continue;
+    int x = 0;
+    while (x < kWidth && !changed(start + x)) ++x;
+    if (x == kWidth) continue;
+    left = std::min(left, x);
+    x = kWidth - 1;
+    while (!changed(start + x)) --x;
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = y;
   }
   if (right < 0) left = right = top = bottom = 0;  // nothing changed: one transparent pixel
 
-  // The transparent index is one that no changed pixel inside the rectangle needs.
-  std::array<bool, 256> used{};
+  // The transparent index is one that no changed pixel inside the rectangle needs. Every
+  // pixel's mark is stored without a branch (the scattered sparks would mispredict it), into
+  // four tables in turn so that neighbouring pixels of one colour do not wait on each other.
+  // Outside the fade, eight pixels equal to the shown ones are passed over at once.
+  std::array<std::array<std::uint8_t, 256>, 4> marks{};
   for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) {
-      const int offset = y * runtime::kScreenWidth + x;
-      if (!same(offset)) used[framebuffer[offset]] = true;
+    const int end = y * kWidth + right + 1;
+    int offset = y * kWidth + left;
+    if (!anyColourMoved) {
+      while (offset + 8 <= end) {
+        std::uint64_t a, b;
+        std::memcpy(&a, now + offset, 8);
+        std::memcpy(&b, shown + offset, 8);
+        if (a != b) {
+          for (int k = 0; k < 8; ++k, ++offset) marks[offset & 3][now[offset]] |= changed(offset);
+        } else {
+          offset += 8;
+        }
+      }
     }
+    for (; offset < end; ++offset) marks[offset & 3][now[offset]] |= changed(offset);
   }
-  const auto unused = std::find(used.begin(), used.end(), false);
-  const int transparent =
-      unused == used.end() ? NO_TRANSPARENT_COLOR : static_cast<int>(unused - used.begin());
+  int unused = 0;
+  while (unused < 256 &&
+         (marks[0][unused] | marks[1][unused] | marks[2][unused] | marks[3][unused])) {
+    ++unused;
+  }
+  const int transparent = unused == 256 ? NO_TRANSPARENT_COLOR : unused;
 
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
@@ -186,6 +215,7 @@ void GifRecorder::Encode(runtime::FramebufferView framebuffer, runtime::PaletteV
       EGifPutImageDesc(gif, outLeft, outTop, outWidth, outHeight, false, colours) != GIF_OK) {
     Fail("the GIF encoder failed");
   }
+  lzw.Begin(gif);
   for (int y = top; y <= bottom; ++y) {
     int column = 0;
     for (int x = left; x <= right; ++x) {
@@ -196,9 +226,10 @@ void GifRecorder::Encode(runtime::FramebufferView framebuffer, runtime::PaletteV
       for (int end = columnStart[x + 1] - outLeft; column < end; ++column) row[column] = index;
     }
     for (int repeat = rowStart[y + 1] - rowStart[y]; repeat > 0; --repeat) {
-      if (EGifPutLine(gif, row.data(), outWidth) != GIF_OK) Fail("the GIF encoder failed");
+      if (!lzw.Add(row.data(), outWidth)) Fail("the GIF encoder failed");
     }
   }
+  if (!lzw.Finish()) Fail("the GIF encoder failed");
   std::copy(framebuffer.begin(), framebuffer.end(), shownPixels.begin());
   std::copy(palette.begin(), palette.end(), shownPalette.begin());
   first = false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/record/frame_timeline.h"
+#include "platform/record/gif_lzw.h"
 #include "platform/record/recording_settings.h"
 #include "runtime/picture_sink.h"
 
@@ -70,6 +71,7 @@ class GifRecorder : public runtime::PictureSink, private FrameTimeline::Frames {
   std::array<std::uint8_t, runtime::kFramebufferBytes> shownPixels{};
   std::array<std::uint8_t, runtime::kPaletteBytes> shownPalette{};
   std::vector<std::uint8_t> row;  // one row of the picture, made before the first
+  GifLzw lzw;
   std::array<std::uint8_t, 1 << 16> buffer{};
   std::size_t buffered = 0;
 };

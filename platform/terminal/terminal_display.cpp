@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "platform/terminal/key_scan_codes.h"
+#include "platform/terminal/kitty_graphics.h"
+#include "platform/terminal/sixel_encoder.h"
 #include "platform/terminal/terminal_console.h"
 
 namespace platform::terminal {
@@ -52,6 +54,7 @@ bool TerminalDisplay::EnterGraphicsMode(std::string& failure) {
     return false;
   }
   session.Enter();
+  if (!graphicsChosen) ChooseGraphics();
   havePicture = false;
   UpdateLayout(true);
   return true;
@@ -59,9 +62,65 @@ bool TerminalDisplay::EnterGraphicsMode(std::string& failure) {
 
 void TerminalDisplay::RestoreStartMode() { session.Leave(); }
 
+void TerminalDisplay::ChooseGraphics() {
+  graphicsChosen = true;
+  if (settings.graphics != GraphicsChoice::kBlocks) {
+    // Forced kitty or sixel asks as well: for the cell size.
+    session.Write(kGraphicsQuery);
+    const std::int64_t deadline = NowMicroseconds() + kGraphicsQueryMilliseconds * 1000;
+    for (;;) {
+      PumpInput();  // answers go to the filter, keys typed meanwhile to the PC
+      const std::int64_t now = NowMicroseconds();
+      if (answerFilter.Answers().attributes || stopRequested || now >= deadline) break;
+      session.Wait(static_cast<int>((deadline - now + 999) / 1000));
+    }
+  }
+  graphics = terminal::ChooseGraphics(settings.graphics, answerFilter.Answers());
+  if (graphics == Graphics::kKitty) pixels = std::make_unique<KittyGraphics>();
+  if (graphics == Graphics::kSixel) pixels = std::make_unique<SixelEncoder>();
+  if (pixels) session.SetLeaveFirst(pixels->DeleteBytes());
+}
+
+void TerminalDisplay::UpdatePixelLayout(int columns, int rows, bool forceRedraw) {
+  // A cell's size: the terminal's answer, else the window size ioctl's pixels, else the text
+  // area it reported, else a guess.
+  const GraphicsAnswers& answers = answerFilter.Answers();
+  int cellWidth = answers.cellWidth, cellHeight = answers.cellHeight;
+  int width = 0, height = 0;
+  if (cellWidth <= 0 || cellHeight <= 0) {
+    if (!session.PixelSize(width, height)) {
+      width = answers.areaWidth;
+      height = answers.areaHeight;
+    }
+    cellWidth = width / columns;
+    cellHeight = height / rows;
+  }
+  if (cellWidth <= 0 || cellHeight <= 0) {
+    cellWidth = kGuessedCellWidth;
+    cellHeight = kGuessedCellHeight;
+  }
+  const bool sixel = graphics == Graphics::kSixel;
+  const PixelLayout layout =
+      FitPixels(columns, rows, cellWidth, cellHeight, sixel ? SixelEncoder::kSpareRows : 0,
+                sixel ? SixelEncoder::kMaxScale : KittyGraphics::kMaxScale);
+  if (layout != pixels->Layout()) {
+    session.DropPending();
+    pixels->Resize(layout);
+  } else if (forceRedraw) {
+    pixels->Forget();
+  } else {
+    return;
+  }
+  screenStale = true;
+}
+
 void TerminalDisplay::UpdateLayout(bool forceRedraw) {
   int columns = kDefaultColumns, rows = kDefaultRows;
   session.Size(columns, rows);
+  if (pixels) {
+    UpdatePixelLayout(columns, rows, forceRedraw);
+    return;
+  }
   const PictureLayout wanted = FitHalfBlocks(columns, rows);
   if (wanted != picture.Layout()) {
     session.DropPending();  // its bytes live in the buffers about to be made anew
@@ -116,6 +175,15 @@ void TerminalDisplay::Present(const runtime::Progress&, runtime::FramebufferView
 void TerminalDisplay::Draw() {
   // Still sending the last frame: the newest picture waits until the terminal has taken it.
   if (session.Pending() && session.Flush()) return;
+  if (pixels) {  // an image: what changed of the newest picture, in one piece
+    if (!havePicture || !screenStale) return;
+    screenStale = false;
+    const std::string_view bytes =
+        pixels->Frame(runtime::FramebufferView(lastFramebuffer), runtime::PaletteView(lastPalette));
+    lastDraw = NowMicroseconds();
+    if (!bytes.empty()) session.Write(bytes);
+    return;
+  }
   if (!havePicture || (!screenStale && diff.Complete())) return;  // nothing new to show
   if (screenStale) {
     picture.Compose(runtime::FramebufferView(lastFramebuffer), runtime::PaletteView(lastPalette));
@@ -137,7 +205,15 @@ void TerminalDisplay::PumpInput() {
     }
     if (got == 0) break;
     const std::int64_t now = NowMicroseconds();
-    for (int i = 0; i < got; ++i) decoder.Feed(bytes[static_cast<std::size_t>(i)], now);
+    std::array<std::uint8_t, bytes.size() + AnswerFilter::kMaxHeld> keyBytes{};
+    const int kept = answerFilter.Filter(bytes.data(), got, keyBytes.data(), now);
+    for (int i = 0; i < kept; ++i) decoder.Feed(keyBytes[static_cast<std::size_t>(i)], now);
+  }
+  {
+    std::array<std::uint8_t, AnswerFilter::kMaxHeld> held{};
+    const std::int64_t now = NowMicroseconds();
+    const int kept = answerFilter.Expire(now, held.data());
+    for (int i = 0; i < kept; ++i) decoder.Feed(held[static_cast<std::size_t>(i)], now);
   }
   decoder.Expire(NowMicroseconds());
   while (const std::optional<KeyPress> press = decoder.Next()) {
@@ -171,6 +247,8 @@ void TerminalDisplay::SleepUntil(std::int64_t microseconds) {
     std::int64_t until = microseconds;
     if (const std::optional<std::int64_t> escape = decoder.Deadline())
       until = std::min(until, *escape);
+    if (const std::optional<std::int64_t> held = answerFilter.Deadline())
+      until = std::min(until, *held);
     // What is left of the picture (a skipped one, or changes beyond the last frame's budget)
     // goes out a frame period after the last bytes, while the program waits.
     if (session.Entered() && havePicture && (screenStale || !diff.Complete()) &&

@@ -1,7 +1,9 @@
 // The PC's monitor and keyboard as a text terminal: the picture in half blocks, fitted to the
 // terminal and redrawn at its new size after a resize; only changed cells are sent, within a
 // byte budget a 1 Mbit/s link carries at the frame rate, and a frame is skipped while the
-// terminal is still taking the last one. Keys come from the terminal's bytes.
+// terminal is still taking the last one. Terminals that draw images get real pixels instead
+// (kitty graphics or sixel, asked once when the picture first goes up). Keys come from the
+// terminal's bytes, less the answers to that question.
 #pragma once
 
 #include <array>
@@ -15,8 +17,10 @@
 #include "platform/display.h"
 #include "platform/scan_code_queue.h"
 #include "platform/terminal/cell_diff.h"
+#include "platform/terminal/graphics_probe.h"
 #include "platform/terminal/half_blocks.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/pixel_picture.h"
 #include "platform/terminal/terminal_picture.h"
 #include "platform/terminal/terminal_session.h"
 #include "runtime/host.h"
@@ -29,6 +33,7 @@ struct DisplaySettings {
   ColourDepth depth = ColourDepth::kTrueColour;
   int framesPerSecond = 70;
   std::int64_t linkBytesPerSecond = 1'000'000 / 8;
+  GraphicsChoice graphics = GraphicsChoice::kAuto;
 };
 
 // The colour depth COLORTERM asks for: 24-bit for "truecolor" or "24bit", else 256 colours.
@@ -70,7 +75,10 @@ class TerminalDisplay : public Display {
   // Sends what the terminal does not show yet of the newest picture, within the budget.
   void Draw();
   void UpdateLayout(bool forceRedraw);
+  void UpdatePixelLayout(int columns, int rows, bool forceRedraw);
   void PumpInput();
+  // Asks the terminal what it draws and waits for the answers (a short while at most).
+  void ChooseGraphics();
 
   DisplaySettings settings;
   TerminalSession session;
@@ -78,6 +86,10 @@ class TerminalDisplay : public Display {
   KeyDecoder decoder;
   TerminalPicture picture;
   CellDiff diff;
+  AnswerFilter answerFilter;  // takes the terminal's answers out of its input, the whole run
+  bool graphicsChosen = false;
+  Graphics graphics = Graphics::kBlocks;
+  std::unique_ptr<PixelProtocol> pixels;  // for kitty or sixel; null for half blocks
   std::array<std::uint8_t, runtime::kFramebufferBytes> lastFramebuffer{};
   std::array<std::uint8_t, runtime::kPaletteBytes> lastPalette{};
   bool havePicture = false;  // lastFramebuffer and lastPalette hold the newest picture

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -103,7 +104,8 @@ void TerminalSession::Enter() {
   entered = true;
   InstallHandlers();
   // A crash or a signal that ends the process puts the terminal back before it goes.
-  console::RememberTerminal(saved, input, output);
+  console::RememberTerminal(saved, input, output,
+                            std::string_view(leaveFirst.data(), leaveFirstSize));
   const termios raw = RawMode(saved);
   ::tcsetattr(input, TCSANOW, &raw);
   WriteNow(kEnterScreen, kLeaveWaitMilliseconds);
@@ -119,6 +121,7 @@ void TerminalSession::Leave() {
     pendingBytes = {};
     if (!WriteNow(rest, kLeaveWaitMilliseconds)) WriteNow(kCancel, kLeaveWaitMilliseconds);
   }
+  WriteNow(std::string_view(leaveFirst.data(), leaveFirstSize), kLeaveWaitMilliseconds);
   WriteNow(kLeaveScreen, kLeaveWaitMilliseconds);
   ::tcsetattr(input, TCSANOW, &saved);
   RemoveHandlers();
@@ -139,6 +142,26 @@ bool TerminalSession::Size(int& columns, int& rows) const {
   columns = size.ws_col;
   rows = size.ws_row;
   return true;
+}
+
+bool TerminalSession::PixelSize(int& width, int& height) const {
+  winsize size{};
+  if (!IsOpen() || ::ioctl(output, TIOCGWINSZ, &size) != 0 || size.ws_xpixel == 0 ||
+      size.ws_ypixel == 0)
+    return false;
+  width = size.ws_xpixel;
+  height = size.ws_ypixel;
+  return true;
+}
+
+void TerminalSession::SetLeaveFirst(std::string_view bytes) {
+  leaveFirstSize = std::min(bytes.size(), leaveFirst.size());
+  std::copy_n(bytes.data(), leaveFirstSize, leaveFirst.begin());
+  // A signal that ends the process undoes it too.
+  if (entered) {
+    console::RememberTerminal(saved, input, output,
+                              std::string_view(leaveFirst.data(), leaveFirstSize));
+  }
 }
 
 bool TerminalSession::TakeResize() { return TakeFlag(resizeSignalled); }

@@ -9,6 +9,7 @@
 
 #include <termios.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,6 +44,11 @@ class TerminalSession {
 
   // The terminal's size in cells; false when it cannot be had.
   bool Size(int& columns, int& rows) const;
+  // The text area in pixels as the window size ioctl gives it; false when it gives none.
+  bool PixelSize(int& width, int& height) const;
+  // Bytes that undo what the picture left in the terminal (an image to delete), written first
+  // on every leave, a crash's included. At most 63 bytes.
+  void SetLeaveFirst(std::string_view bytes);
 
   // Signals seen since the last call: the window changed size; the user pressed Ctrl+Z (the
   // caller then calls Suspend); the program was continued after a stop it did not arrange.
@@ -81,6 +87,8 @@ class TerminalSession {
   bool failed = false;
   termios saved{};
   std::string_view pendingBytes;
+  std::array<char, 63> leaveFirst{};  // SetLeaveFirst's bytes
+  std::size_t leaveFirstSize = 0;
 };
 
 }  // namespace platform::terminal
