@@ -30,6 +30,9 @@
 #include "platform/record/recording.h"
 #include "platform/record/screenshots.h"
 #include "platform/record/window_capture.h"
+#include "platform/study/kept_run.h"
+#include "platform/study/pass_loop.h"
+#include "platform/study/study_player.h"
 #include "platform/terminal/terminal_display.h"
 #include "runtime/program.h"
 
@@ -119,6 +122,7 @@ std::unique_ptr<platform::terminal::TerminalDisplay> MakeTerminal(const app::Opt
       terminal.graphics = platform::terminal::GraphicsChoice::kBlocks;
       break;
   }
+  terminal.statusLine = options.study;
   switch (options.colours) {
     case app::Colours::kAuto:
       terminal.depth = platform::terminal::DepthFromEnvironment(std::getenv("COLORTERM"));
@@ -153,6 +157,7 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
     windowSettings.fullscreen = options.fullscreen;
     windowSettings.title = "intro " INTRO_VERSION;
     windowSettings.capture = capture;
+    windowSettings.pointerKeys = options.study;
     // Only a window asked for may be on a driver that shows nothing.
     windowSettings.invisibleDriverAllowed = options.video == app::Video::kWindow;
     platform::display::OpenedWindow window = windows->open(windowSettings);
@@ -172,6 +177,29 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
   std::fprintf(stderr, "intro: no display (%s); running without one (--video=none)\n",
                reason.c_str());
   return std::make_unique<platform::Headless>();
+}
+
+// Study mode: the run computed once, unseen, its pictures kept and its outputs written, then
+// the kept pictures played through the display under the study keys. The exit status of the
+// run, or 1 when the display cannot show them.
+int Study(const app::Options& options, const runtime::Settings& settings,
+          platform::Display& display, platform::Console& console) {
+  platform::study::KeptRun kept(app::kSceneFrames);
+  const int status = platform::study::ComputeRun(kept, settings, options.presses, intro::RunIntro);
+  if (status != 0) return status;
+  if (!display.KeyboardAttached()) {
+    console.WriteStandardError("intro: study mode needs a display; none could be opened\n");
+    return kUsageError;
+  }
+  platform::study::StudyPlayer player(display, console, kept,
+                                      {.startFrame = options.startFrame, .loop = options.loop});
+  if (!player.Run()) return 1;
+  if (options.verbose && player.Seeks() > 0) {
+    console.WriteStandardError("intro: " + std::to_string(player.Seeks()) + " seeks: median " +
+                               std::to_string(player.MedianSeekMicroseconds()) + ", worst " +
+                               std::to_string(player.WorstSeekMicroseconds()) + " microseconds\n");
+  }
+  return 0;
 }
 
 // Two outputs that name one file however it is spelled (the options refuse those spelled alike)
@@ -327,11 +355,23 @@ int main(int argc, char** argv) {
                                                                   app::kSceneFrames + 1);
       settings.sinks.push_back(progress.get());
     }
+    // In the terminal, messages to standard error wait until the picture is gone.
+    platform::Console& beside = display->ConsoleBeside(*console);
     // The scripted keys reach the PC as if the display's keyboard had sent them.
     platform::KeyScript keys(*display, options->presses);
-    // In the terminal, messages to standard error wait until the picture is gone.
-    platform::ComposedHost host(keys, display->ConsoleBeside(*console));
-    status = runtime::StartProgram(host, settings, intro::RunIntro);
+    if (options->study) {
+      status = Study(*options, settings, *display, beside);
+    } else if (options->loop) {
+      // Every pass is logged; the other outputs take the first.
+      platform::study::PassSettings passes{
+          .first = settings, .later = settings, .sceneFrames = app::kSceneFrames};
+      passes.later.sinks.clear();
+      if (checksums) passes.later.sinks.push_back(checksums.get());
+      status = platform::study::PlayPasses(keys, beside, passes, intro::RunIntro);
+    } else {
+      platform::ComposedHost host(keys, beside);
+      status = runtime::StartProgram(host, settings, intro::RunIntro);
+    }
   }  // the window closes
   // The log takes its name only after a successful run; a failed run leaves nothing new.
   if (checksums && status == 0) {

@@ -268,6 +268,17 @@ std::string SetPress(Options& options, std::string_view value, std::size_t) {
   return kTaken;
 }
 
+// --start=WHEN: the title card (title, or a tick of its pause, which shows it too) or frame K.
+std::string SetStart(Options& options, std::string_view value, std::size_t) {
+  const auto moment = platform::ParseMoment(value);
+  if (!moment) return "expected title or fK, K from 1 to " + std::to_string(kLastFrame);
+  if (moment->when == platform::RunMoment::When::kFrame && moment->at > kLastFrame)
+    return "the scene has " + std::to_string(kLastFrame) + " frames";
+  options.startFrame = moment->when == platform::RunMoment::When::kFrame ? moment->at : 0;
+  options.study = true;
+  return kTaken;
+}
+
 // WIDTHxHEIGHT within the sizes a recording takes.
 std::string SetRecordSize(Options& options, std::string_view value, std::size_t) {
   const std::size_t x = value.find('x');
@@ -393,6 +404,28 @@ const OptionRow kOptions[] = {
              "pause, 0 to 35) or fK (during frame K, 1 to 264, before its key poll)",
      .refusal = "invalid key press",
      .set = SetPress,
+     .onPage = true},
+    {.name = "--study",
+     .help = "study the run: the keys drive it instead of reaching the intro, which plays as it "
+             "would without them (or with the --press keys). Opens paused on the title card. "
+             "Space plays and pauses, Right and Left step a frame, PgDn and PgUp ten, Home and End "
+             "go to the title card and the last frame, a number and Enter (or g and a number) go "
+             "to that frame, L loops, Esc or Q quits; the frame counter is in the window's title "
+             "or under the picture",
+     .set = SetFlag<&Options::study>,
+     .onPage = true},
+    {.name = "--start",
+     .kind = ValueKind::kMoment,
+     .value = "WHEN",
+     .help = "study the run from WHEN, paused: title, or fK for frame K (1 to 264)",
+     .refusal = "invalid start",
+     .set = SetStart,
+     .onPage = true},
+    {.name = "--loop",
+     .help = "play again from the title card when the run ends, until closed or stopped; a key "
+             "still ends it outside study mode. Each pass is a fresh run with the same pictures: "
+             "--checksums logs every pass, --frames, --record and --screenshot take the first",
+     .set = SetFlag<&Options::loop>,
      .onPage = true},
     {.name = "--record",
      .kind = ValueKind::kFile,
@@ -664,6 +697,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
   }
   if (error.empty() && !options.help && !options.version && !options.verify)
     error = SharedOutputFile(options);
+  // Nothing could ever end a study run that nobody sees.
+  if (error.empty() && options.study && options.video == Video::kNone && !options.verify)
+    error = "study mode needs a display: --video=window or --video=terminal";
   if (error.empty() && !options.help && !options.version && !options.verify)
     error = RecordShapeRefusal(options);
   if (!error.empty()) return std::nullopt;

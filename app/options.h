@@ -81,6 +81,11 @@ struct Options {
   bool aspect = true;
   bool nearestFilter = false;
   std::string captureDirectory;
+  // Study mode (--study, or --start=WHEN): the keys drive playback of the run, which opens
+  // paused at frame startFrame (0 for the title card).
+  bool study = false;
+  std::int64_t startFrame = 0;
+  bool loop = false;    // --loop: play again from the title card when the run ends
   bool verify = false;  // --verify: check the pictures against the built-in reference
   bool help = false;
   bool version = false;

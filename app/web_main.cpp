@@ -1,5 +1,7 @@
 // The intro in a web page: the URL's options (as --name=value arguments, from web/page.js),
-// then run after run on the page's canvas, each ended with the last picture and "Play again".
+// then run after run on the page's canvas, each ended with the last picture and "Play again";
+// with ?study the run is kept and studied under the page's keys and controls, with ?loop it
+// plays again from the title card until the page is closed or a key ends it.
 #include <string>
 #include <vector>
 
@@ -7,6 +9,9 @@
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
 #include "platform/key_script.h"
+#include "platform/study/kept_run.h"
+#include "platform/study/pass_loop.h"
+#include "platform/study/study_player.h"
 #include "platform/web/page_hooks.h"
 #include "platform/web/web_console.h"
 #include "platform/web/web_display.h"
@@ -25,14 +30,31 @@ int main(int argc, char** argv) {
   runtime::Settings settings;
   settings.framesPerSecond = options->framesPerSecond;
   settings.paced = options->paced;
+  // Made once: the page's memory has room for one kept run.
+  static platform::study::KeptRun kept(app::kSceneFrames);
   for (;;) {
     platform::web::PageHooks hooks;
     settings.sinks = {&hooks};
     platform::web::WebConsole console;
     platform::web::WebDisplay display;
-    platform::KeyScript keys(display, options->presses);
-    platform::ComposedHost host(keys, console);
-    const int status = runtime::StartProgram(host, settings, intro::RunIntro);
+    int status = 0;
+    if (options->study) {
+      status = platform::study::ComputeRun(kept, settings, options->presses, intro::RunIntro);
+      platform::study::StudyPlayer player(
+          display, console, kept, {.startFrame = options->startFrame, .loop = options->loop});
+      if (status == 0 && !player.Run()) status = 1;
+    } else if (options->loop) {
+      // The page's hooks take the first pass; the passes after it show the same pictures.
+      platform::KeyScript keys(display, options->presses);
+      platform::study::PassSettings passes{
+          .first = settings, .later = settings, .sceneFrames = app::kSceneFrames};
+      passes.later.sinks.clear();
+      status = platform::study::PlayPasses(keys, console, passes, intro::RunIntro);
+    } else {
+      platform::KeyScript keys(display, options->presses);
+      platform::ComposedHost host(keys, console);
+      status = runtime::StartProgram(host, settings, intro::RunIntro);
+    }
     display.Flush();
     hooks.Done(status);
     platform::web::WaitForPlayAgain();

@@ -15,20 +15,21 @@ add_library(app_options STATIC app/options.cpp)
 target_link_libraries(app_options PUBLIC runtime platform)
 
 # The program is suspended (Asyncify) wherever it waits: a sleep is a wait for the browser's
-# next frame. No file system: nothing is read or written but the page.
+# next frame. No file system: nothing is read or written but the page. The memory holds study
+# mode's kept run (265 pictures, 17 MB) besides the program.
 add_executable(intro_web app/web_main.cpp)
-target_link_libraries(intro_web PRIVATE app_options intro_sequence platform_web)
+target_link_libraries(intro_web PRIVATE app_options intro_sequence platform_web platform_study)
 set_target_properties(intro_web PROPERTIES OUTPUT_NAME intro SUFFIX .js)
 target_link_options(intro_web PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=web -sFILESYSTEM=0
-  -sINITIAL_MEMORY=16777216 -sALLOW_MEMORY_GROWTH=0
+  -sINITIAL_MEMORY=41943040 -sALLOW_MEMORY_GROWTH=0
   # Smaller: the compact allocator, no setjmp, only the arguments taken from the page's Module,
   # and the JavaScript of today's browsers.
   -sMALLOC=emmalloc -sSUPPORT_LONGJMP=0 "-sINCOMING_MODULE_JS_API=['arguments','noInitialRun','wasmBinary']"
   -sDYNAMIC_EXECUTION=0 -sTEXTDECODER=2 -sSUPPORT_ERRNO=0 -sPOLYFILL=0
   # Code that never runs while the program waits needs no unwinding: the parsing of the
   # options before the run, text formatting, string and vector growth, the exception runtime.
-  "-sASYNCIFY_REMOVE=['app::*','platform::ParseScriptedKey*','printf_core','fmt_fp','pop_arg','out','pad','fwrite','__fwritex','std::__2::basic_string*','std::__2::vector*','std::__2::__vector_base*','__cxxabiv1::*','__cxa_can_catch','__cxa_is_pointer_type','runtime::RunErrorAddress*']"
+  "-sASYNCIFY_REMOVE=['app::*','platform::ParseScriptedKey*','printf_core','fmt_fp','pop_arg','out','pad','fwrite','__fwritex','std::__2::basic_string*','std::__2::vector*','std::__2::__vector_base*','__cxxabiv1::*','__cxa_can_catch','__cxa_is_pointer_type','runtime::RunErrorAddress*','platform::study::ComputeRun*','platform::study::KeptRun*','platform::study::StudyKeys*']"
   --pre-js ${CMAKE_SOURCE_DIR}/web/page.js)
 
 # Size against speed, outside debug builds. The number unit, the sparks and the palette run

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/console.h"
 #include "runtime/host.h"
@@ -46,6 +47,13 @@ class Display {
   // holds standard error's messages while the pictures cover the terminal. Lives as long as
   // the display.
   virtual Console& ConsoleBeside(Console& process) { return process; }
+
+  // Study mode's frame counter, beside the picture and never in it: the window's title, a line
+  // under the picture in the terminal, a line under the canvas on the page. `frame` is the
+  // picture shown (0 for the title card) of `lastFrame`. Called by the study player whenever
+  // the text changes; must not allocate.
+  virtual void ShowStatus(std::string_view /*text*/, std::int64_t /*frame*/,
+                          std::int64_t /*lastFrame*/, bool /*playing*/) {}
 };
 
 }  // namespace platform

@@ -67,6 +67,10 @@ class KeyScript : public Display {
   bool ShowsPictures() const override { return inner.ShowsPictures(); }
   bool DrawsOnTheTerminal() const override { return inner.DrawsOnTheTerminal(); }
   Console& ConsoleBeside(Console& process) override { return inner.ConsoleBeside(process); }
+  void ShowStatus(std::string_view text, std::int64_t frame, std::int64_t lastFrame,
+                  bool playing) override {
+    inner.ShowStatus(text, frame, lastFrame, playing);
+  }
 
  private:
   void Queue(ScriptedKey::When when, std::int64_t upTo);

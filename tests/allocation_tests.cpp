@@ -1,7 +1,8 @@
 // Nothing allocates while the frames run: this test binary replaces the global operator new
 // with one that counts while a whole run goes from frame 2 to frame 264, in the fast and the
 // reference path, headless and in the window (SDL's offscreen driver, drawn by the CPU), and
-// with each picture sink the command line can add (checksum log, PNG frames, GIF, MP4, MKV).
+// with each picture sink the command line can add (checksum log, PNG frames, GIF, MP4, MKV);
+// and none while study mode seeks, steps and plays its kept run, headless and in the window.
 // Allocations of C libraries (malloc in libpng, giflib, FFmpeg) are theirs and not seen here.
 // The same operator new can refuse an allocation, for the parts that must survive a failed one.
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include "platform/headless.h"
 #include "platform/record/frame_capture.h"
 #include "platform/record/recording.h"
+#include "platform/study/kept_run.h"
+#include "platform/study/study_player.h"
 #include "platform/terminal/cell_diff.h"
 #include "platform/terminal/terminal_picture.h"
 #include "runtime/program.h"
@@ -195,6 +198,51 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
     EXPECT_EQ(runtime::StartProgram(host, settings, intro::RunIntro), 0);
     EXPECT_TRUE(counter.seen);
     EXPECT_EQ(allocations.load(), 0);
+  }
+}
+
+TEST(Allocations, NoneWhileStudyModeSeeksStepsAndPlays) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ::setenv("SDL_RENDER_DRIVER", "software", 1);
+  platform::study::KeptRun kept(264);
+  ASSERT_EQ(platform::study::ComputeRun(kept, runtime::Settings{}, {}, intro::RunIntro), 0);
+  for (const bool window : {false, true}) {
+    SCOPED_TRACE(window ? "the window" : "headless");
+    std::unique_ptr<platform::Display> display;
+    if (window) {
+      auto opened = std::make_unique<platform::display::SdlWindow>(960, 720);
+      ASSERT_TRUE(opened->IsOpen()) << opened->FailureReason();
+      display = std::move(opened);
+    } else {
+      display = std::make_unique<platform::Headless>();
+    }
+    platform::console::PosixConsole console;
+    platform::study::StudyPlayer player(*display, console, kept, {});
+    std::string failure;
+    ASSERT_TRUE(display->EnterGraphicsMode(failure)) << failure;
+    using platform::study::StudyAction;
+    // One of each first: the window's title keeps its room from then on.
+    player.Apply({StudyAction::kGoTo, 1}, 0);
+    player.Apply({StudyAction::kToggleLoop, 0}, 0);
+    player.Apply({StudyAction::kToggleLoop, 0}, 0);
+    allocations = 0;
+    counting = true;
+    std::int64_t now = 0;
+    for (std::int64_t i = 0; i < 300; ++i) {
+      player.Apply({StudyAction::kGoTo, (i * 97) % 265}, now);
+      player.Apply({StudyAction::kStep, i % 2 == 0 ? 10 : -1}, now);
+    }
+    player.Apply({StudyAction::kGoTo, 0}, now);
+    player.Apply({StudyAction::kToggleLoop, 0}, now);
+    player.Apply({StudyAction::kTogglePlay, 0}, now);
+    // Past the end and round again: the title card's pause and 264 frames, twice.
+    for (int frame = 0; frame < 600; ++frame) {
+      now += 1'000'000 / 70 + (frame % 265 == 0 ? 2'000'000 : 0);
+      player.Advance(now);
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_TRUE(player.Playing());
   }
 }
 

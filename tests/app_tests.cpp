@@ -231,4 +231,30 @@ TEST(Signals, AStopSignalEndsTheProgramAsANormalEndWould) {
   }
 }
 
+// --loop without a display: pass after pass until a stop, every pass in the checksum log with
+// the reference's lines, the frames written once (the first pass's).
+TEST(Program, LoopLogsEveryPassAndWritesTheFramesOnce) {
+  const TemporaryDirectory directory("app-loop");
+  const std::string log = (directory / "log.txt").string();
+  const fs::path frames = directory / "frames";
+  RunOptions options;
+  options.signal = SIGINT;
+  options.signalWhen = PendingFileHasLines(log, 3 * 265);
+  options.timeoutMilliseconds = 90'000;
+  const auto result = RunIntroProgram({"--video=none", "--console=terminal", "--loop",
+                                       "--checksums=" + log, "--frames=" + frames.string()},
+                                      options);
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  const std::vector<std::string> lines = ReadLines(log);
+  const std::vector<std::string> expected =
+      ReadLines(fs::path(INTRO_SOURCE_DIR) / "tests/expected/frames.crc");
+  ASSERT_EQ(expected.size(), 265u);
+  ASSERT_GE(lines.size(), 3 * expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(lines[i], expected[i % expected.size()]) << "pass " << i / expected.size() + 1;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(frames), fs::directory_iterator()), 265);
+}
+
 }  // namespace

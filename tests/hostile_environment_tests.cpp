@@ -378,8 +378,10 @@ TEST(HostileFiles, EveryMessageShowsTheTextItQuotesEscaped) {
     const RunResult result = RunIntroProgram(c.arguments, options);
     EXPECT_TRUE(result.standardError.starts_with("intro: " + c.message)) << result.standardError;
     const auto control =
-        std::find_if(result.standardError.begin(), result.standardError.end(),
-                     [](char byte) { return byte >= 0 && byte < 0x20 && byte != '\n'; });
+        std::find_if(result.standardError.begin(), result.standardError.end(), [](char byte) {
+          const auto code = static_cast<unsigned char>(byte);
+          return code < 0x20 && byte != '\n';
+        });
     EXPECT_EQ(control, result.standardError.end()) << "a raw control byte";
     EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1);
   }

@@ -30,6 +30,7 @@ set(rules
   "platform/record/ffmpeg|runtime platform platform/record/ffmpeg platform/record/recording_settings.h platform/record/frame_timeline.h|libav[a-z]+/.* libsw[a-z]+/.* fcntl\\.h pthread\\.h sys/.* unistd\\.h"
   # The one loader of modules: it sees the tables the window and the FFmpeg module hand out.
   "platform/modules|runtime platform platform/modules platform/display/window_module.h platform/record/ffmpeg/video_module.h|dlfcn\\.h unistd\\.h"
+  "platform/study|runtime platform platform/study|-"
   "platform/web|runtime platform platform/web platform/record/checksum_line.h|emscripten\\.h emscripten/.*"
   "app|runtime effects intro platform platform/* app|-")
 

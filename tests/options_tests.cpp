@@ -314,7 +314,8 @@ TEST(Options, EveryRowOfTheTableCanBeUsed) {
     // A value that can be refused is named in its message.
     const bool refusable =
         row.kind == app::ValueKind::kWord || row.kind == app::ValueKind::kNumber ||
-        row.kind == app::ValueKind::kPress || row.kind == app::ValueKind::kScreenshot;
+        row.kind == app::ValueKind::kPress || row.kind == app::ValueKind::kScreenshot ||
+        row.kind == app::ValueKind::kMoment;
     if (refusable) {
       EXPECT_FALSE(row.refusal.empty());
     }
@@ -326,7 +327,8 @@ TEST(Options, EveryRowOfTheTableCanBeUsed) {
 }
 
 TEST(Options, ThePageTakesOnlyTheOptionsItGivesAMeaning) {
-  const std::string refused = "the page takes only fps=N, unpaced and press=KEY@WHEN";
+  const std::string refused =
+      "the page takes only fps=N, unpaced, press=KEY@WHEN, study, start=WHEN and loop";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, ""},
       {{"--fps=35", "--unpaced", "--press=a@f1", "--fps"}, ""},

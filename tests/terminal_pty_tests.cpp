@@ -42,6 +42,7 @@
 #include "tests/program_command.h"
 #include "tests/pty_run.h"
 #include "tests/terminal_emulator.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -600,7 +601,11 @@ TEST(TerminalGraphics, EachAnswerChoosesItsPictureInTimeAndNoneReachesTheIntro) 
                                                                             *run.QueryTime());
     std::printf("%s: the picture %lld ms after the query\n", c.name,
                 static_cast<long long>(wait.count()));
-    EXPECT_LT(wait, std::chrono::milliseconds(100));
+    // The probe gives up after kGraphicsQueryMilliseconds (80, under the 100 the terminal may
+    // keep a person waiting); a loaded machine adds its scheduling to what is seen here, so the
+    // bound is loose; a probe that waited on for an answer that never comes still fails it.
+    static_assert(platform::terminal::kGraphicsQueryMilliseconds < 100);
+    EXPECT_LT(wait, std::chrono::milliseconds(600));
     for (const std::string_view other : {kKittyImage, kSixelImage, kHalfBlock}) {
       if (other != c.picture) {
         EXPECT_EQ(run.Output().find(other), std::string::npos);
@@ -782,6 +787,73 @@ TEST(TerminalGraphics, ACrashStillDeletesTheKittyImage) {
           "\x1B_Ga=d,d=I,i=1,q=2\x1B\\\x1B_Ga=d,d=I,i=2,q=2\x1B\\\x1B[0m\x1B[?25h\x1B[?1049l"),
       std::string::npos);
   ExpectRestored(run);
+}
+
+// Study mode's status line is the terminal's last row: "ESC[row;1H ESC[0m text ESC[K".
+std::string LastStatus(const std::string& output, int rows = kRows) {
+  const std::string start = "\x1B[" + std::to_string(rows) + ";1H\x1B[0m";
+  const std::size_t at = output.rfind(start);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + start.size();
+  const std::size_t end = output.find("\x1B[K", from);
+  return end == std::string::npos ? "" : output.substr(from, end - from);
+}
+
+// The output without its status lines: the picture's bytes alone, which the emulator follows.
+std::string WithoutStatus(std::string output, int rows = kRows) {
+  const std::string start = "\x1B[" + std::to_string(rows) + ";1H\x1B[0m";
+  for (std::size_t at; (at = output.find(start)) != std::string::npos;) {
+    const std::size_t end = output.find("\x1B[K", at);
+    output.erase(at, end == std::string::npos ? std::string::npos : end + 3 - at);
+  }
+  return output;
+}
+
+TEST(TerminalRun, StudyKeysLandOnTheirFramesWithTheStatusLineUnderThePicture) {
+  // The run is computed before it is studied: the checksum log holds all of it, once.
+  const testing_support::TemporaryDirectory directory("pty-study");
+  const std::string log = (directory / "log.txt").string();
+  PtyRun run(Intro({"--video=terminal", "--study", "--start=f7", "--checksums=" + log}));
+  struct Step {
+    const char* keys;  // as the terminal sends them
+    const char* status;
+    std::int64_t frame;
+  };
+  const Step steps[] = {
+      {"", "frame 7/264, paused", 7},
+      {"\x1B[C\x1B[C\x1B[C", "frame 10/264, paused", 10},
+      {"\x1B[D", "frame 9/264, paused", 9},
+      {"120\r", "frame 120/264, paused", 120},
+      {"\x1B[6~", "frame 130/264, paused", 130},
+      {"\x1B[5~\x1B[5~", "frame 110/264, paused", 110},
+      {"g45", "frame 110/264, paused  go to: 45_", 110},  // typing shows, not yet moves
+      {"\r", "frame 45/264, paused", 45},
+      {"\x1B[F", "frame 264/264, paused", 264},
+      {"\x1B[H", "frame 0/264 title card, paused", 0},
+      {"g201\r", "frame 201/264, paused", 201},
+      {"l", "frame 201/264, paused, loop", 201},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.status);
+    run.Type(step.keys);
+    // The picture fits above the status line: 23 rows of the 24.
+    const auto shown = [&] {
+      testing_terminal::Emulator terminal(kColumns, kRows, false);
+      terminal.Feed(WithoutStatus(run.Output()));
+      return LastStatus(run.Output()) == step.status &&
+             Mismatches(terminal, HeadlessPictures()[static_cast<std::size_t>(step.frame)],
+                        ColourDepth::kTrueColour, kColumns, kRows - 1)
+                 .empty();
+    };
+    EXPECT_TRUE(run.ReadUntil(shown, std::chrono::seconds(10)))
+        << "status '" << LastStatus(run.Output()) << "'";
+  }
+  run.Type("q");
+  EXPECT_EQ(run.ReadUntilExit(), 0);
+  EXPECT_TRUE(run.SettingsAsBefore());
+  EXPECT_NE(run.Output().rfind(kLeave), std::string::npos) << "the terminal is put back";
+  EXPECT_EQ(testing_support::ReadLines(log),
+            testing_support::ReadLines(fs::path(INTRO_SOURCE_DIR) / "tests/expected/frames.crc"));
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The window on a real X server (Xvfb, with openbox as its window manager) driven by xdotool:
 // Ctrl+F5 saves one of the run's pictures, Ctrl+F7 a GIF of them, Alt+Enter makes the window
 // cover the screen, and none of those keys reaches the intro: the run still shows its title
-// card and all 264 frames. Skipped where Xvfb, openbox or xdotool is not installed.
+// card and all 264 frames. In study mode the keys, a click and the wheel land on the frames
+// they should, the title names the frame, and Ctrl+F5 saves only the intro's picture of it.
+// Skipped where Xvfb, openbox or xdotool is not installed.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -115,6 +118,98 @@ echo $? > status.txt
   for (const tests::GifPicture& picture : gif.pictures) {
     EXPECT_TRUE(pictures.count(Checksums(picture.indices, picture.palette)));
   }
+}
+
+TEST(WindowUnderXvfb, StudyKeysLandOnTheirFramesAndTheTitleNamesThem) {
+  for (const char* program : {"Xvfb", "openbox", "xdotool"}) {
+    if (!Installed(program)) GTEST_SKIP() << program << " is not installed";
+  }
+  const testing_support::TemporaryDirectory scratch("xvfb-study");
+  const fs::path& dir = scratch.path;
+  fs::create_directories(dir / "cap");
+  // Each step: the keys (or pointer) for xdotool, then how the title they lead to must end; the
+  // title seen (after the program's name) is written to titles.txt, one line a step.
+  struct Step {
+    const char* action;
+    const char* title;
+  };
+  const Step steps[] = {
+      {"key Right Right Right", "frame 10/264, paused"},
+      {"key Left", "frame 9/264, paused"},
+      {"key 1 2 0 Return", "frame 120/264, paused"},
+      {"key Next", "frame 130/264, paused"},
+      {"key Prior Prior", "frame 110/264, paused"},
+      {"key g 4 5 Return", "frame 45/264, paused"},
+      {"key End", "frame 264/264, paused"},
+      {"key Home", "frame 0/264 title card, paused"},
+      {"click 5", "frame 1/264, paused"},  // the wheel towards you steps forward
+      {"click 4", "frame 0/264 title card, paused"},
+      {"click 1", ", playing"},  // a click plays and pauses
+      {"click 1", ", paused"},
+      {"key 1 2 0 Return", "frame 120/264, paused"},
+      {"key l", "frame 120/264, paused, loop"},
+      {"key l", "frame 120/264, paused"},
+  };
+  std::ostringstream actions;
+  for (const Step& step : steps) {
+    actions << "xdotool " << step.action << "\n"
+            << "for i in $(seq 50); do t=$(xdotool getwindowname \"$w\"); case $t in *'"
+            << step.title << "') break;; esac; sleep 0.1; done\n"
+            << "echo \"${t#* - }\" >> titles.txt\n";
+  }
+  std::ofstream(dir / "run.sh")
+      << R"(set -u
+cd ")" << dir.string()
+      << R"("
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>xvfb.log & xvfb=$!
+trap 'kill $intro $wm $xvfb 2>/dev/null' EXIT
+for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+export DISPLAY=:$(cat display.txt)
+export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+echo 'leak:libdbus-1.so' > lsan.supp
+export LSAN_OPTIONS=suppressions=$PWD/lsan.supp
+openbox >/dev/null 2>&1 & wm=$!
+sleep 1
+)" << testing_support::EmulatorPrefix()
+      << R"(")" << INTRO_BINARY
+      << R"(" --video=window --study --start=f7 --capture-dir=cap --verbose >/dev/null 2>err.txt & intro=$!
+for i in $(seq 100); do w=$(xdotool search --name '^intro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
+xdotool windowactivate --sync "$w"
+xdotool mousemove --window "$w" 100 100
+for i in $(seq 50); do t=$(xdotool getwindowname "$w"); case $t in *'frame 7/264, paused') break;; esac; sleep 0.1; done
+echo "${t#* - }" > titles.txt
+)" << actions.str()
+      << R"(xdotool key ctrl+F5
+sleep 0.5
+xdotool key Escape
+wait $intro
+echo $? > status.txt
+)";
+  ASSERT_EQ(std::system(("bash " + (dir / "run.sh").string()).c_str()), 0);
+
+  EXPECT_EQ(Read(dir / "status.txt"), "0\n") << Read(dir / "err.txt");
+  const std::vector<std::string> titles = testing_support::ReadLines(dir / "titles.txt");
+  ASSERT_EQ(titles.size(), std::size(steps) + 1);
+  EXPECT_EQ(titles[0], "frame 7/264, paused") << "--start=f7";
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(steps[i].action);
+    EXPECT_TRUE(titles[i + 1].ends_with(steps[i].title)) << titles[i + 1];
+    EXPECT_TRUE(titles[i + 1].starts_with("frame ")) << titles[i + 1];
+  }
+  // The screenshot holds frame 120's picture and palette exactly, and nothing of the counter.
+  const std::vector<std::string> reference =
+      testing_support::ReadLines(fs::path(INTRO_SOURCE_DIR) / "tests/expected/frames.crc");
+  const tests::IndexedPng screenshot = tests::ReadIndexedPng((dir / "cap/intro-0001.png").string());
+  ASSERT_EQ(screenshot.error, "") << Read(dir / "err.txt");
+  ASSERT_EQ(screenshot.width, 1600);  // 4:3, each VGA pixel 5 wide and 6 tall
+  ASSERT_EQ(screenshot.height, 1200);
+  std::vector<std::uint8_t> vga(320 * 200);
+  for (std::size_t i = 0; i < vga.size(); ++i)
+    vga[i] = screenshot.indices[(i / 320 * 6) * 1600 + i % 320 * 5];
+  EXPECT_EQ("frame-0120 " + Checksums(vga, screenshot.palette), reference[120]);
+  const std::string messages = Read(dir / "err.txt");
+  EXPECT_NE(messages.find("seeks: "), std::string::npos) << messages;
+  std::cout << messages;
 }
 
 }  // namespace

@@ -405,7 +405,7 @@ test('the title card on the page, then a paced run at 70 frames a second', async
 
 test('an option the page does not take, or a bad value, is shown and nothing runs', async () => {
   const cases = [
-    ['?checksums=x', 'intro: the page takes only fps=N, unpaced and press=KEY@WHEN'],
+    ['?checksums=x', 'intro: the page takes only fps=N, unpaced, press=KEY@WHEN, study, start=WHEN and loop'],
     ['?fps=0', "intro: invalid frame rate '0'"],
     ['?fps=35junk', "intro: invalid frame rate '35junk'"],
     // A NUL would cut the value short at 35 on its way to the module: it arrives as U+FFFD.
@@ -430,4 +430,113 @@ test('an option the page does not take, or a bad value, is shown and nothing run
     assert.ok(seen[2].startsWith(text), `${label}: ${seen[2]}`);
     await page.close();
   }
+});
+
+// Study mode: the picture shown for a frame, its checksum line (window.intro.shown) against
+// frames.crc, and the frame the status names (window.intro.frame).
+const studied = (page, frame) =>
+  page.waitForFunction((f) => window.intro.frame === f && window.intro.playing === false,
+                       {timeout: 30000, polling: 'raf'}, frame);
+
+test('study mode: the slider, the step buttons, the keys and a click land on their frames', async (t) => {
+  const {page, errors} = await open('?study');
+  await studied(page, 0);
+  const seen = async () => page.evaluate(() => [window.intro.frame, window.intro.shown, location.hash,
+                                                document.getElementById('study-frame').value,
+                                                document.getElementById('study-status').textContent]);
+  let [frame, shown, hash, value, status] = await seen();
+  assert.equal(shown, expected[0]);
+  assert.equal(status, 'frame 0/264 title card, paused');
+  assert.equal(await page.$eval('#study', (e) => !e.hidden), true, 'the controls show');
+  // The slider, moved as a person drags it: its input events; then frames at random.
+  const targets = [120, 264, 37, 0];
+  for (let i = 0; i < 24; ++i) targets.push(Math.floor(Math.random() * 265));
+  targets.push(201);
+  for (const target of targets) {
+    await page.$eval('#study-frame', (slider, v) => {
+      slider.value = String(v);
+      slider.dispatchEvent(new Event('input', {bubbles: true}));
+    }, target);
+    if (target === frame) continue;  // the same frame again shows nothing new
+    await studied(page, target);
+    [frame, shown, hash, value, status] = await seen();
+    assert.equal(shown, expected[target], `slider at ${target}`);
+    assert.equal(hash, `#f=${target}`, 'the address names the frame');
+    assert.equal(value, String(target));
+  }
+  // The buttons and the keyboard (the slider keeps its keys: the picture takes the focus).
+  await page.click('#study-back');
+  await studied(page, 200);
+  await page.click('#study-forward');
+  await page.click('#study-forward');
+  await studied(page, 202);
+  await page.focus('#picture');
+  for (const [key, target] of [['ArrowRight', 203], ['PageUp', 193], ['Home', 0], ['End', 264], ['ArrowLeft', 263]]) {
+    await page.keyboard.press(key);
+    await studied(page, target);
+    assert.equal(await page.evaluate(() => window.intro.shown), expected[target], key);
+  }
+  for (const key of ['Digit4', 'Digit2', 'Enter']) await page.keyboard.press(key);
+  await studied(page, 42);
+  assert.equal(await page.evaluate(() => window.intro.shown), expected[42]);
+  // A click on the picture plays, another pauses; the wheel steps. (Play is no seek: its first
+  // picture comes a frame later.)
+  const seeksBefore = await page.evaluate(() => [window.intro.seekMilliseconds, window.intro.seekWorkMilliseconds]);
+  await page.click('#picture');
+  await page.waitForFunction(() => window.intro.playing === true, {timeout: 10000});
+  await page.click('#picture');
+  await page.waitForFunction(() => window.intro.playing === false, {timeout: 10000});
+  const paused = await page.evaluate(() => window.intro.frame);
+  assert.ok(paused > 42, `played on to ${paused}`);
+  assert.equal(await page.evaluate(() => window.intro.shown), expected[paused]);
+  await page.evaluate(() => { window.intro.seekMilliseconds = []; window.intro.seekWorkMilliseconds = []; });
+  await page.mouse.move(480, 300);
+  await page.mouse.wheel({deltaY: 100});
+  await studied(page, paused + 1);
+  assert.equal(await page.evaluate(() => window.intro.shown), expected[paused + 1]);
+  // The program's part of a seek (from taking the key to the picture on the canvas) fits in one
+  // refresh; from the control it adds the wait for the program's next turn (the next refresh).
+  const seeksAfter = await page.evaluate(() => [window.intro.seekMilliseconds, window.intro.seekWorkMilliseconds]);
+  const seeks = [...seeksBefore[0], ...seeksAfter[0]];
+  const work = [...seeksBefore[1], ...seeksAfter[1]];
+  const summary = (times) => `worst ${Math.max(...times).toFixed(1)} ms, median ` +
+      `${times.slice().sort((a, b) => a - b)[times.length >> 1].toFixed(1)} ms over ${times.length}`;
+  t.diagnostic(`seek, key taken to canvas: ${summary(work)}; control to canvas: ${summary(seeks)}`);
+  assert.ok(work.length >= 10);
+  // A seek that meets a busy machine (other processes, a collection) may take longer: the
+  // median within half a refresh, nine in ten within one.
+  const sorted = work.slice().sort((a, b) => a - b);
+  const ninth = sorted[Math.floor(sorted.length * 0.9)];
+  assert.ok(sorted[sorted.length >> 1] < 1000 / 120, `median seek ${sorted[sorted.length >> 1].toFixed(1)} ms`);
+  assert.ok(ninth < 1000 / 60, `nine seeks in ten within ${ninth.toFixed(1)} ms`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('#f=120 opens study mode paused at frame 120', async (t) => {
+  for (const [hash, frame] of [['#f=120', 120], ['#f=0', 0], ['#f=264', 264]]) {
+    const {page, errors} = await open(hash);
+    await studied(page, frame);
+    t.diagnostic(`${hash}: the page's script started, the run computed and frame ${frame} shown in ` +
+                 `${(await page.evaluate(() => window.intro.studyShownMilliseconds)).toFixed(0)} ms`);
+    const seen = await page.evaluate(() => [window.intro.shown, document.getElementById('study-frame').value]);
+    assert.deepEqual(seen, [expected[frame], String(frame)], hash);
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
+test('?loop plays the title card again after frame 264', async () => {
+  const {page, errors} = await open('?loop&unpaced');
+  await page.waitForFunction(() => window.intro.frames === 264, {timeout: 60000, polling: 50});
+  // The first pass is over and the run goes on: the title card's white corner is back.
+  await page.waitForFunction(() => {
+    const pixel = document.getElementById('picture').getContext('2d').getImageData(2, 2, 1, 1).data;
+    return pixel[0] === 255 && pixel[1] === 255 && pixel[2] === 255;
+  }, {timeout: 30000, polling: 'raf'});
+  const intro = await page.evaluate(() => window.intro);
+  assert.equal(intro.done, false, 'the loop has not ended');
+  assert.deepEqual(intro.checksums, expected, 'the first pass showed every picture');
+  assert.deepEqual(errors, []);
+  await page.close();
 });

@@ -41,6 +41,12 @@
       args.push(argument.replace(/\0/g, '\uFFFD'));
     });
   }
+  // #f=120 opens study mode paused at frame 120 (#f=0: the title card).
+  const linked = /^#f=(0|[1-9][0-9]{0,2})$/.exec(location.hash);
+  if (linked) {
+    args.push('--study');
+    args.push('--start=' + (linked[1] === '0' ? 'title' : 'f' + linked[1]));
+  }
   Module['arguments'] = args;
   Module['noInitialRun'] = refusal !== '';
 
@@ -136,6 +142,14 @@
 
   // The picture as RGBA bytes at `pointer` in the module's memory.
   page.present = (pointer) => {
+    // How long a control's key took to reach the canvas (study mode's seeks): from the control,
+    // which includes the wait for the program's next turn, and from the program taking it.
+    if (page.tappedAt !== undefined) {
+      const now = performance.now();
+      window.intro.seekMilliseconds.push(now - page.tappedAt);
+      if (page.takenAt !== undefined) window.intro.seekWorkMilliseconds.push(now - page.takenAt);
+      page.tappedAt = page.takenAt = undefined;
+    }
     image.data.set(HEAPU8.subarray(pointer, pointer + kWidth * kHeight * 4));
     sourceContext.putImageData(image, 0, 0);
     page.shown = true;
@@ -193,12 +207,18 @@
     }
     if (!pressed && page.swallowed.delete(event.code)) return;
     if (!pointerIsKey() || document.activeElement !== canvas) return;
+    // In study mode Tab is the browser's, so the keyboard reaches the controls under the picture.
+    if (page.studying && event.code === 'Tab') return;
     event.preventDefault();
     queueKey(event.code, pressed);
   }
   window.addEventListener('keydown', (e) => onKey(e, true), true);
   window.addEventListener('keyup', (e) => onKey(e, false), true);
-  page.nextKey = () => page.keys.shift();
+  page.nextKey = () => {
+    const key = page.keys.shift();
+    if (key !== undefined && page.tappedAt !== undefined && page.takenAt === undefined) page.takenAt = performance.now();
+    return key;
+  };
 
   // A click, a tap or a pen on the picture: a press of Space when it goes down, its release
   // when it comes up (or the browser takes the pointer over). Before an embedded run has
@@ -250,6 +270,66 @@
       resolve();
     };
   });
+  // Study mode's controls under the picture. They send the study keys, pressed and released, as
+  // the keyboard would (the slider types the frame's number and Enter); the wheel over the
+  // picture steps, a click or a tap on it is Space, which plays and pauses.
+  const study = document.getElementById('study');
+  const studyStatus = document.getElementById('study-status');
+  const slider = document.getElementById('study-frame');
+  const playButton = document.getElementById('study-play');
+  const linkButton = document.getElementById('study-link');
+  window.intro.seekMilliseconds = [];
+  window.intro.seekWorkMilliseconds = [];
+  page.tap = (codes) => {
+    for (const code of codes) {
+      if (page.keys.length + 2 > kKeyQueueLimit) return;
+      page.keys.push([code, true], [code, false]);
+    }
+    page.tappedAt = performance.now();
+    page.takenAt = undefined;  // a tap that changed no picture (a pause) leaves nothing behind
+  };
+  const digits = (n) => String(n).split('').map((d) => 'Digit' + d);
+  document.getElementById('study-back').addEventListener('click', () => page.tap(['ArrowLeft']));
+  document.getElementById('study-forward').addEventListener('click', () => page.tap(['ArrowRight']));
+  playButton.addEventListener('click', () => page.tap(['Space']));
+  slider.addEventListener('input', () => page.tap(['KeyG', ...digits(slider.value), 'Enter']));
+  canvas.addEventListener('wheel', (event) => {
+    if (!page.studying || event.deltaY === 0) return;
+    event.preventDefault();
+    page.tap([event.deltaY > 0 ? 'ArrowRight' : 'ArrowLeft']);
+  }, {passive: false});
+  const frameLink = (frame) => location.pathname + location.search + '#f=' + frame;
+  linkButton.addEventListener('click', () => {
+    const url = location.origin + frameLink(window.intro.frame);
+    const said = (text) => {
+      linkButton.textContent = text;
+      setTimeout(() => { linkButton.textContent = 'Copy link to this frame'; }, 1500);
+    };
+    if (navigator.clipboard) navigator.clipboard.writeText(url).then(() => said('Link copied'), () => said(url));
+    else said(url);
+  });
+  page.status = (text, frame, last, playing, line) => {
+    if (!page.studying) {
+      page.studying = true;
+      window.intro.studyShownMilliseconds = performance.now();  // the run computed, its first picture up
+      root.classList.add('studying');
+      study.hidden = false;
+      hint.textContent = 'Space or a tap plays and pauses; the arrows step';
+      paint();
+    }
+    studyStatus.textContent = text;
+    studyStatus.setAttribute('aria-live', playing ? 'off' : 'polite');  // no stream of news while it plays
+    slider.max = String(last);
+    slider.value = String(frame);
+    slider.setAttribute('aria-valuetext', frame === 0 ? 'title card' : 'frame ' + frame);
+    playButton.textContent = playing ? 'Pause' : 'Play';
+    window.intro.frame = frame;
+    window.intro.shown = line;
+    window.intro.playing = playing;
+    // The address names the frame shown, in place of the history entry (not one per frame).
+    if (!playing) history.replaceState(null, '', frameLink(frame));
+  };
+
   page.showMessage = (text) => {
     message.textContent = text;
     message.hidden = false;

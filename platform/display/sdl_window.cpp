@@ -338,6 +338,17 @@ void SdlWindow::SleepUntil(std::int64_t microseconds) {
   }
 }
 
+void SdlWindow::ShowStatus(std::string_view text, std::int64_t, std::int64_t, bool) {
+  if (!IsOpen() || impl->Lost()) return;
+  std::string& title = impl->title;
+  if (title.capacity() < impl->settings.title.size() + 128)
+    title.reserve(impl->settings.title.size() + 128);  // once: a status never outgrows it
+  title.assign(impl->settings.title);
+  title.append(" - ");
+  title.append(text.substr(0, std::min<std::size_t>(text.size(), 120)));
+  SDL_SetWindowTitle(impl->window, title.c_str());
+}
+
 bool SdlWindow::CloseRequested() { return impl->quitRequested || impl->Lost(); }
 
 }  // namespace platform::display

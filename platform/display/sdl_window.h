@@ -35,6 +35,9 @@ struct WindowSettings {
   // tried (the default), so that the run falls back instead of playing to nobody.
   bool invisibleDriverAllowed = true;
   CaptureHooks* capture = nullptr;  // takes Ctrl+F5 and Ctrl+F7; not owned, may be null
+  // Study mode: a click on the window is Space and the wheel is Right (towards you) and Left,
+  // sent as their scan codes, so that they take the keys' one path.
+  bool pointerKeys = false;
 };
 
 class SdlWindow : public Display {
@@ -65,6 +68,9 @@ class SdlWindow : public Display {
   void SleepUntil(std::int64_t microseconds) override;
   bool CloseRequested() override;
   bool KeyboardAttached() override { return IsOpen(); }
+  // The title becomes "<title> - <text>" (ASCII: X11's WM_NAME holds Latin-1 only).
+  void ShowStatus(std::string_view text, std::int64_t frame, std::int64_t lastFrame,
+                  bool playing) override;
 
   // Whether the window is in desktop fullscreen now (Alt+Enter, --fullscreen).
   bool IsFullscreen() const;

@@ -114,6 +114,20 @@ void SdlWindow::Impl::HandleEvent(const SDL_Event& event) {
         x11Surface->Notice(&event.syswm.msg->msg.x11.event);
       }
       break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (settings.pointerKeys && event.button.button == SDL_BUTTON_LEFT) {
+        Queue(ScanCodesFor(SDL_SCANCODE_SPACE, true));
+        Queue(ScanCodesFor(SDL_SCANCODE_SPACE, false));
+      }
+      break;
+    case SDL_MOUSEWHEEL:
+      if (settings.pointerKeys && event.wheel.y != 0) {
+        const bool away = (event.wheel.y > 0) == (event.wheel.direction == SDL_MOUSEWHEEL_NORMAL);
+        const SDL_Scancode step = away ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT;
+        Queue(ScanCodesFor(step, true));
+        Queue(ScanCodesFor(step, false));
+      }
+      break;
     default:
       break;
   }

@@ -73,6 +73,7 @@ struct SdlWindow::Impl {
   bool quitRequested = false;
   bool redrawWanted = false;
   std::array<std::uint32_t, 256> argb{};
+  std::string title;  // the title with the status, its room kept from one status to the next
 
   // Bytes waiting for the PC to read them; far more than a frame's worth of typing. A key event
   // that does not fit is dropped whole, as a full keyboard controller would lose it.

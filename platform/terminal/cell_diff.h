@@ -33,6 +33,11 @@ class CellDiff {
   void Clear() noexcept;
   // The terminal's contents, cursor and colours are unknown again (it was used by others).
   void ForgetScreen();
+  // The cursor and colours are unknown again (another line was written), the cells are not.
+  void ForgetCursor() {
+    cursorX = cursorY = -1;
+    foreground = background = kUnknown;
+  }
 
   // The bytes that turn what the terminal shows into `target` (columns * rows cells, row by
   // row), at most `budget` of them but at least one cell's worth when anything changed. The

@@ -4,6 +4,7 @@
 #include "platform/terminal/terminal_display.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -117,7 +118,12 @@ void TerminalDisplay::UpdatePixelLayout(int columns, int rows, bool forceRedraw)
 void TerminalDisplay::UpdateLayout(bool forceRedraw) {
   int columns = kDefaultColumns, rows = kDefaultRows;
   session.Size(columns, rows);
+  if (settings.statusLine && rows > 1) --rows;
+  statusStale = settings.statusLine;
   if (pixels) {
+    // An image's status line goes on the terminal's last row, which its layout leaves free.
+    statusRow = rows + 1;
+    statusColumns = columns;
     UpdatePixelLayout(columns, rows, forceRedraw);
     return;
   }
@@ -176,22 +182,58 @@ void TerminalDisplay::Draw() {
   // Still sending the last frame: the newest picture waits until the terminal has taken it.
   if (session.Pending() && session.Flush()) return;
   if (pixels) {  // an image: what changed of the newest picture, in one piece
-    if (!havePicture || !screenStale) return;
-    screenStale = false;
-    const std::string_view bytes =
-        pixels->Frame(runtime::FramebufferView(lastFramebuffer), runtime::PaletteView(lastPalette));
+    if (havePicture && screenStale) {
+      screenStale = false;
+      const std::string_view bytes = pixels->Frame(runtime::FramebufferView(lastFramebuffer),
+                                                   runtime::PaletteView(lastPalette));
+      lastDraw = NowMicroseconds();
+      if (!bytes.empty()) session.Write(bytes);
+    }
+  } else if (havePicture && (screenStale || !diff.Complete())) {
+    if (screenStale) {
+      picture.Compose(runtime::FramebufferView(lastFramebuffer), runtime::PaletteView(lastPalette));
+      screenStale = false;
+    }
+    const std::string_view bytes = diff.Encode(picture.Screen(), budget);
     lastDraw = NowMicroseconds();
     if (!bytes.empty()) session.Write(bytes);
-    return;
   }
-  if (!havePicture || (!screenStale && diff.Complete())) return;  // nothing new to show
-  if (screenStale) {
-    picture.Compose(runtime::FramebufferView(lastFramebuffer), runtime::PaletteView(lastPalette));
-    screenStale = false;
+  DrawStatus();
+}
+
+void TerminalDisplay::ShowStatus(std::string_view text, std::int64_t, std::int64_t, bool) {
+  if (!settings.statusLine) return;
+  statusSize = std::min(text.size(), statusText.size());
+  std::copy_n(text.begin(), statusSize, statusText.begin());
+  statusStale = true;
+}
+
+void TerminalDisplay::DrawStatus() {
+  if (!statusStale || !session.Entered() || session.Pending()) return;
+  statusStale = false;
+  // The row under the picture, from its first column, in the default colours; the rest of the
+  // row is erased. The last column stays empty, so the terminal never scrolls.
+  if (!pixels) {
+    statusRow = picture.Layout().rows + 1;
+    statusColumns = picture.Layout().columns;
   }
-  const std::string_view bytes = diff.Encode(picture.Screen(), budget);
-  lastDraw = NowMicroseconds();
-  if (!bytes.empty()) session.Write(bytes);
+  std::size_t used = 0;
+  const auto put = [&](std::string_view bytes) {
+    const std::size_t room = std::min(bytes.size(), statusBytes.size() - used);
+    std::copy_n(bytes.begin(), room, statusBytes.begin() + static_cast<std::ptrdiff_t>(used));
+    used += room;
+  };
+  put("\x1b[");
+  used = static_cast<std::size_t>(
+      std::to_chars(statusBytes.data() + used, statusBytes.data() + statusBytes.size(), statusRow)
+          .ptr -
+      statusBytes.data());
+  put(";1H\x1b[0m");
+  const std::size_t width = statusColumns > 1 ? static_cast<std::size_t>(statusColumns - 1) : 0;
+  put(std::string_view(statusText.data(), std::min(statusSize, width)));
+  put("\x1b[K");
+  session.Write(std::string_view(statusBytes.data(), used));
+  diff.ForgetCursor();
 }
 
 void TerminalDisplay::PumpInput() {
@@ -251,7 +293,7 @@ void TerminalDisplay::SleepUntil(std::int64_t microseconds) {
       until = std::min(until, *held);
     // What is left of the picture (a skipped one, or changes beyond the last frame's budget)
     // goes out a frame period after the last bytes, while the program waits.
-    if (session.Entered() && havePicture && (screenStale || !diff.Complete()) &&
+    if (session.Entered() && ((havePicture && (screenStale || !diff.Complete())) || statusStale) &&
         !session.Pending()) {
       const std::int64_t next = lastDraw + framePeriod;
       if (now >= next) {

@@ -34,6 +34,8 @@ struct DisplaySettings {
   int framesPerSecond = 70;
   std::int64_t linkBytesPerSecond = 1'000'000 / 8;
   GraphicsChoice graphics = GraphicsChoice::kAuto;
+  // Study mode: the terminal's last row is kept for the status line, the picture fits above it.
+  bool statusLine = false;
 };
 
 // The colour depth COLORTERM asks for: 24-bit for "truecolor" or "24bit", else 256 colours.
@@ -69,6 +71,9 @@ class TerminalDisplay : public Display {
   bool DrawsOnTheTerminal() const override { return true; }
   // A TerminalConsole over `process`, made at the first call; `process` outlives the display.
   Console& ConsoleBeside(Console& process) override;
+  // Shown on the last row (with statusLine), in the terminal's own colours.
+  void ShowStatus(std::string_view text, std::int64_t frame, std::int64_t lastFrame,
+                  bool playing) override;
 
  private:
   void HandleSignals();
@@ -79,6 +84,8 @@ class TerminalDisplay : public Display {
   void PumpInput();
   // Asks the terminal what it draws and waits for the answers (a short while at most).
   void ChooseGraphics();
+  // Writes the status line when it changed and the terminal has taken the picture's bytes.
+  void DrawStatus();
 
   DisplaySettings settings;
   TerminalSession session;
@@ -98,6 +105,11 @@ class TerminalDisplay : public Display {
   std::int64_t framePeriod = 0;  // microseconds
   std::int64_t lastDraw = 0;
   bool stopRequested = false;
+  std::array<char, 160> statusText{};
+  std::size_t statusSize = 0;
+  bool statusStale = false;
+  int statusRow = 1, statusColumns = 0;  // where the status line goes
+  std::array<char, 200> statusBytes{};   // the line being written, with its cursor move
 
   ScanCodeQueue keys;  // scan codes decoded from the terminal's input, waiting for the PC
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();

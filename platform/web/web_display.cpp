@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/dac_colour.h"
+#include "platform/record/checksum_line.h"
 #include "platform/web/web_keymap.h"
 
 namespace platform::web {
@@ -28,6 +29,10 @@ EM_JS(int, PageNextKey, (char* code, int size), {
   if (key === undefined) return -1;
   stringToUTF8(key[0], code, size);
   return key[1] ? 1 : 0;
+});
+EM_JS(void, PageStatus, (const char* text, int size, double frame, double last, int playing,
+                         const char* line), {
+  Module.introPage.status(UTF8ToString(text, size), frame, last, playing != 0, UTF8ToString(line));
 });
 // clang-format on
 EM_ASYNC_JS(void, PageWaitFrame, (), { await Module.introPage.waitFrame(); });
@@ -82,6 +87,16 @@ void WebDisplay::Flush() {
   }
   for (std::size_t i = 0; i < picture.size(); ++i) rgba[i] = colour[picture[i]];
   PagePresent(rgba.data());
+}
+
+void WebDisplay::ShowStatus(std::string_view text, std::int64_t frame, std::int64_t lastFrame,
+                            bool playing) {
+  Flush();  // the picture first: the page's status, slider and address follow it
+  record::ChecksumLineText line;
+  record::FormatChecksumLine(frame, runtime::FramebufferView(picture),
+                             runtime::PaletteView(palette), line);
+  PageStatus(text.data(), static_cast<int>(text.size()), static_cast<double>(frame),
+             static_cast<double>(lastFrame), playing ? 1 : 0, line.data());
 }
 
 void WebDisplay::TakePageKeys() {

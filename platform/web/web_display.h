@@ -36,6 +36,10 @@ class WebDisplay : public Display {
   void SleepUntil(std::int64_t microseconds) override;
   bool CloseRequested() override { return false; }
   bool KeyboardAttached() override { return true; }
+  // The line under the canvas, the slider and the link to the frame; window.intro.shown gets
+  // the checksum line of the picture held, for the tests.
+  void ShowStatus(std::string_view text, std::int64_t frame, std::int64_t lastFrame,
+                  bool playing) override;
 
   // Draws the kept picture now (the end of a run).
   void Flush();
