@@ -74,7 +74,13 @@ platform::record::RecordingFormat RecordingFormatOf(app::RecordFormat format) {
   }
 }
 
-platform::record::RecordingSettings RecordingSettingsOf(const app::RecordShape& shape) {
+// --brightness, --contrast and --saturation.
+platform::picture::PictureControls ControlsOf(const app::Options& options) {
+  return {options.brightness, options.contrast, options.saturation};
+}
+
+platform::record::RecordingSettings RecordingSettingsOf(const app::Options& options) {
+  const app::RecordShape& shape = options.record;
   platform::record::RecordingSettings settings;
   settings.framesPerSecond = shape.framesPerSecond;
   settings.width = shape.width;
@@ -83,6 +89,8 @@ platform::record::RecordingSettings RecordingSettingsOf(const app::RecordShape& 
   settings.loop = shape.loop;
   settings.firstFrame = shape.firstFrame;
   settings.lastFrame = shape.lastFrame;
+  settings.crt = options.recordCrt;
+  settings.controls = ControlsOf(options);
   return settings;
 }
 
@@ -152,8 +160,19 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
     platform::display::WindowSettings windowSettings;
     windowSettings.scale = options.scale;
     windowSettings.aspect = options.aspect;
-    windowSettings.filter = options.nearestFilter ? platform::display::WindowFilter::kNearest
-                                                  : platform::display::WindowFilter::kSharp;
+    switch (options.filter) {
+      case app::Filter::kSharp:
+        windowSettings.filter = platform::display::WindowFilter::kSharp;
+        break;
+      case app::Filter::kNearest:
+        windowSettings.filter = platform::display::WindowFilter::kNearest;
+        break;
+      case app::Filter::kCrt:
+        windowSettings.filter = platform::display::WindowFilter::kCrt;
+        break;
+    }
+    windowSettings.controls = ControlsOf(options);
+    windowSettings.verbose = options.verbose;
     windowSettings.fullscreen = options.fullscreen;
     windowSettings.title = "intro " INTRO_VERSION;
     windowSettings.capture = capture;
@@ -308,7 +327,7 @@ int main(int argc, char** argv) {
   if (!options->recordFile.empty()) {
     recording = platform::record::Recording::Open(
         options->recordFile, RecordingFormatOf(options->recordFormat), options->framesPerSecond,
-        RecordingSettingsOf(options->record), reason);
+        RecordingSettingsOf(*options), reason);
     if (!recording) return refuse(reason);
     settings.sinks.push_back(recording.get());
   }
@@ -317,10 +336,13 @@ int main(int argc, char** argv) {
     std::vector<platform::record::Screenshots::Request> requests;
     for (const app::Screenshot& screenshot : options->screenshots)
       requests.push_back({screenshot.frame, screenshot.path});
-    const auto shape = options->screenshotAspect == app::Options::Aspect::kOn
+    // The CRT look's screenshots are 1600x1200, with or without --screenshot-aspect.
+    const auto shape = options->screenshotCrt ? platform::record::PngShape::kCrt
+                       : options->screenshotAspect == app::Options::Aspect::kOn
                            ? platform::record::PngShape::kEnlarged
                            : platform::record::PngShape::kVgaPixels;
-    screenshots = platform::record::Screenshots::Open(requests, shape, reason);
+    screenshots =
+        platform::record::Screenshots::Open(requests, shape, reason, ControlsOf(*options));
     if (!screenshots) return refuse(reason);
     settings.sinks.push_back(screenshots.get());
   }
@@ -329,11 +351,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::record::WindowCapture> capture;
   if (mayOpenWindow) {
     const bool named = !options->captureDirectory.empty();
-    const auto shape = options->screenshotAspect == app::Options::Aspect::kOff
+    const auto shape = options->screenshotCrt ? platform::record::PngShape::kCrt
+                       : options->screenshotAspect == app::Options::Aspect::kOff
                            ? platform::record::PngShape::kVgaPixels
                            : platform::record::PngShape::kEnlarged;
     capture = platform::record::WindowCapture::Open(named ? options->captureDirectory : ".", reason,
-                                                    shape, RecordingSettingsOf(options->record));
+                                                    shape, RecordingSettingsOf(*options),
+                                                    ControlsOf(*options));
     if (!capture && named) return refuse(reason);
   }
 

@@ -231,7 +231,8 @@ constexpr std::string_view kDepths[] = {"24bit", "256"};
 constexpr std::string_view kTerminalGraphics[] = {"kitty", "sixel", "blocks"};
 constexpr std::string_view kConsoles[] = {"terminal"};
 constexpr std::string_view kOnOff[] = {"on", "off"};
-constexpr std::string_view kFilters[] = {"sharp", "nearest"};
+constexpr std::string_view kFilters[] = {"sharp", "nearest", "crt"};
+constexpr std::string_view kCaptureFilters[] = {"exact", "crt"};
 constexpr std::string_view kQualities[] = {"lossless"};
 
 // What a setter returns for a value it takes.
@@ -516,6 +517,32 @@ const OptionRow kOptions[] = {
            return kTaken;
          },
      .bare = "on"},
+    {.name = "--screenshot-filter",
+     .kind = ValueKind::kWord,
+     .value = "NAME",
+     .help = "exact (default: the VGA's own pixels) or crt: the screenshots of --screenshot and "
+             "Ctrl+F5 as 1600x1200 RGB pictures in the CRT look, through --brightness, "
+             "--contrast and --saturation",
+     .words = kCaptureFilters,
+     .refusal = "unknown screenshot filter",
+     .set =
+         [](Options& o, std::string_view, std::size_t word) {
+           o.screenshotCrt = word == 1;
+           return kTaken;
+         }},
+    {.name = "--record-filter",
+     .kind = ValueKind::kWord,
+     .value = "NAME",
+     .help = "exact (default) or crt: an .mp4 or .webm recording in the CRT look, through "
+             "--brightness, --contrast and --saturation, at 800 lines or more; GIF and .mkv keep "
+             "exact pixels",
+     .words = kCaptureFilters,
+     .refusal = "unknown recording filter",
+     .set =
+         [](Options& o, std::string_view, std::size_t word) {
+           o.recordCrt = word == 1;
+           return kTaken;
+         }},
     {.name = "--console",
      .kind = ValueKind::kWord,
      .value = "terminal",
@@ -549,15 +576,44 @@ const OptionRow kOptions[] = {
     {.name = "--filter",
      .kind = ValueKind::kWord,
      .value = "NAME",
-     .help = "sharp (default: whole-number enlargement, then one smooth step to fill the window) "
-             "or nearest (whole-number enlargement only, with black bars)",
+     .help = "sharp (default: whole-number enlargement, then one smooth step to fill the window), "
+             "nearest (whole-number enlargement only, with black bars) or crt (a VGA monitor's "
+             "400 scanlines and aperture grille, from 800 picture lines up: the window opens "
+             "1440x1080 where the screen allows; smaller, it is sharp). Ctrl+F6 in the window "
+             "cycles sharp, nearest and crt",
      .words = kFilters,
      .refusal = "unknown filter",
      .set =
          [](Options& o, std::string_view, std::size_t word) {
-           o.nearestFilter = word == 1;
+           o.filter = std::array{Filter::kSharp, Filter::kNearest, Filter::kCrt}[word];
            return kTaken;
-         }},
+         },
+     .onPage = true},
+    {.name = "--brightness",
+     .kind = ValueKind::kNumber,
+     .value = "N",
+     .help = "-100 to 100 (default 0): the window's picture, and the CRT look's screenshots and "
+             "recordings; never --frames, --checksums or --verify",
+     .refusal = "invalid brightness",
+     .set = [](Options& o, std::string_view value,
+               std::size_t) { return ParseNumber(value, -100, 100, o.brightness); },
+     .onPage = true},
+    {.name = "--contrast",
+     .kind = ValueKind::kNumber,
+     .value = "N",
+     .help = "-100 to 100 (default 0), as --brightness",
+     .refusal = "invalid contrast",
+     .set = [](Options& o, std::string_view value,
+               std::size_t) { return ParseNumber(value, -100, 100, o.contrast); },
+     .onPage = true},
+    {.name = "--saturation",
+     .kind = ValueKind::kNumber,
+     .value = "N",
+     .help = "-100 to 100 (default 0), as --brightness",
+     .refusal = "invalid saturation",
+     .set = [](Options& o, std::string_view value,
+               std::size_t) { return ParseNumber(value, -100, 100, o.saturation); },
+     .onPage = true},
     {.name = "--capture-dir",
      .kind = ValueKind::kDirectory,
      .value = "DIR",
@@ -569,7 +625,8 @@ const OptionRow kOptions[] = {
              "picture",
      .set = SetFlag<&Options::quiet>},
     {.name = "--verbose",
-     .help = "say on standard error which renderer the window uses",
+     .help = "say on standard error which renderer the window uses, and when the CRT look "
+             "gives way to the sharp picture",
      .set = SetFlag<&Options::verbose>},
     {.name = "--verify",
      .help = "run the whole intro unseen and unpaced, compare every picture with the reference "
@@ -702,6 +759,18 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
     error = "study mode needs a display: --video=window or --video=terminal";
   if (error.empty() && !options.help && !options.version && !options.verify)
     error = RecordShapeRefusal(options);
+  if (error.empty() && options.recordCrt && !options.recordFile.empty()) {
+    if (options.recordFormat != RecordFormat::kMp4 && options.recordFormat != RecordFormat::kWebm) {
+      error =
+          "'--record-filter=crt' is for an .mp4 or .webm recording; GIF and .mkv keep exact "
+          "pixels";
+    } else if (options.record.height > 0 && options.record.height < 800) {
+      error =
+          "'--record-filter=crt' needs a recording 800 lines tall or more (2 pixels a "
+          "scanline), not " +
+          std::to_string(options.record.height);
+    }
+  }
   if (!error.empty()) return std::nullopt;
   return options;
 }

@@ -26,6 +26,9 @@ inline constexpr int kSceneFrames = 264;
 // pause has ended by itself and the key would never come.
 inline constexpr std::int64_t kTitlePauseTicks = 36;
 
+// --filter: the window's picture.
+enum class Filter { kSharp, kNearest, kCrt };
+
 // The format of --record, from the file name's extension.
 enum class RecordFormat { kNone, kGif, kMp4, kMkv, kWebm };
 
@@ -71,15 +74,21 @@ struct Options {
   // the window's Ctrl+F5 1600x1200.
   enum class Aspect { kDefault, kOn, kOff };
   Aspect screenshotAspect = Aspect::kDefault;
+  bool screenshotCrt = false;  // --screenshot-filter=crt: 1600x1200 in the CRT look
+  bool recordCrt = false;      // --record-filter=crt: the MP4 or WebM in the CRT look
+  // --brightness, --contrast, --saturation: -100..100, for the window and the CRT captures.
+  int brightness = 0;
+  int contrast = 0;
+  int saturation = 0;
   bool quiet = false;              // --quiet: neither the progress line nor the note on redirection
   bool consoleIsTerminal = false;  // --console=terminal
-  // The window: --fullscreen, --scale=N (0: fit the display), --aspect=off, --filter=nearest,
+  // The window: --fullscreen, --scale=N (0: fit the display), --aspect=off, --filter=NAME,
   // and --capture-dir=DIR for the files of Ctrl+F5 and Ctrl+F7 (empty: the current directory).
   bool fullscreen = false;
   int scale = 0;
   bool verbose = false;  // --verbose: the window's renderer said on standard error
   bool aspect = true;
-  bool nearestFilter = false;
+  Filter filter = Filter::kSharp;
   std::string captureDirectory;
   // Study mode (--study, or --start=WHEN): the keys drive playback of the run, which opens
   // paused at frame startFrame (0 for the title card).

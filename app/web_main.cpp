@@ -2,6 +2,7 @@
 // then run after run on the page's canvas, each ended with the last picture and "Play again";
 // with ?study the run is kept and studied under the page's keys and controls, with ?loop it
 // plays again from the title card until the page is closed or a key ends it.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
     hooks.Done(2);
     return 2;
   }
+  platform::web::WebLook look;
+  look.filter =
+      std::array{platform::web::WebLook::Filter::kSharp, platform::web::WebLook::Filter::kNearest,
+                 platform::web::WebLook::Filter::kCrt}[static_cast<int>(options->filter)];
+  look.controls = {options->brightness, options->contrast, options->saturation};
   runtime::Settings settings;
   settings.framesPerSecond = options->framesPerSecond;
   settings.paced = options->paced;
@@ -36,7 +42,7 @@ int main(int argc, char** argv) {
     platform::web::PageHooks hooks;
     settings.sinks = {&hooks};
     platform::web::WebConsole console;
-    platform::web::WebDisplay display;
+    platform::web::WebDisplay display(look);
     int status = 0;
     if (options->study) {
       status = platform::study::ComputeRun(kept, settings, options->presses, intro::RunIntro);

@@ -1,5 +1,6 @@
 // What a paced run in the window costs the machine: the whole intro at 70 frames a second in
-// a window of the given size (960x720 unless told), with the CPU time of this process from
+// a window of the given size (960x720 unless told) and filter (sharp unless "crt" or
+// "nearest" follows the size), with the CPU time of this process from
 // getrusage over the run divided by the run's wall time; the voluntary wake-ups of all its
 // threads a second during the scene, its most threads and its peak resident memory (from
 // /proc), and the time from the start of main to the first picture on the screen. Needs a display.
@@ -142,7 +143,14 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const int width = argc > 1 ? std::atoi(argv[1]) : 960;
   const int height = argc > 2 ? std::atoi(argv[2]) : 720;
-  platform::display::SdlWindow window(width, height);
+  const std::string filter = argc > 3 ? argv[3] : "sharp";
+  platform::display::WindowSettings windowSettings;
+  windowSettings.width = width;
+  windowSettings.height = height;
+  windowSettings.filter = filter == "crt"       ? platform::display::WindowFilter::kCrt
+                          : filter == "nearest" ? platform::display::WindowFilter::kNearest
+                                                : platform::display::WindowFilter::kSharp;
+  platform::display::SdlWindow window(windowSettings);
   if (!window.IsOpen()) {
     std::fprintf(stderr, "window_bench: no window (%s)\n", window.FailureReason().c_str());
     return 2;
@@ -160,11 +168,12 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
   const double cpu = CpuSeconds() - cpuBefore;
   std::printf(
-      "window %dx%d, renderer %s: %.2f s of CPU over a %.2f s paced run = %.1f%% of a core; scene "
+      "window %dx%d %s, renderer %s: %.2f s of CPU over a %.2f s paced run = %.1f%% of a core; "
+      "scene "
       "at %.2f "
       "frames/s, longest gap %.1f ms\n",
-      width, height, window.RendererName().c_str(), cpu, wall, 100 * cpu / wall, clock.Rate(),
-      1000 * clock.LongestGap());
+      width, height, filter.c_str(), window.RendererName().c_str(), cpu, wall, 100 * cpu / wall,
+      clock.Rate(), 1000 * clock.LongestGap());
   std::printf(
       "  during the scene %.1f voluntary wake-ups a second (all threads), at most %ld threads; "
       "peak resident %.1f MB; first picture on the screen %.0f ms after the start of main\n",

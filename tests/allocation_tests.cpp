@@ -104,6 +104,7 @@ struct Case {
   const char* what;
   bool referencePath = false;
   bool window = false;
+  bool crt = false;  // the window, or the MP4, in the CRT look
   // Adds the run's sink; empty for none.
   std::function<std::unique_ptr<runtime::PictureSink>(const testing_support::TemporaryDirectory&)>
       sink;
@@ -125,10 +126,11 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
   ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
   ::setenv("SDL_RENDER_DRIVER", "software", 1);
   const Case cases[] = {
-      {"the frame loop, headless", false, false, {}},
-      {"the reference path, headless", true, false, {}},
-      {"the window", false, true, {}},
-      {"the checksum log", false, false,
+      {"the frame loop, headless", false, false, false, {}},
+      {"the reference path, headless", true, false, false, {}},
+      {"the window", false, true, false, {}},
+      {"the window in the CRT look", false, true, true, {}},
+      {"the checksum log", false, false, false,
        [](const testing_support::TemporaryDirectory& directory)
            -> std::unique_ptr<runtime::PictureSink> {
          std::string reason;
@@ -137,7 +139,7 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
          EXPECT_NE(log, nullptr) << reason;
          return log;
        }},
-      {"PNG frames", false, false,
+      {"PNG frames", false, false, false,
        [](const testing_support::TemporaryDirectory& directory)
            -> std::unique_ptr<runtime::PictureSink> {
          std::string reason;
@@ -145,15 +147,22 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
          EXPECT_NE(frames, nullptr) << reason;
          return frames;
        }},
-      {"a GIF recording", false, false,
+      {"a GIF recording", false, false, false,
        [](const testing_support::TemporaryDirectory& d) {
          return Recorder(d, "run.gif", platform::record::RecordingFormat::kGif);
        }},
-      {"an MP4 recording", false, false,
+      {"an MP4 recording", false, false, false,
        [](const testing_support::TemporaryDirectory& d) {
          return Recorder(d, "run.mp4", platform::record::RecordingFormat::kMp4);
        }},
-      {"a GIF at 1600x1200 and 25 frames a second", false, false,
+      {"an MP4 recording in the CRT look", false, false, false,
+       [](const testing_support::TemporaryDirectory& d) {
+         platform::record::RecordingSettings shape;
+         shape.crt = true;
+         shape.controls = {10, 10, 10};
+         return Recorder(d, "crt.mp4", platform::record::RecordingFormat::kMp4, shape);
+       }},
+      {"a GIF at 1600x1200 and 25 frames a second", false, false, false,
        [](const testing_support::TemporaryDirectory& d) {
          platform::record::RecordingSettings shape;
          shape.width = 1600;
@@ -161,13 +170,13 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
          shape.framesPerSecond = 25;
          return Recorder(d, "big.gif", platform::record::RecordingFormat::kGif, shape);
        }},
-      {"a WebM recording at 60 frames a second", false, false,
+      {"a WebM recording at 60 frames a second", false, false, false,
        [](const testing_support::TemporaryDirectory& d) {
          platform::record::RecordingSettings shape;
          shape.framesPerSecond = 60;
          return Recorder(d, "run.webm", platform::record::RecordingFormat::kWebm, shape);
        }},
-      {"an MKV recording", false, false,
+      {"an MKV recording", false, false, false,
        [](const testing_support::TemporaryDirectory& d) {
          return Recorder(d, "run.mkv", platform::record::RecordingFormat::kMkv);
        }},
@@ -187,7 +196,13 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
     settings.sinks.push_back(&counter);
     std::unique_ptr<platform::Display> display;
     if (c.window) {
-      auto window = std::make_unique<platform::display::SdlWindow>(960, 720);
+      platform::display::WindowSettings windowSettings;
+      windowSettings.width = c.crt ? 1440 : 960;
+      windowSettings.height = c.crt ? 1080 : 720;
+      windowSettings.filter =
+          c.crt ? platform::display::WindowFilter::kCrt : platform::display::WindowFilter::kSharp;
+      windowSettings.controls = {10, 10, 10};
+      auto window = std::make_unique<platform::display::SdlWindow>(windowSettings);
       ASSERT_TRUE(window->IsOpen()) << window->FailureReason();
       display = std::move(window);
     } else {

@@ -50,6 +50,42 @@ TEST(Program, ChecksumLogHasOneLinePerPictureAndRepeats) {
   for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << "line " << i + 1;
 }
 
+// The knobs and the CRT look change only the captures that ask for them: the frames, the
+// checksum log, a GIF and an exact screenshot are the same bytes with or without them, and
+// --screenshot-filter=crt gives the same picture a larger, different file.
+TEST(Program, TheKnobsAndTheLookNeverReachTheExactOutputs) {
+  const TemporaryDirectory directory("app-knobs");
+  std::vector<std::string> outputs[2];
+  for (int knobs = 0; knobs < 2; ++knobs) {
+    const fs::path run = directory / (knobs ? "with" : "without");
+    fs::create_directory(run);
+    std::vector<std::string> arguments = {"--video=none",
+                                          "--unpaced",
+                                          "--frames=" + (run / "frames").string(),
+                                          "--checksums=" + (run / "log.txt").string(),
+                                          "--record=" + (run / "run.gif").string(),
+                                          "--screenshot=f100:" + (run / "shot.png").string()};
+    if (knobs) {
+      for (const char* option : {"--brightness=40", "--contrast=-30", "--saturation=60",
+                                 "--filter=crt", "--record-filter=exact"})
+        arguments.push_back(option);
+    }
+    const auto result = RunIntroProgram(arguments);
+    ASSERT_EQ(result.status, 0) << result.standardError;
+    for (const char* name :
+         {"frames/title.png", "frames/frame-0150.png", "log.txt", "run.gif", "shot.png"})
+      outputs[knobs].push_back(testing_support::ReadContents(run / name));
+  }
+  EXPECT_EQ(outputs[1], outputs[0]);
+
+  const fs::path crt = directory / "crt.png";
+  const auto result =
+      RunIntroProgram({"--video=none", "--unpaced", "--brightness=40", "--screenshot-filter=crt",
+                       "--screenshot=f100:" + crt.string()});
+  ASSERT_EQ(result.status, 0) << result.standardError;
+  EXPECT_GT(fs::file_size(crt), 3 * outputs[0].back().size()) << "1600x1200 RGB";
+}
+
 TEST(Program, UsageErrorsExitWithStatusTwoBeforeAnythingIsShown) {
   const TemporaryDirectory directory("app-usage");
   std::ofstream(directory / "file") << "x";

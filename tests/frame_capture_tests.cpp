@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/picture/crt_look.h"
 #include "platform/record/frame_capture.h"
 #include "platform/record/png_writer.h"
 #include "platform/record/portable_crc32.h"
@@ -100,6 +101,37 @@ TEST(PngWriter, SaysThePixelShapeOrEnlargesToIt) {
                picture.framebuffer[static_cast<std::size_t>((y / 6) * 320 + x / 5)];
   }
   EXPECT_EQ(wrong, 0) << "every VGA pixel is a 5x6 block";
+}
+
+// The CRT look's screenshot: a 1600x1200 RGB PNG holding the look's own bytes through the knobs.
+TEST(PngWriter, TheCrtLookIsAnRgbPictureOfTheLook) {
+  const Picture picture = TestPicture();
+  const TemporaryDirectory directory("capture-crt");
+  platform::record::DirectoryFailure failure;
+  auto output = platform::record::OutputDirectory::Open(
+      directory.path.string(), platform::record::OutputDirectory::Creation::kMustExist, failure);
+  ASSERT_TRUE(output);
+  const platform::picture::PictureControls controls{-20, 30, 40};
+  ASSERT_EQ(platform::record::WritePng(*output, "crt.png", picture.framebuffer, picture.palette,
+                                       platform::record::PngShape::kCrt, controls),
+            "");
+  const tests::RgbPng png = tests::ReadRgbPng((directory / "crt.png").string());
+  ASSERT_EQ(png.error, "") << "8-bit RGB, no palette";
+  ASSERT_EQ(png.width, 1600);
+  ASSERT_EQ(png.height, 1200);
+  const std::vector<std::uint8_t>& rgb = png.rgb;
+
+  platform::picture::CrtLook look;
+  look.Plan(1600, 1200);
+  look.SetColours(picture.palette, controls);
+  std::vector<std::uint32_t> expected(1600u * 1200u);
+  look.Draw(picture.framebuffer, expected.data(), 1600);
+  int wrong = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    for (std::size_t c = 0; c < 3; ++c)
+      wrong += rgb[i * 3 + c] != ((expected[i] >> (16 - 8 * c)) & 0xFFu);
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(PngWriter, WidensSixBitComponentsOverTheFullRange) {

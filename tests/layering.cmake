@@ -17,21 +17,24 @@ set(rules
   "runtime|runtime|-"
   # The seams between the runtime's Host and the backends: no system library of their own.
   "platform|runtime platform|-"
-  # Each backend sees the seams and itself, never another backend; only the window sees SDL.
+  # Each backend sees the seams and itself, never another backend (the picture's look is shared);
+  # only the window sees SDL.
   "platform/console|runtime platform platform/console|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h"
-  "platform/display|runtime platform platform/display|SDL2/.* X11/.* sys/ipc\\.h sys/shm\\.h"
+  # The look of the picture: integers on the framebuffer and palette, shared by the backends.
+  "platform/picture|runtime platform platform/picture|-"
+  "platform/display|runtime platform platform/display platform/picture|SDL2/.* X11/.* sys/ipc\\.h sys/shm\\.h"
   # What a signal that ends the process undoes is the console's, registered by the terminal and
   # the output directory.
   "platform/terminal|runtime platform platform/terminal platform/console/exit_signals.h|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h"
   # The core recorders reach the FFmpeg ones through their factory alone, loaded by modules/.
-  "platform/record|runtime platform platform/record platform/record/ffmpeg/video_recorders.h platform/modules/backend_modules.h platform/console/exit_signals.h|png\\.h zlib\\.h isa-l/.* gif_lib\\.h immintrin\\.h dirent\\.h fcntl\\.h sys/.* unistd\\.h"
+  "platform/record|runtime platform platform/record platform/picture platform/record/ffmpeg/video_recorders.h platform/modules/backend_modules.h platform/console/exit_signals.h|png\\.h zlib\\.h isa-l/.* gif_lib\\.h immintrin\\.h dirent\\.h fcntl\\.h sys/.* unistd\\.h"
   # They share with the GIF only what is in headers alone: a recording's settings and its frame
   # timeline, so that they still link nothing of platform/record.
-  "platform/record/ffmpeg|runtime platform platform/record/ffmpeg platform/record/recording_settings.h platform/record/frame_timeline.h|libav[a-z]+/.* libsw[a-z]+/.* fcntl\\.h pthread\\.h sys/.* unistd\\.h"
+  "platform/record/ffmpeg|runtime platform platform/record/ffmpeg platform/picture platform/record/recording_settings.h platform/record/frame_timeline.h|libav[a-z]+/.* libsw[a-z]+/.* fcntl\\.h pthread\\.h sys/.* unistd\\.h"
   # The one loader of modules: it sees the tables the window and the FFmpeg module hand out.
   "platform/modules|runtime platform platform/modules platform/display/window_module.h platform/record/ffmpeg/video_module.h|dlfcn\\.h unistd\\.h"
+  "platform/web|runtime platform platform/web platform/picture platform/record/checksum_line.h|emscripten\\.h emscripten/.*"
   "platform/study|runtime platform platform/study|-"
-  "platform/web|runtime platform platform/web platform/record/checksum_line.h|emscripten\\.h emscripten/.*"
   "app|runtime effects intro platform platform/* app|-")
 
 set(folders "")

@@ -328,10 +328,12 @@ TEST(Options, EveryRowOfTheTableCanBeUsed) {
 
 TEST(Options, ThePageTakesOnlyTheOptionsItGivesAMeaning) {
   const std::string refused =
-      "the page takes only fps=N, unpaced, press=KEY@WHEN, study, start=WHEN and loop";
+      "the page takes only fps=N, unpaced, press=KEY@WHEN, study, start=WHEN, loop, filter=NAME, "
+      "brightness=N, contrast=N and saturation=N";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, ""},
       {{"--fps=35", "--unpaced", "--press=a@f1", "--fps"}, ""},
+      {{"--filter=crt", "--brightness=10", "--contrast=-5", "--saturation=20"}, ""},
       {{"--fps=35", "--checksums=x"}, refused},
       {{"-h"}, refused},
       {{"--fpsx=1"}, refused},
@@ -365,7 +367,7 @@ TEST(Options, TheWindowsShape) {
   const auto defaults = Parse({});
   EXPECT_EQ(defaults->scale, 0) << "fit the display";
   EXPECT_TRUE(defaults->aspect);
-  EXPECT_FALSE(defaults->nearestFilter);
+  EXPECT_EQ(defaults->filter, app::Filter::kSharp);
   EXPECT_FALSE(defaults->fullscreen);
   EXPECT_FALSE(defaults->verbose);
   EXPECT_EQ(defaults->captureDirectory, "");
@@ -374,7 +376,7 @@ TEST(Options, TheWindowsShape) {
   ASSERT_TRUE(options);
   EXPECT_EQ(options->scale, 2);
   EXPECT_FALSE(options->aspect);
-  EXPECT_TRUE(options->nearestFilter);
+  EXPECT_EQ(options->filter, app::Filter::kNearest);
   EXPECT_TRUE(options->fullscreen);
   EXPECT_TRUE(options->verbose);
   EXPECT_EQ(options->captureDirectory, "shots");
@@ -396,6 +398,46 @@ TEST(Options, TheWindowsShape) {
   }
 }
 
+// The CRT look and the knobs: for the window and the captures that ask; GIF and MKV keep exact
+// pixels, so a CRT recording of them is refused whichever option comes first.
+TEST(Options, TheCrtLookAndThePictureControls) {
+  const auto defaults = Parse({});
+  EXPECT_FALSE(defaults->screenshotCrt);
+  EXPECT_FALSE(defaults->recordCrt);
+  EXPECT_EQ(defaults->brightness, 0);
+  EXPECT_EQ(defaults->contrast, 0);
+  EXPECT_EQ(defaults->saturation, 0);
+  const auto options =
+      Parse({"--filter=crt", "--screenshot-filter=crt", "--record-filter", "crt", "--record=a.mp4",
+             "--brightness=-100", "--contrast", "100", "--saturation=-7"});
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->filter, app::Filter::kCrt);
+  EXPECT_TRUE(options->screenshotCrt);
+  EXPECT_TRUE(options->recordCrt);
+  EXPECT_EQ(options->brightness, -100);
+  EXPECT_EQ(options->contrast, 100);
+  EXPECT_EQ(options->saturation, -7);
+  EXPECT_FALSE(Parse({"--screenshot-filter=crt", "--screenshot-filter=exact"})->screenshotCrt);
+  EXPECT_TRUE(Parse({"--record-filter=crt", "--record=a.webm", "--record-size=1066x800"}));
+  const std::pair<std::vector<std::string>, const char*> bad[] = {
+      {{"--brightness=101"}, "invalid brightness '101' (expected a whole number from -100 to 100)"},
+      {{"--contrast=-101"}, "invalid contrast '-101'"},
+      {{"--saturation=+5"}, "invalid saturation '+5'"},
+      {{"--screenshot-filter=sharp"}, "unknown screenshot filter 'sharp' (expected exact or crt)"},
+      {{"--record-filter=crt", "--record=a.gif"}, "'--record-filter=crt' is for an .mp4"},
+      {{"--record=a.mkv", "--record-filter=crt"}, "'--record-filter=crt' is for an .mp4"},
+      {{"--record=a.webm", "--record-filter=crt", "--record-size=1024x768"},
+       "'--record-filter=crt' needs a recording 800 lines tall or more (2 pixels a scanline), not "
+       "768"},
+  };
+  for (const auto& [arguments, message] : bad) {
+    SCOPED_TRACE(arguments.front());
+    std::string error;
+    EXPECT_FALSE(Parse(arguments, &error));
+    EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+  }
+}
+
 TEST(Options, ShortHelpAndTheForcedConsole) {
   EXPECT_TRUE(Parse({"-h"})->help);
   EXPECT_TRUE(Parse({"--console=terminal"})->consoleIsTerminal);
@@ -409,7 +451,7 @@ TEST(Options, HelpListsEveryOption) {
   const std::string help = app::HelpText();
   for (const char* name : {"--video", "--colors", "--frames", "--checksums", "--fps", "--unpaced",
                            "--press", "--verify", "--help", "--version", "--record", "--screenshot",
-                           "--screenshot-aspect", "--console", "--help, -h"}) {
+                           "--screenshot-aspect", "--console", "--help, -h", "Ctrl+F6"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }

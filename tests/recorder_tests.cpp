@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dac_colour.h"
+#include "platform/picture/crt_look.h"
 #include "platform/record/ffmpeg/constant_rate_recorder.h"
 #include "platform/record/ffmpeg/mkv_recorder.h"
 #include "platform/record/frame_timeline.h"
@@ -416,6 +417,58 @@ TEST(ConstantRateRecorder, LosslessH264GivesBackTheExactPictures) {
   EXPECT_EQ(info.height, 400);
   EXPECT_EQ(frames, shown.size());
   EXPECT_EQ(wrong, 0) << "pixels that differ from the pictures";
+}
+
+// The CRT look survives H.264: each decoded row's mean luma is within two levels of the look's
+// own row, so the scanlines (rows far apart in brightness) are there.
+TEST(Mp4Recorder, RecordsTheCrtLookScanlineByScanline) {
+  std::vector<Picture> pictures = Sequence();
+  pictures.resize(2);
+  pictures[0].duration = 500000;  // 35 frames at 70 a second, then one
+  const platform::picture::PictureControls controls{0, 10, 0};
+  TemporaryFile file("crt.mp4");
+  {
+    platform::record::ConstantRateRecorder recorder(
+        file.fd, file.path, platform::record::VideoCodec::kH264, 70, 1600, 1200, controls);
+    Record(recorder, pictures);
+  }
+  // BT.709's luma of the look's rows, in limited range.
+  std::vector<std::vector<double>> rowLuma;
+  for (const Picture& picture : pictures) {
+    platform::picture::CrtLook look;
+    ASSERT_EQ(look.Plan(1600, 1200), platform::picture::CrtPattern::kThreePixelLines);
+    look.SetColours(picture.palette, controls);
+    std::vector<std::uint32_t> pixels(1600u * 1200u);
+    look.Draw(picture.framebuffer, pixels.data(), 1600);
+    std::vector<double>& rows = rowLuma.emplace_back(1200, 0.0);
+    for (int y = 0; y < 1200; ++y) {
+      for (int x = 0; x < 1600; ++x) {
+        const std::uint32_t p = pixels[static_cast<std::size_t>(y * 1600 + x)];
+        rows[static_cast<std::size_t>(y)] +=
+            16 + (0.2126 * ((p >> 16) & 0xFF) + 0.7152 * ((p >> 8) & 0xFF) + 0.0722 * (p & 0xFF)) *
+                     219 / 255;
+      }
+    }
+  }
+  std::int64_t frames = 0;
+  double worst = 0;
+  double brightest = 0, darkest = 255 * 1600;
+  const tests::VideoInfo info =
+      tests::DecodeVideo(file.path, [&](const AVFrame& frame, std::int64_t) {
+        const std::vector<double>& expected = rowLuma[frames++ < 35 ? 0 : 1];
+        for (int y = 0; y < 1200; ++y) {
+          int decoded = 0;
+          for (int x = 0; x < 1600; ++x) decoded += frame.data[0][y * frame.linesize[0] + x];
+          worst = std::max(worst, std::abs(decoded - expected[static_cast<std::size_t>(y)]));
+          brightest = std::max(brightest, expected[static_cast<std::size_t>(y)]);
+          darkest = std::min(darkest, expected[static_cast<std::size_t>(y)]);
+        }
+      });
+  ASSERT_EQ(info.error, "");
+  tests::ExpectPlayableMp4(file.path, info, 70);
+  EXPECT_EQ(frames, 36);
+  EXPECT_LE(worst, 2 * 1600) << "a row's mean within two levels";
+  EXPECT_GE(brightest - darkest, 30 * 1600) << "the look has scanlines to keep";
 }
 
 TEST(Recorders, AFullDiskFailsWithThePathAndTheReason) {

@@ -16,6 +16,7 @@
 #include "platform/dac_colour.h"
 #include "platform/display/sdl_window.h"
 #include "platform/display/window_geometry.h"
+#include "platform/picture/crt_look.h"
 #include "runtime/vga.h"
 #include "tests/offscreen_sdl.h"
 
@@ -145,6 +146,111 @@ TEST_F(OffscreenWindow, ThePictureReachesTheWindowPixelByPixelInItsPaletteColour
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// The window's pixels as ARGB8888, read from the surface it draws into.
+std::vector<std::uint32_t> WindowPixels() {
+  SDL_Window* sdlWindow = nullptr;
+  for (Uint32 id = 1; id < 64 && sdlWindow == nullptr; ++id) sdlWindow = SDL_GetWindowFromID(id);
+  if (sdlWindow == nullptr) return {};
+  SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow);
+  if (surface == nullptr) return {};
+  std::vector<std::uint32_t> shown(static_cast<std::size_t>(surface->w * surface->h));
+  if (SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
+                        surface->pitch, SDL_PIXELFORMAT_ARGB8888, shown.data(),
+                        surface->w * 4) != 0)
+    return {};
+  for (std::uint32_t& pixel : shown) pixel |= 0xFF000000u;
+  return shown;
+}
+
+struct CrtPicture {
+  CrtPicture() {
+    for (std::size_t i = 0; i < framebuffer.size(); ++i)
+      framebuffer[i] = static_cast<std::uint8_t>(i % 320 + 3 * (i / 320));
+    for (std::size_t i = 0; i < palette.size(); ++i)
+      palette[i] = static_cast<std::uint8_t>((i * 5) % 64);
+  }
+  // The picture in the CRT look at width x height through the controls.
+  std::vector<std::uint32_t> Look(int width, int height,
+                                  const platform::picture::PictureControls& controls) const {
+    platform::picture::CrtLook look;
+    look.Plan(width, height);
+    look.SetColours(runtime::PaletteView(palette.data(), palette.size()), controls);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height));
+    look.Draw(runtime::FramebufferView(framebuffer.data(), framebuffer.size()), pixels.data(),
+              width);
+    return pixels;
+  }
+  std::array<std::uint8_t, runtime::kFramebufferBytes> framebuffer{};
+  std::array<std::uint8_t, runtime::kPaletteBytes> palette{};
+};
+
+// With --filter=crt the window shows the CRT look's own bytes, through the knobs, drawn whole
+// and then only where the picture changed; Ctrl+F6 moves on to sharp, nearest and back to crt,
+// and only its Ctrl reaches the PC.
+TEST(CrtWindow, ShowsTheLooksPixelsAndCtrlF6CyclesTheFilters) {
+  testing_support::UseOffscreenSdl();
+  const platform::picture::PictureControls controls{10, 20, -30};
+  platform::display::WindowSettings settings;
+  settings.width = 1440;
+  settings.height = 1080;
+  settings.filter = platform::display::WindowFilter::kCrt;
+  settings.controls = controls;
+  platform::display::SdlWindow window(settings);
+  ASSERT_TRUE(window.IsOpen()) << window.FailureReason();
+  std::string failure;
+  ASSERT_TRUE(window.EnterGraphicsMode(failure)) << failure;
+  CrtPicture picture;
+  window.Present(runtime::Progress{}, picture.framebuffer, picture.palette);
+  EXPECT_EQ(WindowPixels(), picture.Look(1440, 1080, controls)) << "drawn whole";
+  EXPECT_NE(picture.Look(1440, 1080, controls), picture.Look(1440, 1080, {}));
+
+  for (const std::size_t at : {0u, 12345u, 63999u}) picture.framebuffer[at] ^= 0x55;
+  window.Present(runtime::Progress{}, picture.framebuffer, picture.palette);
+  EXPECT_EQ(WindowPixels(), picture.Look(1440, 1080, controls)) << "drawn where it changed";
+
+  const auto chord = [&] {
+    testing_support::PushKey(SDL_SCANCODE_LCTRL, true, KMOD_LCTRL);
+    testing_support::PushKey(SDL_SCANCODE_F6, true, KMOD_LCTRL);
+    testing_support::PushKey(SDL_SCANCODE_F6, false, KMOD_LCTRL);
+    testing_support::PushKey(SDL_SCANCODE_LCTRL, false, KMOD_NONE);
+    window.Present(runtime::Progress{}, picture.framebuffer, picture.palette);
+    std::vector<std::uint8_t> codes;
+    while (const std::optional<std::uint8_t> code = window.NextScanCode()) codes.push_back(*code);
+    return codes;
+  };
+  EXPECT_EQ(chord(), (Bytes{0x1D, 0x9D})) << "Ctrl only, no F6";
+  const std::vector<std::uint32_t> sharp = WindowPixels();
+  EXPECT_NE(sharp, picture.Look(1440, 1080, controls));
+  chord();
+  const std::vector<std::uint32_t> nearest = WindowPixels();
+  EXPECT_NE(nearest, sharp);
+  EXPECT_EQ(nearest[0], 0xFF000000u) << "nearest's black bars (4x5 blocks in 1440x1080)";
+  chord();
+  EXPECT_EQ(WindowPixels(), picture.Look(1440, 1080, controls)) << "crt again";
+}
+
+// Below 800 picture lines the CRT look falls back to the sharp picture, pixel for pixel.
+TEST(CrtWindow, UnderEightHundredLinesItIsTheSharpPicture) {
+  testing_support::UseOffscreenSdl();
+  const CrtPicture picture;
+  std::vector<std::uint32_t> shown[2];
+  for (const auto filter :
+       {platform::display::WindowFilter::kSharp, platform::display::WindowFilter::kCrt}) {
+    platform::display::WindowSettings settings;
+    settings.width = 960;
+    settings.height = 720;
+    settings.filter = filter;
+    platform::display::SdlWindow window(settings);
+    ASSERT_TRUE(window.IsOpen()) << window.FailureReason();
+    std::string failure;
+    ASSERT_TRUE(window.EnterGraphicsMode(failure)) << failure;
+    window.Present(runtime::Progress{}, picture.framebuffer, picture.palette);
+    shown[filter == platform::display::WindowFilter::kCrt] = WindowPixels();
+  }
+  ASSERT_EQ(shown[0].size(), 960u * 720u);
+  EXPECT_EQ(shown[1], shown[0]);
 }
 
 TEST(WindowSize, AWindowLargerThanAnyIsPutBackBeforeItIsDrawn) {

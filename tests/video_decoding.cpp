@@ -56,6 +56,27 @@ IndexedPng ReadIndexedPngFile(std::FILE* file) {
 
 }  // namespace
 
+RgbPng ReadRgbPng(const std::string& path) {
+  RgbPng png;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+    png.error = image.message;
+    return png;
+  }
+  if (image.format != PNG_FORMAT_RGB) {
+    png_image_free(&image);
+    png.error = "not an 8-bit RGB PNG";
+    return png;
+  }
+  png.width = static_cast<int>(image.width);
+  png.height = static_cast<int>(image.height);
+  png.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr) == 0)
+    png.error = image.message;
+  return png;
+}
+
 IndexedPng ReadIndexedPng(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {

@@ -31,6 +31,14 @@ struct IndexedPng {
 
 IndexedPng ReadIndexedPng(const std::string& path);
 
+struct RgbPng {
+  std::string error;  // empty when the file was read as an 8-bit RGB PNG
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;  // three bytes a pixel
+};
+
+RgbPng ReadRgbPng(const std::string& path);
+
 struct GifPicture {
   std::vector<std::uint8_t> indices;        // 320x200, after composing onto the previous picture
   std::array<std::uint8_t, 768> palette{};  // the picture's own colour table, 8-bit

@@ -15,6 +15,7 @@
 
 #include "platform/dac_colour.h"
 #include "platform/display/sdl_window.h"
+#include "platform/picture/crt_look.h"
 #include "platform/record/window_capture.h"
 #include "tests/offscreen_sdl.h"
 #include "tests/test_files.h"
@@ -140,6 +141,45 @@ TEST_F(WindowKeys, CtrlF5SavesThePictureUnderTheFirstFreeNumber) {
   }
   std::ifstream old(directory / "intro-0002.gif");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "not ours");
+}
+
+// With --screenshot-filter=crt, Ctrl+F5 saves the CRT look at 1600x1200 through the knobs,
+// whatever the window's own filter and size.
+TEST_F(WindowKeys, CtrlF5SavesTheCrtLookWhenAskedTo) {
+  const platform::picture::PictureControls controls{5, -5, 50};
+  window.reset();
+  std::string error;
+  capture = platform::record::WindowCapture::Open(directory.path.string(), error,
+                                                  platform::record::PngShape::kCrt, {}, controls);
+  ASSERT_TRUE(capture) << error;
+  platform::display::WindowSettings settings;
+  settings.width = 640;
+  settings.height = 480;
+  settings.capture = capture.get();
+  window = std::make_unique<platform::display::SdlWindow>(settings);
+  ASSERT_TRUE(window->IsOpen()) << window->FailureReason();
+  std::string failure;
+  ASSERT_TRUE(window->EnterGraphicsMode(failure)) << failure;
+  Show(1);
+  Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
+  Show(2);
+  ASSERT_EQ(Files(), std::vector<std::string>{"intro-0001.png"});
+  const tests::RgbPng png = tests::ReadRgbPng((directory / "intro-0001.png").string());
+  ASSERT_EQ(png.error, "");
+  ASSERT_EQ(png.width, 1600);
+  ASSERT_EQ(png.height, 1200);
+  Show(1);  // picture 1 again, as it was when the key was pressed
+  platform::picture::CrtLook look;
+  look.Plan(1600, 1200);
+  look.SetColours(palette, controls);
+  std::vector<std::uint32_t> expected(1600u * 1200u);
+  look.Draw(framebuffer, expected.data(), 1600);
+  int wrong = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    for (std::size_t c = 0; c < 3; ++c)
+      wrong += png.rgb[i * 3 + c] != ((expected[i] >> (16 - 8 * c)) & 0xFFu);
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(WindowKeys, CtrlF7RecordsWhatTheWindowShowsUntilPressedAgain) {

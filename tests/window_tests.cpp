@@ -36,7 +36,7 @@ void Play(const char* name, const std::vector<KeyEvent>& events) {
 
 TEST(WindowHotkeys, TheWindowKeepsItsKeysAndTheModifiersReachThePc) {
   constexpr int kAlt = SDL_SCANCODE_LALT, kCtrl = SDL_SCANCODE_LCTRL, kEnter = SDL_SCANCODE_RETURN;
-  constexpr int kF5 = SDL_SCANCODE_F5, kF7 = SDL_SCANCODE_F7;
+  constexpr int kF5 = SDL_SCANCODE_F5, kF6 = SDL_SCANCODE_F6, kF7 = SDL_SCANCODE_F7;
   constexpr auto kNone = WindowHotkey::kNone;
   Play("Alt+Enter, Enter repeating, released before Alt",
        {{kAlt, true, false, KMOD_LALT, false, kNone},
@@ -50,10 +50,15 @@ TEST(WindowHotkeys, TheWindowKeepsItsKeysAndTheModifiersReachThePc) {
         {kEnter, false, false, KMOD_NONE, true, kNone},
         {kEnter, true, false, KMOD_NONE, false, kNone},
         {kEnter, false, false, KMOD_NONE, false, kNone}});
-  Play("Ctrl+F5 and Ctrl+F7; F5 and F7 alone are the PC's",
+  Play("Ctrl+F5, Ctrl+F6 and Ctrl+F7; F5, F6 and F7 alone are the PC's",
        {{kCtrl, true, false, KMOD_LCTRL, false, kNone},
         {kF5, true, false, KMOD_LCTRL, true, WindowHotkey::kScreenshot},
         {kF5, false, false, KMOD_LCTRL, true, kNone},
+        {kF6, true, false, KMOD_LCTRL, true, WindowHotkey::kNextFilter},
+        {kF6, true, true, KMOD_LCTRL, true, kNone},
+        {kF6, false, false, KMOD_NONE, true, kNone},
+        {kF6, true, false, KMOD_NONE, false, kNone},
+        {kF6, false, false, KMOD_NONE, false, kNone},
         {kF7, true, false, KMOD_RCTRL, true, WindowHotkey::kRecordGif},
         {kF7, false, false, KMOD_NONE, true, kNone},
         {kF5, true, false, KMOD_NONE, false, kNone},
@@ -96,6 +101,32 @@ TEST(WindowShape, StartsAtTheLargestScaleThatFitsTheUsableArea) {
       EXPECT_LE(size.width, c.usableWidth);
       EXPECT_LE(size.height, c.usableHeight);
     }
+  }
+}
+
+// The CRT look wants 2 pixels a scanline at least: 1080 picture lines where the screen holds
+// them, else the largest picture it holds, which may be under 800 (the window then says so).
+TEST(WindowShape, TheCrtLookStartsAt1080LinesOrTheLargestThatFits) {
+  struct Case {
+    bool aspect;
+    int usableWidth, usableHeight;
+    platform::display::WindowSize expected;
+  };
+  const Case cases[] = {
+      {true, 1920, 1080, {1440, 1080}},   // a whole screen
+      {true, 1920, 1040, {1387, 1040}},   // under a panel: 2.6 pixels a scanline
+      {true, 1280, 1024, {1280, 960}},    // narrow: width bounds it
+      {true, 3840, 2100, {1440, 1080}},   // 4K: no larger than asked
+      {true, 1366, 728, {971, 728}},      // too small for the look: the largest that fits
+      {false, 1920, 1080, {1728, 1080}},  // square pixels, 8:5
+      {true, 0, 0, {1440, 1080}},         // usable area unknown
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.aspect ? "4:3 " : "8:5 ") + std::to_string(c.usableWidth) + "x" +
+                 std::to_string(c.usableHeight));
+    const platform::display::WindowSize size =
+        platform::display::CrtStartingSize(c.aspect, c.usableWidth, c.usableHeight);
+    EXPECT_EQ(size, c.expected) << size.width << "x" << size.height;
   }
 }
 

@@ -1,7 +1,8 @@
 // The window on a real X server (Xvfb, with openbox as its window manager) driven by xdotool:
 // Ctrl+F5 saves one of the run's pictures, Ctrl+F7 a GIF of them, Alt+Enter makes the window
-// cover the screen, and none of those keys reaches the intro: the run still shows its title
-// card and all 264 frames. In study mode the keys, a click and the wheel land on the frames
+// cover the screen, Ctrl+F6 cycles the filters, and none of those keys reaches the intro: the
+// run still shows its title card and all 264 frames. The CRT look opens its window as large as
+// it needs, or says why it cannot. In study mode the keys, a click and the wheel land on the frames
 // they should, the title names the frame, and Ctrl+F5 saves only the intro's picture of it.
 // Skipped where Xvfb, openbox or xdotool is not installed.
 #include <gtest/gtest.h>
@@ -77,6 +78,7 @@ for i in $(seq 100); do w=$(xdotool search --name '^intro [0-9]' 2>/dev/null | h
 xdotool getwindowname "$w" > title.txt
 xdotool windowactivate --sync "$w"
 sleep 2.5
+xdotool key ctrl+F6 ctrl+F6 ctrl+F6
 xdotool key ctrl+F5
 xdotool key alt+Return
 sleep 1
@@ -210,6 +212,59 @@ echo $? > status.txt
   const std::string messages = Read(dir / "err.txt");
   EXPECT_NE(messages.find("seeks: "), std::string::npos) << messages;
   std::cout << messages;
+}
+
+// --filter=crt: on a 1920x1080 screen the window opens 1440x1080 and draws the look; on
+// 1366x768 it opens as large as the screen allows and says that the look needs 800 lines.
+TEST(WindowUnderXvfb, TheCrtLookOpensLargeEnoughOrSaysWhyNot) {
+  for (const char* program : {"Xvfb", "xdotool"}) {
+    if (!Installed(program)) GTEST_SKIP() << program << " is not installed";
+  }
+  struct Case {
+    const char* screen;
+    const char* geometry;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"1920x1080", "WIDTH=1440\nHEIGHT=1080\n",
+       "intro: the CRT look at 1080 lines, 2 pixels a scanline\n"},
+      {"1366x768", "HEIGHT=768\n",
+       "intro: the screen leaves room for 768 picture lines, and the CRT look needs 800; the "
+       "picture is sharp until the window is larger\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    const testing_support::TemporaryDirectory scratch("xvfb-crt");
+    const fs::path& dir = scratch.path;
+    std::ofstream(dir / "run.sh")
+        << R"(set -u
+cd ")" << dir.string()
+        << R"("
+Xvfb -displayfd 3 -screen 0 )"
+        << c.screen << R"(x24 -nolisten tcp 3>display.txt 2>xvfb.log & xvfb=$!
+trap 'kill $intro $xvfb 2>/dev/null' EXIT
+for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+export DISPLAY=:$(cat display.txt)
+export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+echo 'leak:libdbus-1.so' > lsan.supp
+export LSAN_OPTIONS=suppressions=$PWD/lsan.supp
+)" << testing_support::EmulatorPrefix()
+        << R"(")" << INTRO_BINARY
+        << R"(" --video=window --filter=crt --verbose --fps=35 </dev/null >/dev/null 2>err.txt & intro=$!
+for i in $(seq 100); do w=$(xdotool search --name '^intro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
+sleep 0.5
+xdotool getwindowgeometry --shell "$w" > geometry.txt
+kill -TERM $intro
+wait $intro
+echo $? > status.txt
+)";
+    ASSERT_EQ(std::system(("bash " + (dir / "run.sh").string()).c_str()), 0);
+    EXPECT_EQ(Read(dir / "status.txt"), "0\n") << Read(dir / "err.txt");
+    const std::string geometry = Read(dir / "geometry.txt");
+    EXPECT_NE(geometry.find(c.geometry), std::string::npos) << geometry;
+    const std::string messages = Read(dir / "err.txt");
+    EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+  }
 }
 
 }  // namespace

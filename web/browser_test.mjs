@@ -403,9 +403,38 @@ test('the title card on the page, then a paced run at 70 frames a second', async
   await page.close();
 });
 
+test('?filter=crt draws the CRT look at the device pixels of the box, the run itself unchanged', async () => {
+  // A 1440x1080 box: 2.7 device pixels a scanline, the 2-pixel pattern.
+  const {page, errors} = await open('?filter=crt&fps=20', {viewport: {width: 1440, height: 1152}});
+  await page.waitForFunction(() => {
+    const canvas = document.getElementById('picture');
+    return canvas.width === 1440 && canvas.getContext('2d').getImageData(22, 540, 1, 1).data[0] > 0;
+  }, {timeout: 30000, polling: 'raf'});
+  await page.screenshot({path: join(screenshots, 'crt.png')});
+  const seen = await page.evaluate(() => {
+    const canvas = document.getElementById('picture');
+    const box = canvas.getBoundingClientRect();
+    const colour = (x, y) => Array.from(canvas.getContext('2d').getImageData(x, y, 1, 1).data);
+    return {box: [box.width, box.height], store: [canvas.width, canvas.height],
+            pixels: [colour(22, 540), colour(22, 541)]};
+  });
+  assert.deepEqual(seen.box, [1440, 1080]);
+  assert.deepEqual(seen.store, [1440, 1080]);
+  // The title card's white, source pixel (5, 100), behind the magenta stripe: row 540 at beam
+  // step 5 (0.71 of the light), row 541 at the scanline's centre (1.24, red and blue clamped),
+  // as the CRT look's own test works them out.
+  assert.deepEqual(seen.pixels, [[218, 176, 218, 255], [255, 227, 255, 255]]);
+  await page.keyboard.press('Escape');
+  await finished(page);
+  const intro = await page.evaluate(() => window.intro);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(intro.checksums, expected.slice(0, intro.checksums.length));
+  await page.close();
+});
+
 test('an option the page does not take, or a bad value, is shown and nothing runs', async () => {
   const cases = [
-    ['?checksums=x', 'intro: the page takes only fps=N, unpaced, press=KEY@WHEN, study, start=WHEN and loop'],
+    ['?checksums=x', 'intro: the page takes only fps=N, unpaced, press=KEY@WHEN, study, start=WHEN, loop, filter=NAME, brightness=N, contrast=N and saturation=N'],
     ['?fps=0', "intro: invalid frame rate '0'"],
     ['?fps=35junk', "intro: invalid frame rate '35junk'"],
     // A NUL would cut the value short at 35 on its way to the module: it arrives as U+FFFD.

@@ -1,6 +1,7 @@
 // The page side of the web build, put at the head of intro.js: the URL's options, checked and
 // bounded, as the program's arguments; the canvas that shows the picture (a 320x200 picture
-// enlarged by whole factors, then scaled to the 4:3 box by the browser); the key queue, which
+// enlarged by whole factors, then scaled to the 4:3 box by the browser, or the CRT look made by
+// the module at the box's device pixels and drawn 1:1); the key queue, which
 // a click, a tap or a pen on the picture feeds as the Space key; the clock that stands still
 // while the tab is hidden or the page waits for Play; fullscreen; the screen reader's region;
 // and the window.intro hooks for tests. The C++ side (platform/web/) reaches it as
@@ -117,6 +118,14 @@
   function fitBackingStore() {
     const box = canvas.getBoundingClientRect();
     const ratio = window.devicePixelRatio || 1;
+    if (page.crt) {  // the CRT look's picture is the box's size already
+      if (canvas.width !== page.crt.width || canvas.height !== page.crt.height) {
+        canvas.width = page.crt.width;
+        canvas.height = page.crt.height;
+      }
+      canvas.style.imageRendering = 'auto';
+      return;
+    }
     const width = kWidth * Math.max(1, Math.ceil(box.width * ratio / kWidth));
     const height = kHeight * Math.max(1, Math.ceil(box.height * ratio / kHeight));
     if (canvas.width !== width || canvas.height !== height) {
@@ -125,13 +134,13 @@
     }
     // Nearest-neighbour only where the box is the enlarged picture itself; linear for a shrink.
     const exact = width === Math.round(box.width * ratio) && height === Math.round(box.height * ratio);
-    canvas.style.imageRendering = exact ? 'pixelated' : 'auto';
+    canvas.style.imageRendering = exact || page.nearest ? 'pixelated' : 'auto';
   }
   function paint() {
     fitBackingStore();
     visible.imageSmoothingEnabled = false;
     if (page.shown) {
-      visible.drawImage(source, 0, 0, canvas.width, canvas.height);
+      visible.drawImage(page.crt ? page.crt : source, 0, 0, canvas.width, canvas.height);
     } else {
       visible.fillStyle = '#000';
       visible.fillRect(0, 0, canvas.width, canvas.height);
@@ -142,6 +151,7 @@
 
   // The picture as RGBA bytes at `pointer` in the module's memory.
   page.present = (pointer) => {
+    page.crt = null;
     // How long a control's key took to reach the canvas (study mode's seeks): from the control,
     // which includes the wait for the program's next turn, and from the program taking it.
     if (page.tappedAt !== undefined) {
@@ -152,6 +162,26 @@
     }
     image.data.set(HEAPU8.subarray(pointer, pointer + kWidth * kHeight * 4));
     sourceContext.putImageData(image, 0, 0);
+    page.shown = true;
+    paint();
+  };
+  // The CRT look's box, and its picture a band of rows at a time into a canvas of its size.
+  page.canvasPixels = () => {
+    const box = canvas.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    return [Math.round(box.width * ratio), Math.round(box.height * ratio)];
+  };
+  let band = null;
+  page.presentRows = (pointer, width, height, top, rows) => {
+    if (!page.crt || page.crt.width !== width || page.crt.height !== height) {
+      page.crt = document.createElement('canvas');
+      page.crt.width = width;
+      page.crt.height = height;
+    }
+    if (!band || band.width !== width || band.height !== rows) band = new ImageData(width, rows);
+    band.data.set(HEAPU8.subarray(pointer, pointer + width * rows * 4));
+    page.crt.getContext('2d', {alpha: false}).putImageData(band, 0, top);
+    if (top + rows < height) return;
     page.shown = true;
     paint();
   };

@@ -115,9 +115,19 @@ bool SdlWindow::Impl::Open() {
   };
   SDL_Rect usable{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
-  const WindowSize size = settings.width > 0 && settings.height > 0
-                              ? WindowSize{settings.width, settings.height}
-                              : StartingSize(settings.scale, settings.aspect, usable.w, usable.h);
+  WindowSize size = settings.width > 0 && settings.height > 0
+                        ? WindowSize{settings.width, settings.height}
+                        : StartingSize(settings.scale, settings.aspect, usable.w, usable.h);
+  // The CRT look opens large enough for its scanlines unless a size or scale was asked for.
+  if (settings.filter == WindowFilter::kCrt && settings.scale == 0 && settings.width == 0) {
+    size = CrtStartingSize(settings.aspect, usable.w, usable.h);
+    if (size.height < 2 * picture::kScanlines) {
+      std::fprintf(stderr,
+                   "intro: the screen leaves room for %d picture lines, and the CRT look needs "
+                   "%d; the picture is sharp until the window is larger\n",
+                   size.height, 2 * picture::kScanlines);
+    }
+  }
   // CPU or renderer, decided before the window is made, so that it is made once: an OpenGL
   // window for SDL's OpenGL renderer, a plain one when no renderer is made at all.
   const char* renderDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
@@ -214,7 +224,7 @@ void SdlWindow::Impl::Close() {
   if (Lost()) {
     // Tearing down through a dead connection can only fail; the process is about to end.
     static_cast<void>(x11Surface.release());
-    enlarged = picture = nullptr;
+    enlarged = picture = crtTexture = nullptr;
     renderer = nullptr;
     window = nullptr;
     videoStarted = false;
@@ -223,6 +233,8 @@ void SdlWindow::Impl::Close() {
   x11Surface.reset();
   if (enlarged) SDL_DestroyTexture(enlarged);
   if (picture) SDL_DestroyTexture(picture);
+  if (crtTexture) SDL_DestroyTexture(crtTexture);
+  crtTexture = nullptr;
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
   open = false;

@@ -1,7 +1,8 @@
 // The PC's monitor as an SDL2 window: the 320x200 picture at the 4:3 aspect of a VGA monitor,
 // scaled sharply (integer nearest-neighbour enlargement, then a linear step to the window),
-// letterboxed, resizable and HiDPI-aware. Keys reach the PC as set-1 scan codes, except the
-// window's own: Alt+Enter toggles desktop fullscreen, Ctrl+F5 and Ctrl+F7 go to the capture.
+// letterboxed, resizable and HiDPI-aware, or with the CRT look. Keys reach the PC as set-1 scan
+// codes, except the window's own: Alt+Enter toggles desktop fullscreen, Ctrl+F6 cycles the
+// filters, Ctrl+F5 and Ctrl+F7 go to the capture.
 #pragma once
 
 #include <array>
@@ -11,12 +12,14 @@
 
 #include "platform/capture_hooks.h"
 #include "platform/display.h"
+#include "platform/picture/picture_controls.h"
 
 namespace platform::display {
 
 enum class WindowFilter {
   kSharp,    // whole-number enlargement, then one linear step to fill the 4:3 area
   kNearest,  // whole-number enlargement only, with black bars around it
+  kCrt,      // the CRT look (platform/picture), sharp where the picture is under 800 lines
 };
 
 struct WindowSettings {
@@ -38,6 +41,8 @@ struct WindowSettings {
   // Study mode: a click on the window is Space and the wheel is Right (towards you) and Left,
   // sent as their scan codes, so that they take the keys' one path.
   bool pointerKeys = false;
+  picture::PictureControls controls;  // brightness, contrast, saturation of what is shown
+  bool verbose = false;               // says on standard error when the CRT look falls back
 };
 
 class SdlWindow : public Display {
@@ -81,7 +86,9 @@ class SdlWindow : public Display {
 };
 
 // The ARGB8888 colour of each palette entry. The DAC keeps the low 6 bits of a component;
-// they are widened to 8 as (v << 2) | (v >> 4), so 0 stays black and 63 is full intensity.
-void BuildArgbTable(runtime::PaletteView palette, std::array<std::uint32_t, 256>& table);
+// they are widened to 8 as (v << 2) | (v >> 4), so 0 stays black and 63 is full intensity;
+// then the picture controls, if any, are applied.
+void BuildArgbTable(runtime::PaletteView palette, std::array<std::uint32_t, 256>& table,
+                    const picture::PictureControls& controls = {});
 
 }  // namespace platform::display

@@ -2,10 +2,13 @@
 // enlarged by whole factors (nearest) and then scaled linearly into the 4:3 rectangle by the
 // renderer; or, where the window draws on the CPU, made from row and column maps
 // (window_scaler) straight into the window surface (on X11 its own shared image, put without a
-// round trip), only where it changed.
+// round trip), only where it changed. The CRT look is always made by the CPU (platform/picture),
+// into the surface or a texture of its size.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "platform/dac_colour.h"
 #include "platform/display/window_state.h"
@@ -13,14 +16,59 @@
 
 namespace platform::display {
 
-void BuildArgbTable(runtime::PaletteView palette, std::array<std::uint32_t, 256>& table) {
-  const auto widen = [](std::uint8_t component) -> std::uint32_t {
-    return WidenComponent(component);
-  };
+void BuildArgbTable(runtime::PaletteView palette, std::array<std::uint32_t, 256>& table,
+                    const picture::PictureControls& controls) {
   for (std::size_t entry = 0; entry < table.size(); ++entry) {
     const std::uint8_t* rgb = &palette[entry * 3];
-    table[entry] = 0xFF000000u | (widen(rgb[0]) << 16) | (widen(rgb[1]) << 8) | widen(rgb[2]);
+    const picture::Rgb colour = picture::Adjust(
+        {WidenComponent(rgb[0]), WidenComponent(rgb[1]), WidenComponent(rgb[2])}, controls);
+    table[entry] = 0xFF000000u | (std::uint32_t{colour[0]} << 16) |
+                   (std::uint32_t{colour[1]} << 8) | colour[2];
   }
+}
+
+bool SdlWindow::Impl::PlanCrt(const PictureRect& rect) {
+  if (settings.filter != WindowFilter::kCrt) return false;
+  const picture::CrtPattern pattern = crt.Plan(rect.width, rect.height);
+  if (settings.verbose && reportedPattern != pattern) {
+    if (pattern == picture::CrtPattern::kNone) {
+      std::fprintf(stderr,
+                   "intro: the CRT look needs a picture of %d lines (2 pixels a scanline); this "
+                   "one has %d, so it is sharp\n",
+                   2 * picture::kScanlines, rect.height);
+    } else {
+      std::fprintf(stderr, "intro: the CRT look at %d lines, %s\n", rect.height,
+                   std::string(picture::PatternName(pattern)).c_str());
+    }
+  }
+  reportedPattern = pattern;
+  return pattern != picture::CrtPattern::kNone;
+}
+
+// For a renderer of its own: the look made by the CPU into a streaming texture of the
+// rectangle's size, copied 1:1.
+void SdlWindow::Impl::DrawCrtTexture(const PictureRect& rect) {
+  if (crtTexture == nullptr || crtTextureWidth != rect.width || crtTextureHeight != rect.height) {
+    if (crtTexture) SDL_DestroyTexture(crtTexture);
+    crtTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   rect.width, rect.height);
+    crtTextureWidth = crtTexture ? rect.width : 0;
+    crtTextureHeight = crtTexture ? rect.height : 0;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (crtTexture && SDL_LockTexture(crtTexture, nullptr, &pixels, &pitch) == 0) {
+    crt.Draw(runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()),
+             static_cast<std::uint32_t*>(pixels), pitch / 4);
+    SDL_UnlockTexture(crtTexture);
+  }
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  if (crtTexture) {
+    const SDL_Rect destination{rect.x, rect.y, rect.width, rect.height};
+    SDL_RenderCopy(renderer, crtTexture, nullptr, &destination);
+  }
+  SDL_RenderPresent(renderer);
 }
 
 // Converts the picture through its palette: into the picture texture, or only into the copy
@@ -28,7 +76,8 @@ void BuildArgbTable(runtime::PaletteView palette, std::array<std::uint32_t, 256>
 void SdlWindow::Impl::Show(runtime::FramebufferView framebuffer, runtime::PaletteView palette) {
   std::copy(framebuffer.begin(), framebuffer.end(), shownFramebuffer.begin());
   std::copy(palette.begin(), palette.end(), shownPalette.begin());
-  BuildArgbTable(palette, argb);
+  BuildArgbTable(palette, argb, settings.controls);
+  if (settings.filter == WindowFilter::kCrt) crt.SetColours(palette, settings.controls);
   if (cpuWeights) {
     havePicture = true;
     surfaceCurrent = false;
@@ -75,9 +124,22 @@ void SdlWindow::Impl::DrawChangesOnSurface() {
   if (Lost()) return;
   const Target target = BeginSurface();
   if (target.pixels == nullptr) return;
-  const PictureRect drawn =
-      scaler.DrawChanges(runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()),
-                         argb, changes, target.pixels, target.pitch);
+  const runtime::FramebufferView framebuffer(shownFramebuffer.data(), shownFramebuffer.size());
+  PictureRect drawn;
+  if (crtShown) {
+    // Drawn into the rectangle only where the whole picture was (DrawOnSurface).
+    if (shownRect.x + shownRect.width > target.width ||
+        shownRect.y + shownRect.height > target.height) {
+      EndSurface(target, nullptr);
+      return;
+    }
+    const picture::Area area =
+        crt.DrawChanges(framebuffer, changes,
+                        target.pixels + shownRect.y * target.pitch + shownRect.x, target.pitch);
+    drawn = {shownRect.x + area.x, shownRect.y + area.y, area.width, area.height};
+  } else {
+    drawn = scaler.DrawChanges(framebuffer, argb, changes, target.pixels, target.pitch);
+  }
   EndSurface(target, drawn.width > 0 && drawn.height > 0 ? &drawn : nullptr);
 }
 
@@ -150,8 +212,21 @@ void SdlWindow::Impl::DrawOnSurface(const PictureRect& rect, ScaleFactors factor
   if (target.pixels == nullptr) return;
   std::uint32_t* pixels = target.pixels;
   const int pitch = target.pitch;
-  if (graphicsMode && havePicture && rect.width > 0 && rect.height > 0 &&
-      rect.x + rect.width <= target.width && rect.y + rect.height <= target.height) {
+  const bool fits = graphicsMode && havePicture && rect.width > 0 && rect.height > 0 &&
+                    rect.x + rect.width <= target.width && rect.y + rect.height <= target.height;
+  if (fits && crtShown) {
+    for (int y = 0; y < target.height; ++y) {
+      std::uint32_t* row = pixels + y * pitch;
+      if (y < rect.y || y >= rect.y + rect.height) {
+        std::fill_n(row, target.width, 0xFF000000u);
+      } else {
+        std::fill_n(row, rect.x, 0xFF000000u);
+        std::fill(row + rect.x + rect.width, row + target.width, 0xFF000000u);
+      }
+    }
+    crt.Draw(runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()),
+             pixels + rect.y * pitch + rect.x, pitch);
+  } else if (fits) {
     scaler.Plan(target.width, target.height, rect, factors, *cpuWeights);
     scaler.DrawAll(runtime::FramebufferView(shownFramebuffer.data(), shownFramebuffer.size()), argb,
                    pixels, pitch);
@@ -189,10 +264,15 @@ void SdlWindow::Impl::Draw() {
     redrawWanted = true;
     return;
   }
-  const bool sharp = settings.filter == WindowFilter::kSharp;
+  // The CRT look fills the same 4:3 rectangle as the sharp picture, which stands in for it
+  // where the rectangle is too small.
+  const bool sharp = settings.filter != WindowFilter::kNearest;
   const PictureRect rect = sharp ? FitPicture(outputWidth, outputHeight, settings.aspect)
                                  : WholePicture(outputWidth, outputHeight, settings.aspect);
   shownRect = rect;
+  const bool wasCrt = crtShown;
+  crtShown = PlanCrt(rect);
+  if (crtShown != wasCrt) surfaceCurrent = false;
   if (cpuWeights) {
     if (surfaceCurrent && x11Surface) {
       // Shown again as it is (an exposure), once the server has read it.
@@ -209,6 +289,10 @@ void SdlWindow::Impl::Draw() {
   }
   const bool showPicture =
       graphicsMode && havePicture && picture != nullptr && rect.width > 0 && rect.height > 0;
+  if (showPicture && crtShown) {
+    DrawCrtTexture(rect);
+    return;
+  }
 
   // Step 1: whole-factor nearest-neighbour enlargement, so every source row and column
   // becomes the same number of pixels before the final, slightly shrinking linear step. The

@@ -1,8 +1,10 @@
 // The window's events: closing, resizing and exposure, the render device's resets, the pointer
 // over the picture in fullscreen, and the keys, which reach the PC as set-1 scan codes unless
-// they are the window's own (Alt+Enter, Ctrl+F5, Ctrl+F7).
+// they are the window's own (Alt+Enter, Ctrl+F5, Ctrl+F6, Ctrl+F7).
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+
+#include <cstdio>
 
 #include "platform/capture_hooks.h"
 #include "platform/display/sdl_keymap.h"
@@ -45,12 +47,39 @@ void SdlWindow::Impl::Act(WindowHotkey hotkey) {
     case WindowHotkey::kScreenshot:
       if (settings.capture) settings.capture->Screenshot();
       break;
+    case WindowHotkey::kNextFilter:
+      NextFilter();
+      break;
     case WindowHotkey::kRecordGif:
       if (settings.capture) settings.capture->ToggleGif(Now());
       break;
     case WindowHotkey::kNone:
       break;
   }
+}
+
+// Ctrl+F6: sharp, nearest, crt and round again; the picture drawn anew in the next filter.
+void SdlWindow::Impl::NextFilter() {
+  switch (settings.filter) {
+    case WindowFilter::kSharp:
+      settings.filter = WindowFilter::kNearest;
+      break;
+    case WindowFilter::kNearest:
+      settings.filter = WindowFilter::kCrt;
+      crt.SetColours(runtime::PaletteView(shownPalette.data(), shownPalette.size()),
+                     settings.controls);
+      break;
+    case WindowFilter::kCrt:
+      settings.filter = WindowFilter::kSharp;
+      break;
+  }
+  if (settings.verbose) {
+    static constexpr const char* kNames[] = {"sharp", "nearest", "crt"};
+    std::fprintf(stderr, "intro: window filter %s\n", kNames[static_cast<int>(settings.filter)]);
+  }
+  reportedPattern.reset();
+  surfaceCurrent = false;
+  redrawWanted = true;
 }
 
 void SdlWindow::Impl::Queue(const ScanBytes& scan) {
@@ -89,7 +118,9 @@ void SdlWindow::Impl::HandleEvent(const SDL_Event& event) {
       // Every texture is gone; the screen stays black until the next picture arrives.
       if (enlarged) SDL_DestroyTexture(enlarged);
       if (picture) SDL_DestroyTexture(picture);
-      enlarged = picture = nullptr;
+      if (crtTexture) SDL_DestroyTexture(crtTexture);
+      enlarged = picture = crtTexture = nullptr;
+      crtTextureWidth = crtTextureHeight = 0;
       enlargedFactors = {0, 0};
       havePicture = false;
       CreatePictureTexture();

@@ -62,6 +62,15 @@ WindowSize StartingSize(int scale, bool aspect, int usableWidth, int usableHeigh
   return size;
 }
 
+WindowSize CrtStartingSize(bool aspect, int usableWidth, int usableHeight) {
+  constexpr int kWantedLines = 1080;
+  const int across = aspect ? 4 : 8, down = aspect ? 3 : 5;
+  int lines = kWantedLines;
+  if (usableWidth > 0 && usableHeight > 0)
+    lines = std::min(lines, FitPicture(usableWidth, usableHeight, aspect).height);
+  return {(lines * across * 2 + down) / (down * 2), lines};
+}
+
 ScaleFactors IntegerFactors(int destinationWidth, int destinationHeight, int maxWidth,
                             int maxHeight) {
   ScaleFactors factors;

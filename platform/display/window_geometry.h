@@ -33,6 +33,11 @@ struct WindowSize {
 // usableWidth x usableHeight (0 x 0 when unknown): never larger than that area.
 WindowSize StartingSize(int scale, bool aspect, int usableWidth, int usableHeight);
 
+// The starting size for the CRT look, which needs 800 picture lines (2 pixels a scanline): a
+// picture 1080 lines tall (1440x1080 at 4:3), or the largest that the usable area holds (0 x 0:
+// unknown, 1080). Fewer than 800 lines when the area is smaller, which the caller says.
+WindowSize CrtStartingSize(bool aspect, int usableWidth, int usableHeight);
+
 // Integer enlargement of the 320x200 picture before the linear step.
 struct ScaleFactors {
   int x = 1;

@@ -14,6 +14,7 @@ WindowHotkey HotkeyOf(int scancode, unsigned modifiers) {
     return WindowHotkey::kFullscreen;
   }
   if (ctrl && !alt && scancode == SDL_SCANCODE_F5) return WindowHotkey::kScreenshot;
+  if (ctrl && !alt && scancode == SDL_SCANCODE_F6) return WindowHotkey::kNextFilter;
   if (ctrl && !alt && scancode == SDL_SCANCODE_F7) return WindowHotkey::kRecordGif;
   return WindowHotkey::kNone;
 }

@@ -1,13 +1,14 @@
-// The window's own keys: Alt+Enter (fullscreen), Ctrl+F5 (screenshot) and Ctrl+F7 (GIF start
-// and stop). They belong to the front end: neither their press, their repeats nor their release
-// reaches the PC's keyboard. The modifier itself does, as any press of Alt or Ctrl would.
+// The window's own keys: Alt+Enter (fullscreen), Ctrl+F5 (screenshot), Ctrl+F6 (the next
+// filter: sharp, nearest, crt) and Ctrl+F7 (GIF start and stop). They belong to the front end:
+// neither their press, their repeats nor their release reaches the PC's keyboard. The modifier
+// itself does, as any press of Alt or Ctrl would.
 #pragma once
 
 #include <array>
 
 namespace platform::display {
 
-enum class WindowHotkey { kNone, kFullscreen, kScreenshot, kRecordGif };
+enum class WindowHotkey { kNone, kFullscreen, kScreenshot, kNextFilter, kRecordGif };
 
 class HotkeyFilter {
  public:

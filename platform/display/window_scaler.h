@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/display/window_geometry.h"
+#include "platform/picture/crt_look.h"
 #include "runtime/vga.h"
 
 namespace platform::display {
@@ -32,11 +33,8 @@ struct ScaleTap {
 std::vector<ScaleTap> ScaleTaps(int sources, int factor, int outputs, LinearWeights weights);
 
 // The columns of one source row between its first and last changed pixel; none when first >
-// last.
-struct RowChange {
-  std::int16_t first = 0;
-  std::int16_t last = -1;
-};
+// last. The CRT look's own type, so that it draws from the same list.
+using RowChange = picture::RowSpan;
 using PictureChanges = std::array<RowChange, runtime::kScreenHeight>;
 
 // What differs between two pictures, row by row; false when nothing does.

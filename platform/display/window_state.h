@@ -18,6 +18,7 @@
 #include "platform/display/window_hotkeys.h"
 #include "platform/display/window_scaler.h"
 #include "platform/display/x11_surface.h"
+#include "platform/picture/crt_look.h"
 #include "platform/scan_code_queue.h"
 #include "runtime/vga.h"
 
@@ -57,6 +58,14 @@ struct SdlWindow::Impl {
   std::optional<LinearWeights> cpuWeights;
   std::string rendererName;
   WindowScaler scaler;
+  // The CRT look: planned for the picture's rectangle at each Draw; drawn when its pattern is
+  // not kNone (crtShown), by the CPU into the surface or into crtTexture for the renderer.
+  picture::CrtLook crt;
+  bool crtShown = false;
+  std::optional<picture::CrtPattern> reportedPattern;  // what --verbose last said
+  SDL_Texture* crtTexture = nullptr;
+  int crtTextureWidth = 0;
+  int crtTextureHeight = 0;
   bool surfaceCurrent = false;  // the window surface holds the last picture, bars included
   // On X11 the CPU path draws into its own shared image, put without a round trip.
   void* x11Display = nullptr;
@@ -110,6 +119,11 @@ struct SdlWindow::Impl {
   void OutputSize(int& width, int& height);
   void DrawOnSurface(const PictureRect& rect, ScaleFactors factors);
   void DrawChangesOnSurface();
+  // Plans the CRT look for the rectangle; false when the filter is another or the picture is
+  // too small for it (said once under --verbose), and the sharp picture is drawn.
+  bool PlanCrt(const PictureRect& rect);
+  void DrawCrtTexture(const PictureRect& rect);
+  void NextFilter();
   void Close();
   void HandleEvent(const SDL_Event& event);
   void PumpEvents();

@@ -1,6 +1,6 @@
 // libpng writing into a pending file of an output directory; errors from libpng come back
 // through longjmp and are turned into a reason string. Nothing half-written is left under the
-// final name, and nothing at all when the write fails.
+// final name, and nothing at all when the write fails. The CRT look's screenshots are RGB.
 #include "platform/record/png_writer.h"
 
 #include <png.h>
@@ -9,6 +9,10 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/picture/crt_look.h"
 
 namespace platform::record {
 namespace {
@@ -45,9 +49,54 @@ void FlushData(png_structp) {}  // Encode writes what is left at the end
 [[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
 
+// The CRT look's picture as RGB rows: made whole first (7.7 MB, once per screenshot).
+int EncodeCrt(PendingFile& file, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
+              const picture::PictureControls& controls) {
+  const int width = PngWidth(PngShape::kCrt);
+  const int height = PngHeight(PngShape::kCrt);
+  const auto look = std::make_unique<picture::CrtLook>();
+  look->Plan(width, height);
+  look->SetColours(palette, controls);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+  look->Draw(framebuffer, pixels.data(), width);
+  std::vector<png_byte> rgbRow(static_cast<std::size_t>(width) * 3);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  if (!png) return ENOMEM;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return ENOMEM;
+  }
+  BufferedFile out(file);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return file.Error() ? file.Error() : -1;
+  }
+  png_set_write_fn(png, &out, WriteData, FlushData);
+  png_set_compression_level(png, 3);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = pixels.data() + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      rgbRow[static_cast<std::size_t>(x) * 3] = static_cast<png_byte>(row[x] >> 16);
+      rgbRow[static_cast<std::size_t>(x) * 3 + 1] = static_cast<png_byte>(row[x] >> 8);
+      rgbRow[static_cast<std::size_t>(x) * 3 + 2] = static_cast<png_byte>(row[x]);
+    }
+    png_write_row(png, rgbRow.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  if (!out.Flush()) return file.Error();
+  return 0;
+}
+
 // Returns 0 or an errno-style code; -1 for a libpng failure without one.
 int Encode(PendingFile& file, runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-           PngShape shape) {
+           PngShape shape, const picture::PictureControls& controls) {
+  if (shape == PngShape::kCrt) return EncodeCrt(file, framebuffer, palette, controls);
   constexpr int kBlockWidth = 5;
   constexpr int kBlockHeight = 6;
   const bool enlarged = shape == PngShape::kEnlarged;
@@ -108,19 +157,28 @@ std::string Reason(int code) { return code > 0 ? std::strerror(code) : "the PNG 
 
 }  // namespace
 
+int PngWidth(PngShape shape) {
+  return shape == PngShape::kVgaPixels ? runtime::kScreenWidth : 1600;
+}
+
+int PngHeight(PngShape shape) {
+  return shape == PngShape::kVgaPixels ? runtime::kScreenHeight : 1200;
+}
+
 std::string EncodePng(PendingFile& file, runtime::FramebufferView framebuffer,
-                      runtime::PaletteView palette, PngShape shape) {
-  const int code = Encode(file, framebuffer, palette, shape);
+                      runtime::PaletteView palette, PngShape shape,
+                      const picture::PictureControls& controls) {
+  const int code = Encode(file, framebuffer, palette, shape, controls);
   return code == 0 ? std::string() : Reason(code);
 }
 
 std::string WritePng(OutputDirectory& directory, std::string_view name,
                      runtime::FramebufferView framebuffer, runtime::PaletteView palette,
-                     PngShape shape) {
+                     PngShape shape, const picture::PictureControls& controls) {
   int code = 0;
   std::optional<PendingFile> file = directory.Create(name, code);
   if (!file) return Reason(code);
-  code = Encode(*file, framebuffer, palette, shape);
+  code = Encode(*file, framebuffer, palette, shape, controls);
   if (code == 0 && !file->Commit(Durability::kUnsynced)) code = file->Error();
   return code == 0 ? std::string() : Reason(code);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/picture/picture_controls.h"
+
 namespace platform::record {
 
 struct RecordingSettings {
@@ -17,6 +19,9 @@ struct RecordingSettings {
   // The pictures kept, both included: 0 is the title card.
   std::int64_t firstFrame = 0;
   std::int64_t lastFrame = std::numeric_limits<std::int64_t>::max();
+  // MP4 and WebM: the CRT look through the picture controls, at 800 lines and more.
+  bool crt = false;
+  picture::PictureControls controls;
 };
 
 // The rate a GIF is made at by default, the fastest whose delays (2/100 s) browsers honour.

@@ -10,8 +10,9 @@
 namespace platform::record {
 
 std::unique_ptr<Screenshots> Screenshots::Open(const std::vector<Request>& requests, PngShape shape,
-                                               std::string& error) {
-  std::unique_ptr<Screenshots> screenshots(new Screenshots(shape));
+                                               std::string& error,
+                                               const picture::PictureControls& controls) {
+  std::unique_ptr<Screenshots> screenshots(new Screenshots(shape, controls));
   for (const Request& request : requests) {
     const auto [folder, name] = OutputDirectory::SplitPath(request.path);
     DirectoryFailure failure;
@@ -45,7 +46,7 @@ void Screenshots::Take(std::int64_t frame, runtime::FramebufferView framebuffer,
   for (Pending& screenshot : pending) {
     if (screenshot.request.frame != frame || screenshot.saved) continue;
     const std::string reason =
-        WritePng(*screenshot.directory, screenshot.name, framebuffer, palette, shape);
+        WritePng(*screenshot.directory, screenshot.name, framebuffer, palette, shape, controls);
     if (!reason.empty()) {
       screenshot.saved = true;  // reported now, not again by Finish
       throw runtime::OutputFailure("cannot write screenshot " + Quoted(screenshot.request.path) +

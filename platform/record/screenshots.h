@@ -1,5 +1,6 @@
 // The pictures asked for with --screenshot: each one saved as a PNG when the run shows it, in
-// the VGA's own shape (320x200 with pixels marked 5 wide and 6 tall) or enlarged to 1600x1200.
+// the VGA's own shape (320x200 with pixels marked 5 wide and 6 tall), enlarged to 1600x1200, or
+// at 1600x1200 in the CRT look through the picture controls.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,8 @@ class Screenshots : public runtime::PictureSink {
   // as the file will be made (it must exist, be writable and take the name) before anything is
   // shown. Empty, with `error` naming the path, when one cannot be used.
   static std::unique_ptr<Screenshots> Open(const std::vector<Request>& requests, PngShape shape,
-                                           std::string& error);
+                                           std::string& error,
+                                           const picture::PictureControls& controls = {});
 
   // Saves the pictures asked for at this frame. Throws runtime::OutputFailure with the path
   // when one cannot be written.
@@ -39,10 +41,12 @@ class Screenshots : public runtime::PictureSink {
     std::string name;
     bool saved = false;  // or its failure reported
   };
-  explicit Screenshots(PngShape pngShape) : shape(pngShape) {}
+  Screenshots(PngShape pngShape, const picture::PictureControls& pictureControls)
+      : shape(pngShape), controls(pictureControls) {}
 
   std::vector<Pending> pending;
   PngShape shape;
+  picture::PictureControls controls;  // for the CRT look's shape only
 };
 
 }  // namespace platform::record

@@ -22,14 +22,17 @@ constexpr int kLastNumber = 9999;
 }  // namespace
 
 std::unique_ptr<WindowCapture> WindowCapture::Open(const std::string& path, std::string& error,
-                                                   PngShape shape, const RecordingSettings& gif) {
+                                                   PngShape shape, const RecordingSettings& gif,
+                                                   const picture::PictureControls& controls) {
   DirectoryFailure failure;
   auto directory = OutputDirectory::Open(path, OutputDirectory::Creation::kMustExist, failure);
   if (!directory) {
     error = "cannot use capture directory " + Quoted(path) + ": " + std::strerror(failure.code);
     return nullptr;
   }
-  return std::unique_ptr<WindowCapture>(new WindowCapture(std::move(directory), shape, gif));
+  std::unique_ptr<WindowCapture> capture(new WindowCapture(std::move(directory), shape, gif));
+  capture->controls = controls;
+  return capture;
 }
 
 WindowCapture::WindowCapture(std::unique_ptr<OutputDirectory> folder, PngShape shape,
@@ -108,7 +111,8 @@ void WindowCapture::Screenshot() {
   int code = 0;
   std::optional<PendingFile> file = directory->Create("intro-screenshot.png", code);
   const std::string reason =
-      file ? EncodePng(*file, shownPixels, shownPalette, screenshotShape) : std::strerror(code);
+      file ? EncodePng(*file, shownPixels, shownPalette, screenshotShape, controls)
+           : std::strerror(code);
   if (!reason.empty()) {
     Lose("cannot save a screenshot in " + Quoted(directory->Path()) + ": " + reason);
     return;

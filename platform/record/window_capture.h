@@ -3,7 +3,7 @@
 // shows, in real time at the recording's rate, size and loop. Files go to one directory
 // (--capture-dir) as intro-0001.png, intro-0002.gif, ...: the first number that neither a PNG nor a
 // GIF has, never replacing a file; each appears only once complete, and its path is printed on
-// standard error.
+// standard error. --screenshot-filter=crt makes the screenshots the CRT look at 1600x1200.
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/capture_hooks.h"
+#include "platform/picture/picture_controls.h"
 #include "platform/record/output_directory.h"
 #include "platform/record/png_writer.h"
 #include "platform/record/recording_settings.h"
@@ -25,10 +26,12 @@ class GifRecorder;
 class WindowCapture : public CaptureHooks {
  public:
   // Opens the directory, which must exist. Empty, with `error` naming it, when it cannot be
-  // used; called before anything is shown. Screenshots have `shape`; GIFs follow `gif`.
+  // used; called before anything is shown. Screenshots have `shape` (the CRT look's through
+  // `controls`); GIFs follow `gif`.
   static std::unique_ptr<WindowCapture> Open(const std::string& directory, std::string& error,
                                              PngShape shape = PngShape::kEnlarged,
-                                             const RecordingSettings& gif = {});
+                                             const RecordingSettings& gif = {},
+                                             const picture::PictureControls& controls = {});
   ~WindowCapture() override;
 
   // Called by the window at every picture it shows, with the time in microseconds. Keeps the
@@ -61,6 +64,7 @@ class WindowCapture : public CaptureHooks {
 
   std::unique_ptr<OutputDirectory> directory;
   PngShape screenshotShape;
+  picture::PictureControls controls;  // for the CRT look's shape only
   RecordingSettings gifSettings;
   bool lost = false;
   bool haveShown = false;

@@ -16,9 +16,22 @@ namespace {
 
 // A run that never waits gives the browser a turn after this long.
 constexpr std::int64_t kTurnMicroseconds = 12'000;
+// The CRT picture goes to the page this many rows at a time (2.7 MB at 3840 across), so the
+// module's memory holds no whole picture of 4K.
+constexpr int kBandRows = 180;
 
 // clang-format off
 EM_JS(void, PagePresent, (const std::uint32_t* rgba), { Module.introPage.present(rgba); });
+EM_JS(void, PageSetNearest, (int nearest), { Module.introPage.nearest = nearest !== 0; });
+// The canvas's box in device pixels, into size[0] and size[1].
+EM_JS(void, PageCanvasPixels, (int* size), {
+  const pixels = Module.introPage.canvasPixels();
+  HEAP32[size >> 2] = pixels[0];
+  HEAP32[(size >> 2) + 1] = pixels[1];
+});
+EM_JS(void, PagePresentRows, (const std::uint32_t* rgba, int width, int height, int top, int rows), {
+  Module.introPage.presentRows(rgba, width, height, top, rows);
+});
 EM_JS(void, PageClear, (), { Module.introPage.clear(); });
 EM_JS(void, PageSetRunning, (int running), { Module.introPage.setRunning(running != 0); });
 EM_JS(double, PageNowMicroseconds, (), { return Module.introPage.nowMicroseconds(); });
@@ -40,7 +53,30 @@ EM_ASYNC_JS(void, PageYield, (), { await Module.introPage.yieldNow(); });
 
 }  // namespace
 
-WebDisplay::WebDisplay() { PageClear(); }
+WebDisplay::WebDisplay(const WebLook& pageLook) : look(pageLook) {
+  PageClear();
+  PageSetNearest(look.filter == WebLook::Filter::kNearest ? 1 : 0);
+  if (look.filter == WebLook::Filter::kCrt)
+    crt = std::make_unique<picture::CrtLook>(picture::PixelFormat::kAbgr);
+}
+
+WebDisplay::~WebDisplay() = default;
+
+bool WebDisplay::FlushCrt() {
+  int size[2] = {0, 0};
+  PageCanvasPixels(size);
+  if (crt->Plan(size[0], size[1]) == picture::CrtPattern::kNone) return false;
+  crt->SetColours(runtime::PaletteView(palette.data(), palette.size()), look.controls);
+  const std::size_t bandSize = static_cast<std::size_t>(size[0]) * kBandRows;
+  if (band.size() != bandSize) band.assign(bandSize, 0);  // only when the canvas's size changes
+  const runtime::FramebufferView framebuffer(picture.data(), picture.size());
+  for (int top = 0; top < size[1]; top += kBandRows) {
+    const int rows = std::min(kBandRows, size[1] - top);
+    crt->DrawRows(framebuffer, top, top + rows, band.data(), size[0]);
+    PagePresentRows(band.data(), size[0], size[1], top, rows);
+  }
+  return true;
+}
 
 bool WebDisplay::EnterGraphicsMode(std::string&) {
   pending = false;
@@ -78,12 +114,15 @@ void WebDisplay::Present(const runtime::Progress&, runtime::FramebufferView fram
 void WebDisplay::Flush() {
   if (!pending) return;
   pending = false;
+  if (crt && FlushCrt()) return;
   // Canvas pixels are R, G, B, A bytes: little-endian words with red lowest.
   std::array<std::uint32_t, 256> colour;
   for (std::size_t entry = 0; entry < colour.size(); ++entry) {
     const std::uint8_t* rgb = &palette[entry * 3];
-    colour[entry] = 0xFF000000u | std::uint32_t{WidenComponent(rgb[2])} << 16 |
-                    std::uint32_t{WidenComponent(rgb[1])} << 8 | WidenComponent(rgb[0]);
+    const picture::Rgb adjusted = picture::Adjust(
+        {WidenComponent(rgb[0]), WidenComponent(rgb[1]), WidenComponent(rgb[2])}, look.controls);
+    colour[entry] = 0xFF000000u | std::uint32_t{adjusted[2]} << 16 |
+                    std::uint32_t{adjusted[1]} << 8 | adjusted[0];
   }
   for (std::size_t i = 0; i < picture.size(); ++i) rgba[i] = colour[picture[i]];
   PagePresent(rgba.data());

@@ -1,23 +1,35 @@
 // The PC's monitor as a canvas in a web page: the picture converted through the palette with
 // the DAC widening of the window and handed to the page's script, the page's keys as set-1
 // scan codes, and the waits turned into yields to the browser (the build runs the program
-// under Asyncify), paced by requestAnimationFrame. The page's script is web/page.js.
+// under Asyncify), paced by requestAnimationFrame. The page's script is web/page.js. With the
+// CRT look the picture is made here at the canvas's size in device pixels, in bands.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
+#include "platform/picture/crt_look.h"
+#include "platform/picture/picture_controls.h"
 #include "platform/scan_code_queue.h"
 
 namespace platform::web {
 
+// ?filter= and the knobs of the page.
+struct WebLook {
+  enum class Filter { kSharp, kNearest, kCrt } filter = Filter::kSharp;
+  picture::PictureControls controls;
+};
+
 class WebDisplay : public Display {
  public:
   // The page shows black until the graphics mode.
-  WebDisplay();
+  explicit WebDisplay(const WebLook& look = {});
+  ~WebDisplay() override;
 
   bool EnterGraphicsMode(std::string& failure) override;
   // Leaves the last picture on the page: the end of a run keeps it under the "Play again"
@@ -46,6 +58,12 @@ class WebDisplay : public Display {
 
  private:
   void TakePageKeys();
+  // The CRT look at the canvas's size; false where it is under 800 lines (sharp instead).
+  bool FlushCrt();
+
+  WebLook look;
+  std::unique_ptr<picture::CrtLook> crt;
+  std::vector<std::uint32_t> band;  // rows of the CRT picture on their way to the page
 
   bool pending = false;  // `picture` and `palette` hold a picture not yet drawn
   bool shownAny = false;

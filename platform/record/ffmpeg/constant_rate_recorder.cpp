@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -164,6 +165,19 @@ ConstantRateRecorder::ConstantRateRecorder(int fd, std::string path, VideoCodec 
   output = std::make_unique<AvOutput>(fd, std::move(path), SetupOf(codec, rate, width, height));
 }
 
+ConstantRateRecorder::ConstantRateRecorder(int fd, std::string path, VideoCodec videoCodec,
+                                           int rate, int width, int height,
+                                           const picture::PictureControls& pictureControls)
+    : ConstantRateRecorder(fd, std::move(path), videoCodec, rate, width, height) {
+  crt = std::make_unique<picture::CrtLook>();
+  if (crt->Plan(width, height) == picture::CrtPattern::kNone) {
+    crt.reset();
+    return;
+  }
+  controls = pictureControls;
+  crtRow.resize(static_cast<std::size_t>(width));
+}
+
 ConstantRateRecorder::~ConstantRateRecorder() = default;
 
 void ConstantRateRecorder::Take(std::int64_t, runtime::FramebufferView framebuffer,
@@ -173,7 +187,21 @@ void ConstantRateRecorder::Take(std::int64_t, runtime::FramebufferView framebuff
 
 void ConstantRateRecorder::Show(runtime::FramebufferView framebuffer, runtime::PaletteView palette,
                                 std::int64_t first, std::int64_t count) {
-  picture.Enlarge(framebuffer, palette);
+  if (crt) {
+    // The CRT look in place of the enlarged picture, a row at a time into its RGB.
+    crt->SetColours(palette, controls);
+    for (int y = 0; y < picture.Height(); ++y) {
+      crt->DrawRows(framebuffer, y, y + 1, crtRow.data(), picture.Width());
+      std::uint8_t* rgb = picture.Row(y);
+      for (const std::uint32_t pixel : crtRow) {
+        *rgb++ = static_cast<std::uint8_t>(pixel >> 16);
+        *rgb++ = static_cast<std::uint8_t>(pixel >> 8);
+        *rgb++ = static_cast<std::uint8_t>(pixel);
+      }
+    }
+  } else {
+    picture.Enlarge(framebuffer, palette);
+  }
   AVFrame& frame = output->Picture();
   if (codec == VideoCodec::kH264Rgb) {
     const std::size_t rowBytes = static_cast<std::size_t>(picture.Width()) * 3;

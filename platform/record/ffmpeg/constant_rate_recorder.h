@@ -2,13 +2,16 @@
 // video sites: MP4 with H.264 (High profile, yuv420p, or lossless RGB), or WebM with VP9
 // (yuv420p). The picture is enlarged to the recording's size (1600x1200 by default, each VGA
 // pixel a 5x6 block, so the 4:3 shape and the sharp pixels survive any player's scaling); each
-// frame shows the picture on the screen at its time, so the video lasts as long as the run.
+// frame shows the picture on the screen at its time, so the video lasts as long as the run. Or
+// the picture in the CRT look, where the size gives it 2 or more pixels a scanline.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/picture/crt_look.h"
 #include "platform/record/ffmpeg/scaled_picture.h"
 #include "platform/record/frame_timeline.h"
 #include "runtime/picture_sink.h"
@@ -33,6 +36,9 @@ class ConstantRateRecorder : public runtime::PictureSink, private FrameTimeline:
   // runtime::OutputFailure.
   ConstantRateRecorder(int fd, std::string path, VideoCodec codec, int framesPerSecond,
                        int width = kDefaultWidth, int height = kDefaultHeight);
+  // The same in the CRT look through `controls` (exact pixels under 800 lines).
+  ConstantRateRecorder(int fd, std::string path, VideoCodec codec, int framesPerSecond, int width,
+                       int height, const picture::PictureControls& controls);
   ~ConstantRateRecorder() override;
 
   // Adds one picture, on the screen for `durationMicroseconds`. Throws runtime::OutputFailure.
@@ -50,6 +56,10 @@ class ConstantRateRecorder : public runtime::PictureSink, private FrameTimeline:
   FrameTimeline timeline;
   ScaledPicture picture;
   std::unique_ptr<AvOutput> output;
+  // The CRT look and one row of it, made once (none for exact pixels).
+  std::unique_ptr<picture::CrtLook> crt;
+  picture::PictureControls controls;
+  std::vector<std::uint32_t> crtRow;
 };
 
 }  // namespace platform::record

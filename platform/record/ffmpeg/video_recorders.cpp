@@ -17,6 +17,9 @@ std::unique_ptr<runtime::PictureSink> OpenVideoRecorder(VideoFormat format, int 
   const VideoCodec codec = format == VideoFormat::kWebm ? VideoCodec::kVp9
                            : settings.lossless          ? VideoCodec::kH264Rgb
                                                         : VideoCodec::kH264;
+  if (settings.crt)
+    return std::make_unique<ConstantRateRecorder>(fd, path, codec, rate, width, height,
+                                                  settings.controls);
   return std::make_unique<ConstantRateRecorder>(fd, path, codec, rate, width, height);
 }
 
