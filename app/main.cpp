@@ -41,7 +41,7 @@ namespace {
 constexpr int kUsageError = 2;
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "intro: %s\n", message.c_str());
+  std::fprintf(stderr, "vgaintro: %s\n", message.c_str());
   return kUsageError;
 }
 
@@ -100,13 +100,13 @@ platform::record::RecordingSettings RecordingSettingsOf(const app::Options& opti
 void SayWhatRedirectionDoes(platform::Console& console) {
   if (!console.StandardOutputIsConsole()) {
     std::fputs(
-        "intro: standard output is redirected, so the note and the scroller go there instead of "
+        "vgaintro: standard output is redirected, so the note and the scroller go there instead of "
         "onto the picture (--console=terminal draws them)\n",
         stderr);
   }
   if (!console.StandardInputIsConsole()) {
     std::fputs(
-        "intro: standard input is redirected, so the scene ends after its first frame "
+        "vgaintro: standard input is redirected, so the scene ends after its first frame "
         "(--console=terminal takes the keys from the display)\n",
         stderr);
   }
@@ -174,14 +174,14 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
     windowSettings.controls = ControlsOf(options);
     windowSettings.verbose = options.verbose;
     windowSettings.fullscreen = options.fullscreen;
-    windowSettings.title = "intro " INTRO_VERSION;
+    windowSettings.title = "vgaintro " INTRO_VERSION;
     windowSettings.capture = capture;
     windowSettings.pointerKeys = options.study;
     // Only a window asked for may be on a driver that shows nothing.
     windowSettings.invisibleDriverAllowed = options.video == app::Video::kWindow;
     platform::display::OpenedWindow window = windows->open(windowSettings);
     if (options.verbose && window.open) {
-      std::fprintf(stderr, "intro: window renderer: %s\n", window.renderer.c_str());
+      std::fprintf(stderr, "vgaintro: window renderer: %s\n", window.renderer.c_str());
     }
     if (options.video == app::Video::kWindow || window.open) return std::move(window.display);
     reason = platform::Escaped(window.failure);
@@ -189,11 +189,11 @@ std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
   // A terminal that says it is dumb would show the escapes as text.
   if (platform::terminal::TerminalSession::StandardStreamsAreTerminal() &&
       platform::terminal::TakesEscapes(std::getenv("TERM"))) {
-    std::fprintf(stderr, "intro: no display (%s); playing in the terminal (--video=terminal)\n",
+    std::fprintf(stderr, "vgaintro: no display (%s); playing in the terminal (--video=terminal)\n",
                  reason.c_str());
     return MakeTerminal(options);
   }
-  std::fprintf(stderr, "intro: no display (%s); running without one (--video=none)\n",
+  std::fprintf(stderr, "vgaintro: no display (%s); running without one (--video=none)\n",
                reason.c_str());
   return std::make_unique<platform::Headless>();
 }
@@ -207,14 +207,14 @@ int Study(const app::Options& options, const runtime::Settings& settings,
   const int status = platform::study::ComputeRun(kept, settings, options.presses, intro::RunIntro);
   if (status != 0) return status;
   if (!display.KeyboardAttached()) {
-    console.WriteStandardError("intro: study mode needs a display; none could be opened\n");
+    console.WriteStandardError("vgaintro: study mode needs a display; none could be opened\n");
     return kUsageError;
   }
   platform::study::StudyPlayer player(display, console, kept,
                                       {.startFrame = options.startFrame, .loop = options.loop});
   if (!player.Run()) return 1;
   if (options.verbose && player.Seeks() > 0) {
-    console.WriteStandardError("intro: " + std::to_string(player.Seeks()) + " seeks: median " +
+    console.WriteStandardError("vgaintro: " + std::to_string(player.Seeks()) + " seeks: median " +
                                std::to_string(player.MedianSeekMicroseconds()) + ", worst " +
                                std::to_string(player.WorstSeekMicroseconds()) + " microseconds\n");
   }
@@ -267,7 +267,8 @@ int main(int argc, char** argv) {
   std::string error;
   const auto options = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
-    std::fprintf(stderr, "intro: %s\nTry 'intro --help' for more information.\n", error.c_str());
+    std::fprintf(stderr, "vgaintro: %s\nTry 'vgaintro --help' for more information.\n",
+                 error.c_str());
     return kUsageError;
   }
   if (options->help) {
@@ -275,7 +276,7 @@ int main(int argc, char** argv) {
     return CloseStandardOutput(0);
   }
   if (options->version) {
-    std::printf("intro %s\n", INTRO_VERSION);
+    std::printf("vgaintro %s\n", INTRO_VERSION);
     return CloseStandardOutput(0);
   }
   if (options->verify) return CloseStandardOutput(app::Verify(app::ReferenceChecksums(), stdout));
@@ -402,7 +403,7 @@ int main(int argc, char** argv) {
     try {
       checksums->Publish();
     } catch (const runtime::OutputFailure& failure) {
-      std::fprintf(stderr, "intro: %s\n", failure.what());
+      std::fprintf(stderr, "vgaintro: %s\n", failure.what());
       status = kUsageError;
     }
   }

@@ -112,8 +112,8 @@ TEST(LoadOnUse, AVideoRecordingWithoutItsModuleIsRefusedWithStatusTwo) {
       options.environment = {"VGAINTRO_MODULE_DIR=" + modules.string()};
       const auto result = RunIntroProgram({"--video=none", "--record=" + output.string()}, options);
       EXPECT_EQ(result.status, 2);
-      EXPECT_EQ(result.standardError.rfind("intro: cannot record '" + output.string() + "': ", 0),
-                0u)
+      EXPECT_EQ(
+          result.standardError.rfind("vgaintro: cannot record '" + output.string() + "': ", 0), 0u)
           << result.standardError;
       EXPECT_NE(result.standardError.find(c.messagePart), std::string::npos)
           << result.standardError;
@@ -141,14 +141,14 @@ TEST(LoadOnUse, WithoutTheWindowModuleAWindowIsRefusedAndTheDefaultFallsBack) {
     options.environment = {"VGAINTRO_MODULE_DIR=" + modules.string()};
     const auto asked = RunIntroProgram({"--video=window"}, options);
     EXPECT_EQ(asked.status, 2);
-    EXPECT_EQ(asked.standardError.rfind("intro: cannot open a window: " + c.messagePart, 0), 0u)
+    EXPECT_EQ(asked.standardError.rfind("vgaintro: cannot open a window: " + c.messagePart, 0), 0u)
         << asked.standardError;
     EXPECT_EQ(asked.standardOutput, "") << "nothing was run";
 
     const std::string log = (directory / "log.txt").string();
     const auto fallback = RunIntroProgram({"--unpaced", "--checksums=" + log}, options);
     EXPECT_EQ(fallback.status, 0) << fallback.standardError;
-    EXPECT_EQ(fallback.standardError.rfind("intro: no display (" + c.messagePart, 0), 0u)
+    EXPECT_EQ(fallback.standardError.rfind("vgaintro: no display (" + c.messagePart, 0), 0u)
         << fallback.standardError;
     EXPECT_NE(fallback.standardError.find("; running without one (--video=none)\n"),
               std::string::npos)

@@ -71,7 +71,7 @@ std::vector<Picture> Sequence() {
 struct TemporaryFile {
   explicit TemporaryFile(const std::string& name)
       : path((fs::temp_directory_path() /
-              ("intro-record-" + std::to_string(::getpid()) + "-" + name))
+              ("vgaintro-record-" + std::to_string(::getpid()) + "-" + name))
                  .string()) {
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
   }
