@@ -18,7 +18,7 @@
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
 #include "platform/console/exit_signals.h"
-#include "platform/console/posix_console.h"
+#include "platform/console/process_console.h"
 #include "platform/display/window_module.h"
 #include "platform/headless.h"
 #include "platform/key_script.h"
@@ -265,7 +265,8 @@ int main(int argc, char** argv) {
   // Before anything is made that a signal would leave behind.
   platform::console::InstallExitSignalHandlers();
   std::string error;
-  const auto options = app::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  const auto options =
+      app::ParseOptions(platform::console::CommandLineArguments(argc, argv), error);
   if (!options) {
     std::fprintf(stderr, "vgaintro: %s\nTry 'vgaintro --help' for more information.\n",
                  error.c_str());
@@ -283,10 +284,10 @@ int main(int argc, char** argv) {
 
   // The console first: its signal handlers are in place before an output or a window exists,
   // so a stop signal at any moment ends the run like a key.
-  const std::unique_ptr<platform::console::PosixConsole> console =
-      options->consoleIsTerminal ? std::make_unique<platform::console::PosixConsole>(
-                                       platform::console::PosixConsole::AsTerminal{})
-                                 : std::make_unique<platform::console::PosixConsole>();
+  const std::unique_ptr<platform::console::ProcessConsole> console =
+      options->consoleIsTerminal ? std::make_unique<platform::console::ProcessConsole>(
+                                       platform::console::ProcessConsole::AsTerminal{})
+                                 : std::make_unique<platform::console::ProcessConsole>();
 
   // The window's module is loaded only when a window may open; when one was asked for and the
   // module cannot be had, nothing else is done.

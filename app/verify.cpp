@@ -8,7 +8,7 @@
 
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
-#include "platform/console/posix_console.h"
+#include "platform/console/process_console.h"
 #include "platform/headless.h"
 #include "platform/record/checksum_line.h"
 #include "runtime/program.h"
@@ -97,7 +97,7 @@ int Verify(std::span<const std::string_view> reference, std::FILE* out) {
   int status = 0;
   {
     platform::Headless display;
-    platform::console::PosixConsole console(platform::console::PosixConsole::AsTerminal{});
+    platform::console::ProcessConsole console(platform::console::ProcessConsole::AsTerminal{});
     platform::ComposedHost host(display, console);
     status = runtime::StartProgram(host, settings, intro::RunIntro);
   }

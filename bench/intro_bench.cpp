@@ -17,7 +17,7 @@
 #include "intro/run_intro.h"
 #include "intro/scroller.h"
 #include "platform/composed_host.h"
-#include "platform/console/posix_console.h"
+#include "platform/console/process_console.h"
 #include "platform/headless.h"
 #include "platform/record/checksum_line.h"
 #include "platform/record/frame_capture.h"
@@ -33,7 +33,7 @@ namespace {
 bool RunOnce(const runtime::Settings& settings) {
   // Headless, with the console taken as a terminal whatever the benchmark's output is, so
   // the scroller draws instead of writing to standard output.
-  platform::console::PosixConsole console(platform::console::PosixConsole::AsTerminal{});
+  platform::console::ProcessConsole console(platform::console::ProcessConsole::AsTerminal{});
   platform::Headless display;
   platform::ComposedHost host(display, console);
   return runtime::StartProgram(host, settings, intro::RunIntro) == 0;

@@ -17,7 +17,7 @@
 
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
-#include "platform/console/posix_console.h"
+#include "platform/console/process_console.h"
 #include "platform/display/sdl_window.h"
 #include "runtime/program.h"
 
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "window_bench: no window (%s)\n", window.FailureReason().c_str());
     return 2;
   }
-  platform::console::PosixConsole console(platform::console::PosixConsole::AsTerminal{});
+  platform::console::ProcessConsole console(platform::console::ProcessConsole::AsTerminal{});
   FirstPictureClock shown(window, start);
   platform::ComposedHost host(shown, console);
   runtime::Settings settings;  // paced at 70 frames a second

@@ -28,15 +28,19 @@ target_link_options(intro_web PRIVATE
   -sMALLOC=emmalloc -sSUPPORT_LONGJMP=0 "-sINCOMING_MODULE_JS_API=['arguments','noInitialRun','wasmBinary']"
   -sDYNAMIC_EXECUTION=0 -sTEXTDECODER=2 -sSUPPORT_ERRNO=0 -sPOLYFILL=0
   # Code that never runs while the program waits needs no unwinding: the parsing of the
-  # options before the run, text formatting, string and vector growth, the exception runtime.
-  "-sASYNCIFY_REMOVE=['app::*','platform::ParseScriptedKey*','printf_core','fmt_fp','pop_arg','out','pad','fwrite','__fwritex','std::__2::basic_string*','std::__2::vector*','std::__2::__vector_base*','__cxxabiv1::*','__cxa_can_catch','__cxa_is_pointer_type','runtime::RunErrorAddress*','platform::study::ComputeRun*','platform::study::KeptRun*','platform::study::StudyKeys*']"
+  # options and the key script before the run, text formatting and quoting, the C++ library
+  # (none of it calls back into the program here), the screen's stores, the checksum lines,
+  # study mode's kept run, the exception runtime.
+  "-sASYNCIFY_REMOVE=['app::*','platform::ParseMoment*','platform::(anonymous namespace)::AddKey*','platform::(anonymous namespace)::ScanCodesOf*','platform::KeyScript::KeyScript*','platform::Quoted*','printf_core','fmt_fp','pop_arg','out','pad','fwrite','__fwritex','snprintf','std::*','__cxxabiv1::*','__cxa_can_catch','__cxa_is_pointer_type','runtime::Screen::*','runtime::RunErrorAddress*','platform::record::*','platform::study::ComputeRun*','platform::study::KeptRun*','platform::study::StudyKeys*']"
   --pre-js ${CMAKE_SOURCE_DIR}/web/page.js)
 
-# Size against speed, outside debug builds. The number unit, the sparks and the palette run
-# for every pixel and every frame: -O2, where the software extended type's operations inline
-# into the loops (a whole run under Node about 2.3 times as fast as at -Os). The title card and
-# the flame's tables (built once), the scroller, the sequence and the options are compiled at
-# -Os and the module linked at -Oz, which keeps the page under its budget.
+# Size against speed, outside debug builds. The number unit and the palette run for every
+# pixel and every frame: -O2, where the software extended type's operations inline into the
+# loops. The sparks' file is at -Os: at -O2 its inlined plain and traced paths alone took 40 KB
+# of the module, past the page's budget, and its hot arithmetic is the number unit's, which
+# stays at -O2. The title card and the flame's tables (built once), the scroller, the sequence,
+# the options, the run's start and end and the page's own code are compiled at -Os and the
+# module linked at -Oz.
 # emcc takes any -Os on a command line as "no inlining" (-fno-inline-functions) whatever -O
 # follows, so a file is made smaller by adding -Os to it, never larger by adding -O2.
 set(optimized $<NOT:$<CONFIG:Debug>>)
@@ -44,8 +48,14 @@ target_compile_options(runtime PRIVATE $<${optimized}:-O2>)
 target_compile_options(effects PRIVATE $<${optimized}:-O2>)
 target_compile_options(intro_sequence PRIVATE $<${optimized}:-O2>)
 set_source_files_properties(effects/title_card.cpp effects/torch_and_flame.cpp intro/scroller.cpp
-  intro/run_intro.cpp app/options.cpp app/web_main.cpp
+  intro/run_intro.cpp app/options.cpp app/web_main.cpp runtime/keyboard.cpp
+  runtime/pause_and_keys.cpp runtime/program.cpp runtime/run_error.cpp runtime/text.cpp
+  runtime/default_palette.cpp effects/sparks.cpp
   PROPERTIES COMPILE_OPTIONS $<${optimized}:-Os>)
+# The page's own code, study mode's player and the platform's seams run once a frame at most.
+foreach(library platform platform_web platform_study)
+  target_compile_options(${library} PRIVATE $<${optimized}:-Os>)
+endforeach()
 target_link_options(intro_web PRIVATE $<${optimized}:-Oz>)
 set_property(TARGET intro_web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/page.js)
 

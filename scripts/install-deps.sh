@@ -3,11 +3,18 @@
 # otherwise it prints the one command to run and fails. Packages named as arguments (those of
 # a single CI check) are added to the list. With --cross first, also everything the aarch64
 # and riscv64 cross builds need: the cross compilers, qemu-user to run their tests, arm64
-# libraries (multiarch) and GoogleTest's sources for riscv64, which has no Debian port.
+# libraries (multiarch) and GoogleTest's sources for riscv64, which has no Debian port. With
+# --windows first, the MinGW-w64 cross compiler, Wine to run its tests, nasm and GoogleTest's
+# sources, then the Windows libraries cross-built from Debian's sources by
+# scripts/build-windows-libs.sh into VGAINTRO_MINGW_PREFIX (default /opt/vgaintro-mingw).
 set -euo pipefail
 cross=false
+windows=false
 if [ "${1:-}" = "--cross" ]; then
   cross=true
+  shift
+elif [ "${1:-}" = "--windows" ]; then
+  windows=true
   shift
 fi
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libfreetype-dev fonts-pc
@@ -25,11 +32,22 @@ if $cross; then
     packages+=("$p:arm64")
   done
 fi
+if $windows; then
+  # dpkg-dev unpacks the source packages; the posix thread model has <thread>.
+  packages+=(g++-mingw-w64-x86-64-posix wine64 wine nasm dpkg-dev googletest)
+fi
+# The libraries are built once the packages are there; they are the last step.
+build_windows_libraries() {
+  if $windows; then "$(dirname "$0")/build-windows-libs.sh"; fi
+}
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  build_windows_libraries
+  exit 0
+fi
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages. Run:" >&2
   echo "  sudo apt-get install -y ${missing[*]}" >&2
@@ -42,3 +60,4 @@ if $cross && ! dpkg --print-foreign-architectures | grep -qx arm64; then
 fi
 apt-get update -qq
 apt-get install -y -qq "${missing[@]}"
+build_windows_libraries

@@ -17,7 +17,7 @@
 
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
-#include "platform/console/posix_console.h"
+#include "platform/console/process_console.h"
 #include "platform/display/sdl_window.h"
 #include "platform/headless.h"
 #include "platform/record/frame_capture.h"
@@ -27,6 +27,7 @@
 #include "platform/terminal/cell_diff.h"
 #include "platform/terminal/terminal_picture.h"
 #include "runtime/program.h"
+#include "tests/environment_variable.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -35,6 +36,23 @@ std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 // While positive, counts down the allocations; the one that brings it to 0 is refused.
 std::atomic<long> refuseIn{0};
+
+// Aligned blocks need their own free on Windows, whose C library has no aligned_alloc.
+void* AlignedAllocation(std::size_t align, std::size_t size) {
+#if defined(_WIN32)
+  return ::_aligned_malloc(size, align);
+#else
+  return std::aligned_alloc(align, size);
+#endif
+}
+
+void AlignedFree(void* p) {
+#if defined(_WIN32)
+  ::_aligned_free(p);
+#else
+  std::free(p);
+#endif
+}
 
 void* Allocate(std::size_t size) {
   if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
@@ -46,7 +64,7 @@ void* Allocate(std::size_t size) {
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
   if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
   const auto align = static_cast<std::size_t>(alignment);
-  if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align)) return p;
+  if (void* p = AlignedAllocation(align, (size + align - 1) / align * align)) return p;
   throw std::bad_alloc();
 }
 
@@ -74,10 +92,10 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { AlignedFree(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { AlignedFree(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { AlignedFree(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { AlignedFree(p); }
 
 namespace {
 
@@ -123,8 +141,8 @@ std::unique_ptr<runtime::PictureSink> Recorder(
 
 TEST(Allocations, NoneFromFrame2ToFrame264) {
   // SDL's offscreen driver and its own renderer, which the window draws without.
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  ::setenv("SDL_RENDER_DRIVER", "software", 1);
+  testing_support::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
+  testing_support::SetEnvironment("SDL_RENDER_DRIVER", "software");
   const Case cases[] = {
       {"the frame loop, headless", false, false, false, {}},
       {"the reference path, headless", true, false, false, {}},
@@ -208,7 +226,7 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
     } else {
       display = std::make_unique<platform::Headless>();
     }
-    platform::console::PosixConsole console(platform::console::PosixConsole::AsTerminal{});
+    platform::console::ProcessConsole console(platform::console::ProcessConsole::AsTerminal{});
     platform::ComposedHost host(*display, console);
     EXPECT_EQ(runtime::StartProgram(host, settings, intro::RunIntro), 0);
     EXPECT_TRUE(counter.seen);
@@ -217,8 +235,8 @@ TEST(Allocations, NoneFromFrame2ToFrame264) {
 }
 
 TEST(Allocations, NoneWhileStudyModeSeeksStepsAndPlays) {
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  ::setenv("SDL_RENDER_DRIVER", "software", 1);
+  testing_support::SetEnvironment("SDL_VIDEODRIVER", "offscreen");
+  testing_support::SetEnvironment("SDL_RENDER_DRIVER", "software");
   platform::study::KeptRun kept(264);
   ASSERT_EQ(platform::study::ComputeRun(kept, runtime::Settings{}, {}, intro::RunIntro), 0);
   for (const bool window : {false, true}) {
@@ -231,7 +249,7 @@ TEST(Allocations, NoneWhileStudyModeSeeksStepsAndPlays) {
     } else {
       display = std::make_unique<platform::Headless>();
     }
-    platform::console::PosixConsole console;
+    platform::console::ProcessConsole console;
     platform::study::StudyPlayer player(*display, console, kept, {});
     std::string failure;
     ASSERT_TRUE(display->EnterGraphicsMode(failure)) << failure;

@@ -140,6 +140,8 @@ TEST(PngWriter, WidensSixBitComponentsOverTheFullRange) {
     EXPECT_EQ(platform::WidenComponent(static_cast<std::uint8_t>(six)), eight) << six;
 }
 
+// Links, /dev/full and modes: what these plant is POSIX's.
+#if !defined(_WIN32)
 TEST(PngWriter, ALinkPlantedAtAnOldTemporaryNameIsNeverWrittenThrough) {
   // Earlier versions wrote NAME.part and renamed it; a link placed there by someone else was
   // followed. Now it is neither opened nor removed, and the picture still arrives.
@@ -197,6 +199,7 @@ TEST(FrameDirectory, IsCreatedWithItsParentsAndChecked) {
     EXPECT_NE(reason.find("cannot write"), std::string::npos) << reason;
   }
 }
+#endif
 
 TEST(ChecksumLog, OneLinePerPictureNamedLikeItsFile) {
   Picture picture;

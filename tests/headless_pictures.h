@@ -10,7 +10,7 @@
 
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
-#include "platform/console/posix_console.h"
+#include "platform/console/process_console.h"
 #include "platform/headless.h"
 #include "runtime/picture_sink.h"
 #include "runtime/program.h"
@@ -38,7 +38,7 @@ inline const std::vector<Picture>& HeadlessPictures() {
     settings.paced = false;
     settings.sinks.push_back(&keep);
     // The console taken as a terminal, so the scroller draws instead of writing its text out.
-    platform::console::PosixConsole console(platform::console::PosixConsole::AsTerminal{});
+    platform::console::ProcessConsole console(platform::console::ProcessConsole::AsTerminal{});
     platform::Headless display;
     platform::ComposedHost host(display, console);
     runtime::StartProgram(host, settings, intro::RunIntro);

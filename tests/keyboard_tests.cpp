@@ -35,7 +35,7 @@ struct Machine {
   void TypeAt(std::int64_t time, const Codes& codes) {
     for (const std::uint8_t code : codes) host.timedScanCodes.push_back({time, code});
   }
-  long Count(Moment moment) const {
+  std::ptrdiff_t Count(Moment moment) const {
     return std::count(host.moments.begin(), host.moments.end(), moment);
   }
 

@@ -18,19 +18,20 @@ set(rules
   # The seams between the runtime's Host and the backends: no system library of their own.
   "platform|runtime platform|-"
   # Each backend sees the seams and itself, never another backend (the picture's look is shared);
-  # only the window sees SDL.
-  "platform/console|runtime platform platform/console|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h"
+  # only the window sees SDL. The Windows rooms of a backend see the Windows API (windows.h,
+  # io.h and their kin).
+  "platform/console|runtime platform platform/console|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h windows\\.h shellapi\\.h io\\.h"
   # The look of the picture: integers on the framebuffer and palette, shared by the backends.
   "platform/picture|runtime platform platform/picture|-"
   "platform/display|runtime platform platform/display platform/picture|SDL2/.* X11/.* sys/ipc\\.h sys/shm\\.h"
   # What a signal that ends the process undoes is the console's, registered by the terminal and
   # the output directory.
-  "platform/terminal|runtime platform platform/terminal platform/console/exit_signals.h|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h"
+  "platform/terminal|runtime platform platform/terminal platform/console/exit_signals.h|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h windows\\.h io\\.h"
   # The core recorders reach the FFmpeg ones through their factory alone, loaded by modules/.
-  "platform/record|runtime platform platform/record platform/picture platform/record/ffmpeg/video_recorders.h platform/modules/backend_modules.h platform/console/exit_signals.h|png\\.h zlib\\.h isa-l/.* gif_lib\\.h immintrin\\.h dirent\\.h fcntl\\.h sys/.* unistd\\.h"
+  "platform/record|runtime platform platform/record platform/picture platform/record/ffmpeg/video_recorders.h platform/modules/backend_modules.h platform/console/exit_signals.h|png\\.h zlib\\.h isa-l/.* gif_lib\\.h immintrin\\.h dirent\\.h fcntl\\.h sys/.* unistd\\.h windows\\.h bcrypt\\.h io\\.h"
   # They share with the GIF only what is in headers alone: a recording's settings and its frame
   # timeline, so that they still link nothing of platform/record.
-  "platform/record/ffmpeg|runtime platform platform/record/ffmpeg platform/picture platform/record/recording_settings.h platform/record/frame_timeline.h|libav[a-z]+/.* libsw[a-z]+/.* fcntl\\.h pthread\\.h sys/.* unistd\\.h"
+  "platform/record/ffmpeg|runtime platform platform/record/ffmpeg platform/picture platform/record/recording_settings.h platform/record/frame_timeline.h|libav[a-z]+/.* libsw[a-z]+/.* fcntl\\.h pthread\\.h sys/.* unistd\\.h windows\\.h io\\.h"
   # The one loader of modules: it sees the tables the window and the FFmpeg module hand out.
   "platform/modules|runtime platform platform/modules platform/display/window_module.h platform/record/ffmpeg/video_module.h|dlfcn\\.h unistd\\.h"
   "platform/web|runtime platform platform/web platform/picture platform/record/checksum_line.h|emscripten\\.h emscripten/.*"

@@ -7,15 +7,17 @@
 
 #include <cstdlib>
 
+#include "tests/environment_variable.h"
+
 namespace testing_support {
 
 // SDL's own renderer drawing into the window's memory. A GL renderer or a GL-backed window
 // surface would load the system's GL libraries, which leave allocations the leak checker of the
 // sanitizer build reports. Each test runs in a process of its own, so this holds for the test.
 inline void UseOffscreenSdl() {
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  ::setenv("SDL_RENDER_DRIVER", "software", 1);
-  ::setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  SetEnvironment("SDL_VIDEODRIVER", "offscreen");
+  SetEnvironment("SDL_RENDER_DRIVER", "software");
+  SetEnvironment("SDL_FRAMEBUFFER_ACCELERATION", "0");
 }
 
 inline void PushKey(SDL_Scancode key, bool pressed, Uint16 modifiers = KMOD_NONE) {

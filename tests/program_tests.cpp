@@ -1,6 +1,9 @@
 // Start-up and exit: the run-time error report and where it goes, the key prompt and when it
 // is skipped, the exit statuses, and the display put back on every path.
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <regex>
@@ -167,6 +170,32 @@ TEST(ProgramExit, StartUpSetsTheFloatingPointModeWhateverItWas) {
   GTEST_SKIP() << "the arithmetic is not done by the x87 unit";
 #endif
 }
+
+#if defined(_WIN32) && defined(INTRO_NUMBER_UNIT_X87)
+// A thread the Windows API makes (as SDL makes its own) starts at 53-bit precision; a program
+// started there must still compute at 64.
+TEST(ProgramExit, AWindowsThreadStartsAt53BitsAndTheProgramSetsItsMode) {
+  struct Seen {
+    std::uint16_t atStart = 0;
+    int status = -1;
+  } seen;
+  const auto body = [](void* argument) -> DWORD {
+    auto& result = *static_cast<Seen*>(argument);
+    result.atStart = runtime::FloatingPointControlWord();
+    FakeHost host;
+    result.status = RunProgram(host, RecordControlWord);
+    return 0;
+  };
+  controlWordSeenByTheIntro = 0;
+  const HANDLE thread = ::CreateThread(nullptr, 0, body, &seen, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ::WaitForSingleObject(thread, INFINITE);
+  ::CloseHandle(thread);
+  EXPECT_EQ(seen.atStart & 0x0300, 0x0200) << "Windows' own start: 53-bit precision";
+  EXPECT_EQ(seen.status, 0);
+  EXPECT_EQ(controlWordSeenByTheIntro & 0x0F00, 0x0300) << "64-bit precision, round to nearest";
+}
+#endif
 
 }  // namespace
 

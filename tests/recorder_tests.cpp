@@ -68,12 +68,19 @@ std::vector<Picture> Sequence() {
   return pictures;
 }
 
+// Windows' open would translate line ends without O_BINARY.
+#if defined(O_BINARY)
+constexpr int kBinary = O_BINARY;
+#else
+constexpr int kBinary = 0;
+#endif
+
 struct TemporaryFile {
   explicit TemporaryFile(const std::string& name)
       : path((fs::temp_directory_path() /
               ("vgaintro-record-" + std::to_string(::getpid()) + "-" + name))
                  .string()) {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | kBinary, 0644);
   }
   ~TemporaryFile() {
     if (fd >= 0) ::close(fd);
@@ -471,6 +478,8 @@ TEST(Mp4Recorder, RecordsTheCrtLookScanlineByScanline) {
   EXPECT_GE(brightest - darkest, 30 * 1600) << "the look has scanlines to keep";
 }
 
+// /dev/full is POSIX's.
+#if !defined(_WIN32)
 TEST(Recorders, AFullDiskFailsWithThePathAndTheReason) {
   const std::vector<Picture> pictures = Sequence();
   const std::pair<const char*, std::function<std::unique_ptr<runtime::PictureSink>(int)>> cases[] =
@@ -510,5 +519,6 @@ TEST(Recorders, AFullDiskFailsWithThePathAndTheReason) {
     EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
   }
 }
+#endif
 
 }  // namespace

@@ -483,9 +483,9 @@ TEST(RecordingProgress, ALongUnseenRecordingShowsItsProgressOnATerminalOnly) {
   EXPECT_EQ(shown.Output().rfind("\rvgaintro: recording " + path + ": ", 0), 0u) << shown.Output();
 
   // The same run with standard error redirected says nothing.
-  const std::string run = testing_support::EmulatorPrefix() + ShellQuoted(INTRO_BINARY) +
-                          " --video=none --press=Esc@f60 --record=" + ShellQuoted(path) +
-                          " >/dev/null";
+  const std::string run =
+      testing_support::EmulatorPrefix() + ShellQuoted(testing_support::ProgramPath()) +
+      " --video=none --press=Esc@f60 --record=" + ShellQuoted(path) + " >/dev/null";
   const auto quiet = RunShell(run + " 2>" + ShellQuoted((scratch / "err.txt").string()));
   ASSERT_EQ(quiet.status, 0);
   EXPECT_TRUE(fs::is_empty(scratch / "err.txt"));

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "platform/composed_host.h"
-#include "platform/console/posix_console.h"
+#include "platform/console/process_console.h"
 #include "platform/dac_colour.h"
 #include "platform/terminal/graphics_probe.h"
 #include "platform/terminal/terminal_console.h"
@@ -492,7 +492,7 @@ void OverflowOnTheGraphicsScreen(runtime::Pc& pc) {
 }
 
 int RunWithAnError() {
-  platform::console::PosixConsole console;
+  platform::console::ProcessConsole console;
   platform::terminal::DisplaySettings settings;
   platform::terminal::TerminalDisplay display(settings);
   platform::terminal::TerminalConsole terminalConsole(console, display);
@@ -507,7 +507,7 @@ void CrashOnTheGraphicsScreen(runtime::Pc& pc) {
 }
 
 int RunToACrash() {
-  platform::console::PosixConsole console;
+  platform::console::ProcessConsole console;
   platform::terminal::TerminalDisplay display(platform::terminal::DisplaySettings{});
   platform::ComposedHost host(display, console);
   return runtime::StartProgram(host, runtime::Settings{}, CrashOnTheGraphicsScreen);
@@ -543,8 +543,8 @@ TEST(TerminalRun, RunTimeErrorReportAndPromptOnThePictureThenInTheTerminal) {
 
 TEST(TerminalRun, WithoutATerminalItIsARunTimeError) {
   // As with --video=window and no display: the reason, then the report, and status 1.
-  const std::string command =
-      testing_support::EmulatorPrefix() + INTRO_BINARY + " --video=terminal </dev/null 2>&1";
+  const std::string command = testing_support::EmulatorPrefix() + testing_support::ProgramPath() +
+                              " --video=terminal </dev/null 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
@@ -771,7 +771,7 @@ TEST(TerminalGraphics, EveryEndDeletesTheKittyImageAndRestoresTheTerminal) {
 }
 
 int RunToACrashWithKitty() {
-  platform::console::PosixConsole console;
+  platform::console::ProcessConsole console;
   platform::terminal::DisplaySettings settings;
   settings.graphics = platform::terminal::GraphicsChoice::kKitty;
   platform::terminal::TerminalDisplay display(settings);

@@ -276,6 +276,14 @@ TEST_F(WindowKeys, ACaptureThatCannotBeSavedIsRememberedAsLostOutput) {
     window.reset();  // the window first: it calls the capture as it closes
     capture.reset();
     SetUp();
+#if defined(_WIN32)
+    // Windows: the capture holds its directory, which cannot be removed while the window runs.
+    std::error_code removal;
+    fs::remove_all(directory.path, removal);
+    EXPECT_TRUE(removal) << "the directory went while held";
+    EXPECT_TRUE(fs::exists(directory.path));
+    continue;
+#endif
     fs::remove_all(directory.path);  // the directory goes while the window is open
     Show(2);
     Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, key);

@@ -19,7 +19,7 @@
 
 #include "intro/run_intro.h"
 #include "platform/composed_host.h"
-#include "platform/console/posix_console.h"
+#include "platform/console/process_console.h"
 #include "platform/display/sdl_window.h"
 #include "platform/headless.h"
 #include "runtime/program.h"
@@ -124,7 +124,7 @@ TEST_F(WindowPictures, TheTitleCardAndFrame150AsTheWindowHasAlwaysDrawnThem) {
     runtime::Settings settings;
     settings.paced = false;
     settings.sinks.push_back(&kept);
-    platform::console::PosixConsole console(platform::console::PosixConsole::AsTerminal{});
+    platform::console::ProcessConsole console(platform::console::ProcessConsole::AsTerminal{});
     platform::Headless headless;
     platform::ComposedHost host(headless, console);
     ASSERT_EQ(runtime::StartProgram(host, settings, intro::RunIntro), 0);

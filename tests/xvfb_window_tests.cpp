@@ -72,7 +72,7 @@ export LSAN_OPTIONS=suppressions=$PWD/lsan.supp
 openbox >/dev/null 2>&1 & wm=$!
 sleep 1
 )" << testing_support::EmulatorPrefix()
-      << R"(")" << INTRO_BINARY
+      << R"(")" << testing_support::ProgramPath()
       << R"(" --video=window --fps=35 --capture-dir=cap --checksums=run.crc >/dev/null 2>err.txt & intro=$!
 for i in $(seq 100); do w=$(xdotool search --name '^vgaintro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
 xdotool getwindowname "$w" > title.txt

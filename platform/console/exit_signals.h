@@ -1,9 +1,11 @@
 // What a signal that ends the process undoes first: the terminal put back and the temporaries
 // removed, with only what a signal handler may call, before the signal goes on to end the
 // process as it would have, so the exit status still says which one it was.
+// Declared for every system; on Windows (exit_signals_windows.cpp) only the installing call
+// exists, since nothing there ends a process by a signal a handler could see.
 #pragma once
 
-#include <termios.h>
+struct termios;
 
 #include <string_view>
 

@@ -2,8 +2,6 @@
 // SIGTERM and SIGHUP handlers that turn a signal into a normal end. Reads and writes wait for
 // their descriptor in short slices, so a stop ends even a write blocked on a full pipe whose
 // reader never reads, or a read of an input that never comes.
-#include "platform/console/posix_console.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -18,6 +16,7 @@
 #include <string>
 
 #include "platform/console/exit_signals.h"
+#include "platform/console/process_console.h"
 #include "runtime/picture_sink.h"
 
 namespace platform::console {
@@ -73,18 +72,22 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 bool IsRedirected(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return false;
   return S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode);
 }
 
-PosixConsole::PosixConsole() : PosixConsole(AsTerminal{}) {
+ProcessConsole::ProcessConsole() : ProcessConsole(AsTerminal{}) {
   inputIsConsole = !IsRedirected(0);
   outputIsConsole = !IsRedirected(1);
 }
 
-PosixConsole::PosixConsole(AsTerminal) {
+ProcessConsole::ProcessConsole(AsTerminal) {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
@@ -98,16 +101,16 @@ PosixConsole::PosixConsole(AsTerminal) {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-PosixConsole::~PosixConsole() {
+ProcessConsole::~ProcessConsole() {
   for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
     if (!IgnoredByTheCaller(kStopSignals[i]))
       ::sigaction(kStopSignals[i], &stopReplaced[i], nullptr);
   }
 }
 
-bool PosixConsole::StopRequested() { return stopSignalled != 0; }
+bool ProcessConsole::StopRequested() { return stopSignalled != 0; }
 
-void PosixConsole::WriteStandardOutput(std::string_view bytes) {
+void ProcessConsole::WriteStandardOutput(std::string_view bytes) {
   if (const int code = WriteAll(1, bytes); code != 0) {
     throw runtime::OutputFailure(std::string("cannot write standard output: ") +
                                  std::strerror(code));
@@ -115,9 +118,9 @@ void PosixConsole::WriteStandardOutput(std::string_view bytes) {
 }
 
 // Nothing is left to tell about a message that cannot be written.
-void PosixConsole::WriteStandardError(std::string_view bytes) { WriteAll(2, bytes); }
+void ProcessConsole::WriteStandardError(std::string_view bytes) { WriteAll(2, bytes); }
 
-int PosixConsole::ReadStandardInput() {
+int ProcessConsole::ReadStandardInput() {
   unsigned char byte = 0;
   for (;;) {
     if (!WaitReady(0, POLLIN)) return -1;

@@ -3,9 +3,9 @@
 // threads and 50 MB, and SDL maps the window a second time for it.
 #include "platform/display/render_choice.h"
 
-#include <X11/Xlib.h>
-
 #include <cstdlib>
+
+#include "platform/display/x11_server.h"
 
 namespace platform::display {
 namespace {
@@ -59,13 +59,9 @@ RenderFacts GatherRenderFacts(const char* renderDriver, const char* videoDriver)
   facts.alwaysSoftware = text(std::getenv("LIBGL_ALWAYS_SOFTWARE"));
   facts.galliumDriver = text(std::getenv("GALLIUM_DRIVER"));
   if (facts.videoDriver != "x11" || !facts.renderDriver.empty()) return facts;
-  ::Display* x = XOpenDisplay(nullptr);
-  if (x == nullptr) return facts;
-  int opcode = 0, event = 0, error = 0;
-  facts.directRendering = XQueryExtension(x, "DRI3", &opcode, &event, &error) == True ||
-                          XQueryExtension(x, "DRI2", &opcode, &event, &error) == True;
-  facts.nvidiaGlx = XQueryExtension(x, "NV-GLX", &opcode, &event, &error) == True;
-  XCloseDisplay(x);
+  const X11Rendering server = AskX11Server();
+  facts.directRendering = server.directRendering;
+  facts.nvidiaGlx = server.nvidiaGlx;
   return facts;
 }
 

@@ -5,7 +5,6 @@
 #include "platform/display/sdl_window.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -143,14 +142,7 @@ bool SdlWindow::Impl::Open() {
   window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             size.width, size.height, flags);
   if (window == nullptr) return failed();
-  SDL_SysWMinfo system{};
-  SDL_VERSION(&system.version);
-  if (SDL_GetWindowWMInfo(window, &system) == SDL_TRUE && system.subsystem == SDL_SYSWM_X11) {
-    onX11 = true;
-    GuardX11Connection(system.info.x11.display);
-    x11Display = system.info.x11.display;
-    x11Window = system.info.x11.window;
-  }
+  onX11 = GuardX11Connection(window, x11Display, x11Window);
   // The largest display bounds the drawn size (an invisible driver's display is a made-up
   // size, not a limit); asked of the window manager, and put back in Draw if it is not kept.
   const char* driver = SDL_GetCurrentVideoDriver();

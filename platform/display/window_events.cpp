@@ -2,7 +2,6 @@
 // over the picture in fullscreen, and the keys, which reach the PC as set-1 scan codes unless
 // they are the window's own (Alt+Enter, Ctrl+F5, Ctrl+F6, Ctrl+F7).
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 
 #include <cstdio>
 
@@ -141,9 +140,8 @@ void SdlWindow::Impl::HandleEvent(const SDL_Event& event) {
       TrackPointer(event.motion.x, event.motion.y);
       break;
     case SDL_SYSWMEVENT:
-      if (x11Surface && event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
-        x11Surface->Notice(&event.syswm.msg->msg.x11.event);
-      }
+      if (const void* x11Event = X11EventOf(event.syswm.msg); x11Surface && x11Event)
+        x11Surface->Notice(x11Event);
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (settings.pointerKeys && event.button.button == SDL_BUTTON_LEFT) {

@@ -2,6 +2,8 @@
 // exit. After a lost connection Xlib's calls on it do nothing; SdlWindow stops drawing.
 #include "platform/display/x11_guard.h"
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -28,10 +30,22 @@ void OnConnectionErrorExit(Display*, void*) { lost = true; }
 
 }  // namespace
 
-void GuardX11Connection(void* display) {
+bool GuardX11Connection(SDL_Window* window, void*& display, unsigned long& x11Window) {
+  SDL_SysWMinfo system{};
+  SDL_VERSION(&system.version);
+  if (SDL_GetWindowWMInfo(window, &system) != SDL_TRUE || system.subsystem != SDL_SYSWM_X11)
+    return false;
   XSetErrorHandler(OnError);
   XSetIOErrorHandler(OnConnectionError);
-  XSetIOErrorExitHandler(static_cast<Display*>(display), OnConnectionErrorExit, nullptr);
+  XSetIOErrorExitHandler(system.info.x11.display, OnConnectionErrorExit, nullptr);
+  display = system.info.x11.display;
+  x11Window = system.info.x11.window;
+  return true;
+}
+
+const void* X11EventOf(const SDL_SysWMmsg* message) {
+  if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return nullptr;
+  return &message->msg.x11.event;
 }
 
 bool X11DisplayLost() { return lost; }

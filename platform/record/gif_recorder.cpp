@@ -95,7 +95,8 @@ bool GifRecorder::WriteAll(const std::uint8_t* bytes, std::size_t size) {
   if (writeError) return false;
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t written = ::write(fd, bytes + done, size - done);
+    const ssize_t written = ::write(
+        fd, bytes + done, static_cast<unsigned>(std::min<std::size_t>(size - done, 1u << 30)));
     if (written < 0) {
       if (errno == EINTR) continue;
       writeError = errno;

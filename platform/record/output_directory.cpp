@@ -43,10 +43,10 @@ void WriteRandomSuffix(char* out) {
   }
 }
 
-// A name of the directory as a terminated string in `out` (NAME_MAX characters and the
+// A name of the directory as a terminated string in `out` (kNameMax characters and the
 // terminator); false when it is longer than any entry's name can be.
 bool CopyName(std::string_view name, char* out) {
-  if (name.size() > NAME_MAX) return false;
+  if (name.size() > kNameMax) return false;
   std::memcpy(out, name.data(), name.size());
   out[name.size()] = '\0';
   return true;
@@ -55,7 +55,7 @@ bool CopyName(std::string_view name, char* out) {
 // The same for the calls that only look at an entry.
 struct EntryName {
   explicit EntryName(std::string_view name) : fits(CopyName(name, text)) {}
-  char text[NAME_MAX + 1];
+  char text[kNameMax + 1];
   bool fits;
 };
 
@@ -140,7 +140,7 @@ int PendingFile::CommitNew(std::string_view newName) {
     Discard();
     return error;
   }
-  char target[NAME_MAX + 1];
+  char target[kNameMax + 1];
   int code = CopyName(newName, target) ? 0 : ENAMETOOLONG;
   if (code == 0 && ::renameat2(owner->fd, temporary, owner->fd, target, RENAME_NOREPLACE) != 0) {
     code = errno;
@@ -271,11 +271,11 @@ void OutputDirectory::Remove(std::string_view name) {
 
 int OutputDirectory::CreateTemporary(std::string_view name, char* temporary, int& slot,
                                      int& error) {
-  // "." NAME "." SUFFIX ".tmp", NAME cut short so that the whole stays within NAME_MAX: the
+  // "." NAME "." SUFFIX ".tmp", NAME cut short so that the whole stays within kNameMax: the
   // random suffix alone keeps it apart from other temporaries.
   constexpr std::string_view kEnd = ".tmp";
   constexpr std::size_t kExtra = 2 + kSuffixDigits + kEnd.size();
-  const std::string_view kept = name.substr(0, std::min(name.size(), NAME_MAX - kExtra));
+  const std::string_view kept = name.substr(0, std::min(name.size(), kNameMax - kExtra));
   char* suffix = temporary + 1 + kept.size() + 1;
   temporary[0] = '.';
   std::memcpy(temporary + 1, kept.data(), kept.size());
@@ -351,7 +351,7 @@ int OutputDirectory::Start(PendingFile& file, std::string_view name, bool rememb
 }
 
 int OutputDirectory::CheckWritable() {
-  char temporary[NAME_MAX + 1];
+  char temporary[kNameMax + 1];
   int error = 0, slot = -1;
   const int file = CreateTemporary("write-test", temporary, slot, error);
   if (file < 0) return error;

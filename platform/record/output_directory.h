@@ -4,9 +4,7 @@
 // it is complete. Frame capture, the checksum log and every later recorder write this way.
 #pragma once
 
-#include <sys/types.h>
-
-#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +16,10 @@
 namespace platform::record {
 
 class OutputDirectory;
+
+// The longest name of one entry, in bytes: NAME_MAX of Linux's file systems (Windows allows 255
+// UTF-16 units, which this does not exceed for a name in UTF-8).
+inline constexpr std::size_t kNameMax = 255;
 
 // Why a directory could not be had: the path that failed (the directory itself or, while
 // creating it, one of its parents), whether it was being created, and the errno.
@@ -31,8 +33,9 @@ struct DirectoryFailure {
 // directory, and the last component (empty for a directory itself). Two spellings of one file,
 // "s.png", "$PWD/s.png", "sub/../s.png" or one through a linked directory, give the same.
 struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
+  // st_dev and st_ino; on Windows the volume's serial number and the file's index.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   std::string name;
   bool operator==(const FileIdentity&) const = default;
 };
@@ -83,8 +86,8 @@ class PendingFile {
 
   OutputDirectory* owner = nullptr;
   bool remembered = true;  // whether the directory keeps the committed name for its undo
-  char name[NAME_MAX + 1] = {};
-  char temporary[NAME_MAX + 1] = {};  // empty when there is no temporary
+  char name[kNameMax + 1] = {};
+  char temporary[kNameMax + 1] = {};  // empty when there is no temporary
   int fd = -1;
   int error = 0;
   int slot = -1;  // where a signal that ends the process finds the temporary to remove
@@ -152,8 +155,8 @@ class OutputDirectory {
   friend class PendingFile;
   OutputDirectory(std::string directoryPath, int descriptor, std::vector<std::string> made);
   // Creates an empty file under a fresh unpredictable name for `name` (its start when the whole
-  // would be longer than NAME_MAX), remembered in `slot` for a signal that ends the process;
-  // the descriptor or -1. `temporary` has room for NAME_MAX characters and the terminator.
+  // would be longer than kNameMax), remembered in `slot` for a signal that ends the process;
+  // the descriptor or -1. `temporary` has room for kNameMax characters and the terminator.
   int CreateTemporary(std::string_view name, char* temporary, int& slot, int& error);
 
   std::string path;

@@ -37,7 +37,7 @@ void ProgressLine::Show() {
                     what.c_str(), static_cast<long long>(taken), static_cast<long long>(total));
   if (length > 0) {
     const auto size = std::min(static_cast<std::size_t>(length), sizeof line - 1);
-    if (::write(2, line, size) >= 0) shown = true;
+    if (::write(2, line, static_cast<unsigned>(size)) >= 0) shown = true;
   }
 }
 

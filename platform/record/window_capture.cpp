@@ -49,7 +49,7 @@ std::string WindowCapture::NumberedName(int number, const char* extension) {
 
 void WindowCapture::Report(const std::string& message) {
   const std::string line = "vgaintro: " + message + "\n";
-  if (::write(2, line.data(), line.size()) < 0) return;
+  if (::write(2, line.data(), static_cast<unsigned>(line.size())) < 0) return;
 }
 
 void WindowCapture::Lose(const std::string& message) {

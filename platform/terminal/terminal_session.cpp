@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,6 +72,12 @@ termios RawMode(termios mode) {
 
 }  // namespace
 
+struct TerminalSession::SavedSettings {
+  termios mode{};
+};
+
+TerminalSession::TerminalSession() : saved(std::make_unique<SavedSettings>()) {}
+
 TerminalSession::~TerminalSession() {
   Leave();
   if (ownOutput) ::close(output);
@@ -84,7 +91,7 @@ bool TerminalSession::Open(std::string& reason) {
     reason = "standard input and output are not both a terminal";
     return false;
   }
-  if (::tcgetattr(0, &saved) != 0) {
+  if (::tcgetattr(0, &saved->mode) != 0) {
     reason = "cannot read the terminal's settings";
     return false;
   }
@@ -104,9 +111,9 @@ void TerminalSession::Enter() {
   entered = true;
   InstallHandlers();
   // A crash or a signal that ends the process puts the terminal back before it goes.
-  console::RememberTerminal(saved, input, output,
+  console::RememberTerminal(saved->mode, input, output,
                             std::string_view(leaveFirst.data(), leaveFirstSize));
-  const termios raw = RawMode(saved);
+  const termios raw = RawMode(saved->mode);
   ::tcsetattr(input, TCSANOW, &raw);
   WriteNow(kEnterScreen, kLeaveWaitMilliseconds);
 }
@@ -123,14 +130,14 @@ void TerminalSession::Leave() {
   }
   WriteNow(std::string_view(leaveFirst.data(), leaveFirstSize), kLeaveWaitMilliseconds);
   WriteNow(kLeaveScreen, kLeaveWaitMilliseconds);
-  ::tcsetattr(input, TCSANOW, &saved);
+  ::tcsetattr(input, TCSANOW, &saved->mode);
   RemoveHandlers();
   console::ForgetTerminal();
 }
 
 void TerminalSession::Refresh() {
   if (!entered) return;
-  const termios raw = RawMode(saved);
+  const termios raw = RawMode(saved->mode);
   ::tcsetattr(input, TCSANOW, &raw);
   WriteNow(kEnterScreen, kLeaveWaitMilliseconds);
 }
@@ -159,7 +166,7 @@ void TerminalSession::SetLeaveFirst(std::string_view bytes) {
   std::copy_n(bytes.data(), leaveFirstSize, leaveFirst.begin());
   // A signal that ends the process undoes it too.
   if (entered) {
-    console::RememberTerminal(saved, input, output,
+    console::RememberTerminal(saved->mode, input, output,
                               std::string_view(leaveFirst.data(), leaveFirstSize));
   }
 }

@@ -4,13 +4,14 @@
 // every end of the program passes. Output goes through a descriptor of its own in non-blocking
 // mode, so a slow terminal never holds up a frame and the shell's descriptor is left alone.
 // Ctrl+Z (SIGTSTP) leaves the terminal as it was before stopping, and SIGCONT enters again; a
-// crash (SIGSEGV, SIGABRT, ...) restores it before the signal takes its course.
+// crash (SIGSEGV, SIGABRT, ...) restores it before the signal takes its course. On Windows
+// (terminal_session_windows.cpp) the console's modes and code page stand for the settings, its
+// key events are read as the bytes a terminal would send, and its size is polled.
 #pragma once
-
-#include <termios.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,7 @@ namespace platform::terminal {
 
 class TerminalSession {
  public:
-  TerminalSession() = default;
+  TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
   ~TerminalSession();  // leaves the terminal if still entered
@@ -85,7 +86,9 @@ class TerminalSession {
   bool ownOutput = false;  // output is a descriptor of our own, to be closed
   bool entered = false;
   bool failed = false;
-  termios saved{};
+  // The settings found on opening, in the system's own form.
+  struct SavedSettings;
+  std::unique_ptr<SavedSettings> saved;
   std::string_view pendingBytes;
   std::array<char, 63> leaveFirst{};  // SetLeaveFirst's bytes
   std::size_t leaveFirstSize = 0;

@@ -2,7 +2,6 @@
 // comes back as one line naming the file and the reason.
 #include "platform/record/ffmpeg/av_output.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "platform/record/ffmpeg/descriptor_calls.h"
 #include "runtime/picture_sink.h"
 
 namespace platform::record {
@@ -44,15 +44,12 @@ struct Reader {
 
 int ReadPacket(void* opaque, std::uint8_t* bytes, int size) {
   auto* reader = static_cast<Reader*>(opaque);
-  for (;;) {
-    const ssize_t got =
-        ::pread(reader->fd, bytes, static_cast<std::size_t>(size), reader->position);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return AVERROR(errno);
-    if (got == 0) return AVERROR_EOF;
-    reader->position += got;
-    return static_cast<int>(got);
-  }
+  const std::int64_t got =
+      ReadAt(reader->fd, bytes, static_cast<std::size_t>(size), reader->position);
+  if (got < 0) return AVERROR(errno);
+  if (got == 0) return AVERROR_EOF;
+  reader->position += got;
+  return static_cast<int>(got);
 }
 
 std::int64_t SeekReader(void* opaque, std::int64_t offset, int whence) {
@@ -162,8 +159,8 @@ void AvOutput::Open(const AvStreamSetup& setup) {
   // reports a failed allocation with its own print to standard error. Its calls (here, and for
   // each picture, on this thread, where nothing else writes there meanwhile) see /dev/null, so
   // the one message is the program's own.
-  quietError = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  keptError = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+  quietError = OpenNullDevice();
+  keptError = DuplicateDescriptor(2);
   {
     const QuietStandardError quiet(quietError, keptError);
     code = avcodec_open2(encoder, codec, nullptr);
@@ -216,7 +213,9 @@ int AvOutput::WriteBytes(const std::uint8_t* bytes, int size) {
   if (writeError) return AVERROR(writeError);
   std::size_t done = 0;
   while (done < static_cast<std::size_t>(size)) {
-    const ssize_t written = ::write(fd, bytes + done, static_cast<std::size_t>(size) - done);
+    // The count is an int's worth (which Windows' write takes as unsigned).
+    const ssize_t written =
+        ::write(fd, bytes + done, static_cast<unsigned>(static_cast<std::size_t>(size) - done));
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) {
       writeError = errno;
@@ -232,7 +231,7 @@ std::int64_t AvOutput::Seek(std::int64_t offset, int whence) {
     struct stat info {};
     return ::fstat(fd, &info) == 0 ? info.st_size : AVERROR(errno);
   }
-  const off_t position = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+  const off_t position = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
   return position < 0 ? AVERROR(errno) : position;
 }
 

@@ -11,8 +11,6 @@
 //   benchmark section has the figures).
 #include "platform/record/ffmpeg/constant_rate_recorder.h"
 
-#include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,39 +27,11 @@ extern "C" {
 }
 
 #include "platform/record/ffmpeg/av_output.h"
+#include "platform/record/ffmpeg/startable_threads.h"
 #include "platform/record/ffmpeg/yuv420_picture.h"
 
 namespace platform::record {
 namespace {
-
-// How many threads the process can start now, up to `wanted`: each one started waits until all
-// are counted, since a limit of processes or threads (ulimit -u, a container's) counts them
-// together, then all of them end.
-int StartableThreads(int wanted) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return 0;
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, PTHREAD_STACK_MIN);
-  std::vector<pthread_t> started;
-  started.reserve(static_cast<std::size_t>(wanted));
-  for (int i = 0; i < wanted; ++i) {
-    pthread_t thread;
-    const auto waitForTheEnd = [](void* readEnd) -> void* {
-      char byte;
-      while (::read(*static_cast<int*>(readEnd), &byte, 1) < 0 && errno == EINTR) {
-      }
-      return nullptr;
-    };
-    if (pthread_create(&thread, &attributes, waitForTheEnd, &ends[0]) != 0) break;
-    started.push_back(thread);
-  }
-  pthread_attr_destroy(&attributes);
-  ::close(ends[1]);  // every waiting read ends
-  for (const pthread_t thread : started) pthread_join(thread, nullptr);
-  ::close(ends[0]);
-  return static_cast<int>(started.size());
-}
 
 // The encoder's threads. x264 keeps a look-ahead of whole pictures per thread: at most 8
 // threads keep the memory near half a gigabyte at 1600x1200 on a large machine. With N threads
@@ -81,7 +51,9 @@ int Threads(const char* encoder, int helpers) {
                       "vgaintro: the %s encoder runs %d thread%s, not %d: the process "
                       "can start no more\n",
                       encoder, threads, threads == 1 ? "" : "s", wanted);
-    if (length > 0 && ::write(2, note, std::min<std::size_t>(length, sizeof note - 1)) < 0) {
+    if (length > 0 &&
+        ::write(2, note, static_cast<unsigned>(std::min<std::size_t>(length, sizeof note - 1))) <
+            0) {
       // Nothing more to do about a note that cannot be written.
     }
   }

@@ -1,7 +1,11 @@
-// The process's own console: descriptors 0, 1 and 2, the console flags, and the stop signals.
+// The process's own console: descriptors 0, 1 and 2, the console flags, the stop requests and
+// the command line. One declaration for every system; the build compiles posix_console.cpp or
+// windows_console.cpp behind it.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -9,18 +13,19 @@ namespace platform::console {
 
 // Standard input or output counts as redirected when it is a regular file or a pipe; a
 // terminal, /dev/null, other devices and sockets count as the console. Decided once, when the
-// object is made, which also installs the SIGINT, SIGTERM and SIGHUP handlers (but for a signal
-// the caller ignored) and puts back, when it goes, the actions they replaced.
-class PosixConsole : public Console {
+// object is made, which also installs the handlers of the stop requests (SIGINT, SIGTERM and
+// SIGHUP, but for a signal the caller ignored, and puts back, when it goes, the actions they
+// replaced; on Windows Ctrl+C, Ctrl+Break and the console's closing).
+class ProcessConsole : public Console {
  public:
-  PosixConsole();
+  ProcessConsole();
   // Standard input and output taken as the console whatever they are, for runs whose text
   // belongs on the picture (--verify, the benchmarks).
   struct AsTerminal {};
-  explicit PosixConsole(AsTerminal);
-  ~PosixConsole() override;
-  PosixConsole(const PosixConsole&) = delete;
-  PosixConsole& operator=(const PosixConsole&) = delete;
+  explicit ProcessConsole(AsTerminal);
+  ~ProcessConsole() override;
+  ProcessConsole(const ProcessConsole&) = delete;
+  ProcessConsole& operator=(const ProcessConsole&) = delete;
 
   bool StopRequested() override;
   // A failed write of redirected text (a reader gone, a full disk) throws OutputFailure; the
@@ -43,5 +48,9 @@ void OpenClosedStandardDescriptors();
 
 // True when the descriptor is a regular file or a pipe.
 bool IsRedirected(int fd);
+
+// The program's arguments, without its own name, in UTF-8: argv as it is on POSIX, the wide
+// command line converted on Windows (whose narrow argv has lost what the code page lacks).
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 }  // namespace platform::console
