@@ -7,9 +7,9 @@ scripts/install-deps.sh
 mkdir -p build
 log=build/play.log
 if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-       cmake --build build --target intro -j"$(nproc)"; } >"$log" 2>&1; then
+       cmake --build build --target vgaintro -j"$(nproc)"; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "play.sh: the build failed (log above, also in $log)" >&2
   exit 1
 fi
-exec build/intro "$@"
+exec build/vgaintro "$@"

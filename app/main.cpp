@@ -19,9 +19,10 @@
 #include "platform/composed_host.h"
 #include "platform/console/exit_signals.h"
 #include "platform/console/process_console.h"
-#include "platform/display/sdl_window.h"
+#include "platform/display/window_module.h"
 #include "platform/headless.h"
 #include "platform/key_script.h"
+#include "platform/modules/backend_modules.h"
 #include "platform/quoted_text.h"
 #include "platform/record/frame_capture.h"
 #include "platform/record/output_directory.h"
@@ -40,7 +41,7 @@ namespace {
 constexpr int kUsageError = 2;
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "intro: %s\n", message.c_str());
+  std::fprintf(stderr, "vgaintro: %s\n", message.c_str());
   return kUsageError;
 }
 
@@ -99,13 +100,13 @@ platform::record::RecordingSettings RecordingSettingsOf(const app::Options& opti
 void SayWhatRedirectionDoes(platform::Console& console) {
   if (!console.StandardOutputIsConsole()) {
     std::fputs(
-        "intro: standard output is redirected, so the note and the scroller go there instead of "
+        "vgaintro: standard output is redirected, so the note and the scroller go there instead of "
         "onto the picture (--console=terminal draws them)\n",
         stderr);
   }
   if (!console.StandardInputIsConsole()) {
     std::fputs(
-        "intro: standard input is redirected, so the scene ends after its first frame "
+        "vgaintro: standard input is redirected, so the scene ends after its first frame "
         "(--console=terminal takes the keys from the display)\n",
         stderr);
   }
@@ -145,50 +146,54 @@ std::unique_ptr<platform::terminal::TerminalDisplay> MakeTerminal(const app::Opt
 }
 
 // The display the options ask for. By default the window, or the terminal when the window
-// cannot be opened and standard input and output are a terminal (not a dumb one), or else
-// headless.
+// cannot be opened (or its module cannot be had: `windows` is null, `unloaded` says why) and
+// standard input and output are a terminal (not a dumb one), or else headless.
 std::unique_ptr<platform::Display> MakeDisplay(const app::Options& options,
+                                               const platform::display::WindowModule* windows,
+                                               const std::string& unloaded,
                                                platform::CaptureHooks* capture) {
   if (options.video == app::Video::kNone) return std::make_unique<platform::Headless>();
   if (options.video == app::Video::kTerminal) return MakeTerminal(options);
-  platform::display::WindowSettings windowSettings;
-  windowSettings.scale = options.scale;
-  windowSettings.aspect = options.aspect;
-  switch (options.filter) {
-    case app::Filter::kSharp:
-      windowSettings.filter = platform::display::WindowFilter::kSharp;
-      break;
-    case app::Filter::kNearest:
-      windowSettings.filter = platform::display::WindowFilter::kNearest;
-      break;
-    case app::Filter::kCrt:
-      windowSettings.filter = platform::display::WindowFilter::kCrt;
-      break;
+  // SDL's reason may quote SDL_VIDEODRIVER, the loader's a folder: the user's text.
+  std::string reason = platform::Escaped(unloaded);
+  if (windows != nullptr) {
+    platform::display::WindowSettings windowSettings;
+    windowSettings.scale = options.scale;
+    windowSettings.aspect = options.aspect;
+    switch (options.filter) {
+      case app::Filter::kSharp:
+        windowSettings.filter = platform::display::WindowFilter::kSharp;
+        break;
+      case app::Filter::kNearest:
+        windowSettings.filter = platform::display::WindowFilter::kNearest;
+        break;
+      case app::Filter::kCrt:
+        windowSettings.filter = platform::display::WindowFilter::kCrt;
+        break;
+    }
+    windowSettings.controls = ControlsOf(options);
+    windowSettings.verbose = options.verbose;
+    windowSettings.fullscreen = options.fullscreen;
+    windowSettings.title = "vgaintro " INTRO_VERSION;
+    windowSettings.capture = capture;
+    windowSettings.pointerKeys = options.study;
+    // Only a window asked for may be on a driver that shows nothing.
+    windowSettings.invisibleDriverAllowed = options.video == app::Video::kWindow;
+    platform::display::OpenedWindow window = windows->open(windowSettings);
+    if (options.verbose && window.open) {
+      std::fprintf(stderr, "vgaintro: window renderer: %s\n", window.renderer.c_str());
+    }
+    if (options.video == app::Video::kWindow || window.open) return std::move(window.display);
+    reason = platform::Escaped(window.failure);
   }
-  windowSettings.controls = ControlsOf(options);
-  windowSettings.verbose = options.verbose;
-  windowSettings.fullscreen = options.fullscreen;
-  windowSettings.title = "intro " INTRO_VERSION;
-  windowSettings.capture = capture;
-  windowSettings.pointerKeys = options.study;
-  // Only a window asked for may be on a driver that shows nothing.
-  windowSettings.invisibleDriverAllowed = options.video == app::Video::kWindow;
-  auto window = std::make_unique<platform::display::SdlWindow>(windowSettings);
-  if (options.verbose && window->IsOpen()) {
-    std::fprintf(stderr, "intro: window renderer: %s\n", window->RendererName().c_str());
-  }
-  if (options.video == app::Video::kWindow || window->IsOpen()) return window;
-  // SDL's reason may quote SDL_VIDEODRIVER, which is the user's text.
-  const std::string reason = platform::Escaped(window->FailureReason());
-  window.reset();
   // A terminal that says it is dumb would show the escapes as text.
   if (platform::terminal::TerminalSession::StandardStreamsAreTerminal() &&
       platform::terminal::TakesEscapes(std::getenv("TERM"))) {
-    std::fprintf(stderr, "intro: no display (%s); playing in the terminal (--video=terminal)\n",
+    std::fprintf(stderr, "vgaintro: no display (%s); playing in the terminal (--video=terminal)\n",
                  reason.c_str());
     return MakeTerminal(options);
   }
-  std::fprintf(stderr, "intro: no display (%s); running without one (--video=none)\n",
+  std::fprintf(stderr, "vgaintro: no display (%s); running without one (--video=none)\n",
                reason.c_str());
   return std::make_unique<platform::Headless>();
 }
@@ -202,14 +207,14 @@ int Study(const app::Options& options, const runtime::Settings& settings,
   const int status = platform::study::ComputeRun(kept, settings, options.presses, intro::RunIntro);
   if (status != 0) return status;
   if (!display.KeyboardAttached()) {
-    console.WriteStandardError("intro: study mode needs a display; none could be opened\n");
+    console.WriteStandardError("vgaintro: study mode needs a display; none could be opened\n");
     return kUsageError;
   }
   platform::study::StudyPlayer player(display, console, kept,
                                       {.startFrame = options.startFrame, .loop = options.loop});
   if (!player.Run()) return 1;
   if (options.verbose && player.Seeks() > 0) {
-    console.WriteStandardError("intro: " + std::to_string(player.Seeks()) + " seeks: median " +
+    console.WriteStandardError("vgaintro: " + std::to_string(player.Seeks()) + " seeks: median " +
                                std::to_string(player.MedianSeekMicroseconds()) + ", worst " +
                                std::to_string(player.WorstSeekMicroseconds()) + " microseconds\n");
   }
@@ -263,7 +268,8 @@ int main(int argc, char** argv) {
   const auto options =
       app::ParseOptions(platform::console::CommandLineArguments(argc, argv), error);
   if (!options) {
-    std::fprintf(stderr, "intro: %s\nTry 'intro --help' for more information.\n", error.c_str());
+    std::fprintf(stderr, "vgaintro: %s\nTry 'vgaintro --help' for more information.\n",
+                 error.c_str());
     return kUsageError;
   }
   if (options->help) {
@@ -271,7 +277,7 @@ int main(int argc, char** argv) {
     return CloseStandardOutput(0);
   }
   if (options->version) {
-    std::printf("intro %s\n", INTRO_VERSION);
+    std::printf("vgaintro %s\n", INTRO_VERSION);
     return CloseStandardOutput(0);
   }
   if (options->verify) return CloseStandardOutput(app::Verify(app::ReferenceChecksums(), stdout));
@@ -282,6 +288,17 @@ int main(int argc, char** argv) {
       options->consoleIsTerminal ? std::make_unique<platform::console::ProcessConsole>(
                                        platform::console::ProcessConsole::AsTerminal{})
                                  : std::make_unique<platform::console::ProcessConsole>();
+
+  // The window's module is loaded only when a window may open; when one was asked for and the
+  // module cannot be had, nothing else is done.
+  const bool mayOpenWindow =
+      options->video == app::Video::kDefault || options->video == app::Video::kWindow;
+  std::string unloaded;
+  const platform::display::WindowModule* windows =
+      mayOpenWindow ? platform::modules::WindowModule(unloaded) : nullptr;
+  if (options->video == app::Video::kWindow && windows == nullptr) {
+    return Fail("cannot open a window: " + platform::Escaped(unloaded));
+  }
 
   // Outputs are checked before anything is shown.
   runtime::Settings settings;
@@ -334,7 +351,7 @@ int main(int argc, char** argv) {
   if (const std::string shared = SharedOutputFile(*options); !shared.empty()) return refuse(shared);
   // The window's Ctrl+F5 and Ctrl+F7 files; the current directory unless one is named.
   std::unique_ptr<platform::record::WindowCapture> capture;
-  if (options->video == app::Video::kDefault || options->video == app::Video::kWindow) {
+  if (mayOpenWindow) {
     const bool named = !options->captureDirectory.empty();
     const auto shape = options->screenshotCrt ? platform::record::PngShape::kCrt
                        : options->screenshotAspect == app::Options::Aspect::kOff
@@ -348,7 +365,8 @@ int main(int argc, char** argv) {
 
   int status = 0;
   {
-    const std::unique_ptr<platform::Display> display = MakeDisplay(*options, capture.get());
+    const std::unique_ptr<platform::Display> display =
+        MakeDisplay(*options, windows, unloaded, capture.get());
     // A recording made unseen, or in a window unpaced, runs as fast as it is drawn: a person at
     // a terminal sees how far it is (never over a picture drawn in the terminal).
     std::unique_ptr<platform::record::ProgressLine> progress;
@@ -386,7 +404,7 @@ int main(int argc, char** argv) {
     try {
       checksums->Publish();
     } catch (const runtime::OutputFailure& failure) {
-      std::fprintf(stderr, "intro: %s\n", failure.what());
+      std::fprintf(stderr, "vgaintro: %s\n", failure.what());
       status = kUsageError;
     }
   }

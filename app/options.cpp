@@ -617,8 +617,8 @@ const OptionRow kOptions[] = {
     {.name = "--capture-dir",
      .kind = ValueKind::kDirectory,
      .value = "DIR",
-     .help = "where Ctrl+F5 (screenshot) and Ctrl+F7 (GIF start and stop) save intro-0001.png, "
-             "intro-0002.gif, ... (default: the current directory)",
+     .help = "where Ctrl+F5 (screenshot) and Ctrl+F7 (GIF start and stop) save vgaintro-0001.png, "
+             "vgaintro-0002.gif, ... (default: the current directory)",
      .set = SetText<&Options::captureDirectory>},
     {.name = "--quiet",
      .help = "leave out the progress line and the note that redirection takes the text off the "
@@ -696,7 +696,7 @@ std::string RefusedOnThePage(const std::vector<std::string>& arguments) {
 
 std::string HelpText() {
   std::string text =
-      "Usage: intro [OPTION]...\n"
+      "Usage: vgaintro [OPTION]...\n"
       "Plays the intro: the ring title card, then the torch, flame, sparks and scroller,\n"
       "ending with a fade to black. A key ends it.\n"
       "\n";
@@ -713,7 +713,7 @@ std::string HelpText() {
   }
   return text +
          "\n"
-         "When standard output is redirected (intro | tee log, intro > file), the intro's\n"
+         "When standard output is redirected (vgaintro | tee log, vgaintro > file), the intro's\n"
          "text goes there instead of onto the picture, so the note and the scroller are\n"
          "not shown; when standard input is a pipe or a file, the scene ends after its\n"
          "first frame, as a waiting key would end it. Either is said once on standard\n"

@@ -1,4 +1,4 @@
-// intro --verify: the whole intro run in this process without a display and unpaced, and the
+// vgaintro --verify: the whole intro run in this process without a display and unpaced, and the
 // checksum of every picture compared with the reference compiled into the program. What a
 // packager or a port to another processor runs to know that the build draws what it should.
 #pragma once

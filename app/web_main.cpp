@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   std::string error = app::RefusedOnThePage(arguments);
   const auto options = error.empty() ? app::ParseOptions(arguments, error) : std::nullopt;
   if (!options) {
-    platform::web::ShowMessage("intro: " + error);
+    platform::web::ShowMessage("vgaintro: " + error);
     platform::web::PageHooks hooks;
     hooks.Done(2);
     return 2;

@@ -20,7 +20,7 @@ class ComposedHost : public runtime::Host {
   bool EnterGraphicsMode() override {
     std::string failure;
     if (display.EnterGraphicsMode(failure)) return true;
-    console.WriteStandardError("intro: " + failure + "\n");
+    console.WriteStandardError("vgaintro: " + failure + "\n");
     return false;
   }
   void RestoreStartMode() override { display.RestoreStartMode(); }

@@ -92,7 +92,7 @@ int ReportAndExit(Pc& pc, const RunError& error) {
   } catch (const OutputFailure& failure) {
     // The report itself was lost (redirected output gone): that is said on standard error.
     pc.host.RestoreStartMode();
-    pc.host.WriteStandardError(std::string("intro: ") + failure.what() + "\n");
+    pc.host.WriteStandardError(std::string("vgaintro: ") + failure.what() + "\n");
     return 2;
   }
   return 1;
@@ -113,7 +113,7 @@ int RunToTheEnd(Pc& pc, void (*runIntro)(Pc&)) {
     return ReportAndExit(pc, RunError{kOutOfMemory, std::source_location::current()});
   } catch (const OutputFailure& failure) {
     ExitSteps(pc);
-    pc.host.WriteStandardError(std::string("intro: ") + failure.what() + "\n");
+    pc.host.WriteStandardError(std::string("vgaintro: ") + failure.what() + "\n");
     return 2;
   }
   return 0;
@@ -134,7 +134,7 @@ int FinishSinks(Pc& pc, int status) {
   attempt([&pc] { pc.ReleaseTitleCard(); });
   for (PictureSink* sink : pc.settings.sinks) attempt([sink] { sink->Finish(); });
   if (failure.empty()) return status;
-  pc.host.WriteStandardError("intro: " + failure + "\n");
+  pc.host.WriteStandardError("vgaintro: " + failure + "\n");
   return status == 0 ? 2 : status;
 }
 
@@ -144,18 +144,18 @@ int StartProgram(Host& host, const Settings& settings, void (*runIntro)(Pc&)) {
   // A fresh PC: every variable 0, every string empty, the random source at its start state.
   Pc pc(host, settings);
   if (!SetFloatingPointMode()) {
-    host.WriteStandardError("intro: " + std::string(kNumberUnitName) +
+    host.WriteStandardError("vgaintro: " + std::string(kNumberUnitName) +
                             " does not accept 64-bit precision with rounding to nearest\n");
     return FinishSinks(pc, 1);
   }
   if (!ExtendedPrecisionHolds()) {
-    host.WriteStandardError("intro: warning: " + std::string(kNumberUnitName) +
+    host.WriteStandardError("vgaintro: warning: " + std::string(kNumberUnitName) +
                             " computes with less than 64-bit precision (an emulator?); the "
                             "pictures may differ from the original\n");
   }
   if (!HardwareArithmeticHolds()) {
     host.WriteStandardError(
-        "intro: warning: the processor's single and double arithmetic does not round to nearest "
+        "vgaintro: warning: the processor's single and double arithmetic does not round to nearest "
         "or loses denormals; the pictures may differ from the original\n");
   }
   pc.inputIsConsole = host.StandardInputIsConsole();

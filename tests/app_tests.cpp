@@ -24,9 +24,10 @@ TEST(Program, HeadlessRunWritesTheTitleAndEveryFrame) {
   const auto result = RunIntroProgram({"--video=none", "--frames=" + directory.string()});
   EXPECT_EQ(result.status, 0) << result.standardError;
   // Standard output is a pipe here: the pictures lack the text, and that is said once.
-  EXPECT_EQ(result.standardError,
-            "intro: standard output is redirected, so the note and the scroller go there instead "
-            "of onto the picture (--console=terminal draws them)\n");
+  EXPECT_EQ(
+      result.standardError,
+      "vgaintro: standard output is redirected, so the note and the scroller go there instead "
+      "of onto the picture (--console=terminal draws them)\n");
   EXPECT_TRUE(fs::is_regular_file(directory / "title.png"));
   int frames = 0;
   for (const auto& entry : fs::directory_iterator(directory)) {
@@ -96,14 +97,14 @@ TEST(Program, UsageErrorsExitWithStatusTwoBeforeAnythingIsShown) {
   };
   const Case cases[] = {
       {{"--bogus"},
-       "intro: unknown option '--bogus'\nTry 'intro --help' for more information.\n",
+       "vgaintro: unknown option '--bogus'\nTry 'vgaintro --help' for more information.\n",
        2},
-      {{"--fps=0"}, "intro: invalid frame rate '0'", 2},
+      {{"--fps=0"}, "vgaintro: invalid frame rate '0'", 2},
       {{"--video=none", "--frames=" + (directory / "file/sub").string()},
-       "intro: cannot create frame directory",
+       "vgaintro: cannot create frame directory",
        1},
       {{"--video=none", "--checksums=" + (directory / "missing/log.txt").string()},
-       "intro: cannot write checksum log",
+       "vgaintro: cannot write checksum log",
        1},
   };
   for (const Case& c : cases) {
@@ -119,10 +120,10 @@ TEST(Program, UsageErrorsExitWithStatusTwoBeforeAnythingIsShown) {
 TEST(Program, HelpAndVersion) {
   const auto help = RunIntroProgram({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.standardOutput.rfind("Usage: intro", 0), 0u);
+  EXPECT_EQ(help.standardOutput.rfind("Usage: vgaintro", 0), 0u);
   const auto version = RunIntroProgram({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.standardOutput.rfind("intro ", 0), 0u);
+  EXPECT_EQ(version.standardOutput.rfind("vgaintro ", 0), 0u);
 }
 
 }  // namespace
@@ -205,7 +206,7 @@ TEST(Redirection, RedirectedInputEndsTheSceneAfterOneFrame) {
 TEST(Failures, NoDisplayForTheWindowIsIllegalFunctionCall) {
   const auto result = RunIntroProgram({"--video=window"}, NoVideoDriver());
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.standardError.find("intro: cannot open the window: "), std::string::npos)
+  EXPECT_NE(result.standardError.find("vgaintro: cannot open the window: "), std::string::npos)
       << result.standardError;
   EXPECT_EQ(
       result.standardOutput.rfind("\r\nIllegal function call in module INTRO    at address ", 0),
@@ -218,7 +219,7 @@ TEST(Failures, NoDisplayForTheWindowIsIllegalFunctionCall) {
 TEST(Failures, DefaultVideoFallsBackToHeadlessWithOneLine) {
   const auto result = RunIntroProgram({}, NoVideoDriver());
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.standardError.rfind("intro: no display (", 0), 0u) << result.standardError;
+  EXPECT_EQ(result.standardError.rfind("vgaintro: no display (", 0), 0u) << result.standardError;
   EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1);
 }
 
@@ -236,7 +237,7 @@ TEST(Failures, AChecksumLogOnADeviceIsRefusedOnceAndTheDeviceStays) {
     const auto result =
         RunIntroProgram({"--video=none", "--unpaced", std::string("--checksums=") + device});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.standardError, std::string("intro: cannot write checksum log '") + device +
+    EXPECT_EQ(result.standardError, std::string("vgaintro: cannot write checksum log '") + device +
                                         "': it exists and is not a regular file\n");
     EXPECT_EQ(fs::symlink_status(device).type(), type);
   }

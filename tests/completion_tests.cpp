@@ -1,4 +1,4 @@
-// The bash completion script: it parses, registers itself for intro, holds the program's option
+// The bash completion script: it parses, registers itself for vgaintro, holds the program's option
 // table, and completes option names and the values of --video, --press, --frames and
 // --checksums, for the words bash hands it.
 #include <gtest/gtest.h>
@@ -20,16 +20,16 @@ namespace fs = std::filesystem;
 using testing_support::RunShell;
 using testing_support::ShellQuoted;
 
-const std::string kScript = INTRO_SOURCE_DIR "/dist/intro.bash-completion";
+const std::string kScript = INTRO_SOURCE_DIR "/dist/vgaintro.bash-completion";
 
 TEST(Completion, ScriptParsesAndRegistersAFunctionForIntro) {
   const auto syntax = RunShell("bash -n " + ShellQuoted(kScript));
   EXPECT_EQ(syntax.status, 0) << syntax.output;
   EXPECT_EQ(syntax.output, "");
   const auto registration = RunShell(
-      "bash -c " + ShellQuoted("source " + ShellQuoted(kScript) + " && complete -p intro"));
+      "bash -c " + ShellQuoted("source " + ShellQuoted(kScript) + " && complete -p vgaintro"));
   EXPECT_EQ(registration.status, 0) << registration.output;
-  EXPECT_EQ(registration.output, "complete -F _intro intro\n");
+  EXPECT_EQ(registration.output, "complete -F _vgaintro vgaintro\n");
 }
 
 // "  name=(a b c)" with the words wrapped after the parenthesis so that no line passes 100
@@ -93,9 +93,9 @@ std::string TableLines() {
     const std::string arm = "    " + name + ") kind=" + kind;
     kinds += (words.empty() ? arm : WordArray(arm + " words=(", words)) + " ;;\n";
   }
-  return "_intro_option_names() {\n" + WordArray("  options=(", names) +
+  return "_vgaintro_option_names() {\n" + WordArray("  options=(", names) +
          "\n}\n"
-         "_intro_value_kind() {\n"
+         "_vgaintro_value_kind() {\n"
          "  kind= words=()\n"
          "  case $1 in\n" +
          kinds +
@@ -142,33 +142,33 @@ TEST(Completion, CompletesOptionsAndTheirValues) {
     bool splitAtEquals = true;
   };
   const Case cases[] = {
-      {"intro --video=", "", {"none", "terminal", "window"}},
-      {"intro --video=w", "w", {"window"}},
-      {"intro --video ", "", {"none", "terminal", "window"}},
-      {"intro --colors=", "", {"24bit", "256"}},
-      {"intro --video=w", "--video=w", {"--video=window"}, false},
-      {"intro --vid", "--vid", {"--video="}},
-      {"intro --help --ver", "--ver", {"--verbose", "--verify", "--version"}},
-      {"intro --un", "--un", {"--unpaced"}},
-      {"intro --press=Es", "Es", {"Esc@"}},
-      {"intro --press=F1", "F1", {"F1@", "F10@", "F11@", "F12@"}},
-      {"intro --press Ctrl", "Ctrl", {"CtrlBreak@"}},
-      {"intro --press=Esc@t", "@t", {"@t", "@title"}},
-      {"intro --press=Esc@", "@", {"@f", "@t", "@title"}},
-      {"intro --frames=", "", {"frames dir"}},
-      {"intro --frames fr", "fr", {"frames dir"}},
-      {"intro --checksums=fr", "fr", {"frames dir", "frames.crc"}},
-      {"intro --record=fr", "fr", {"frames dir", "frames.crc"}},
-      {"intro --screenshot=ti", "ti", {"title:"}},
-      {"intro --screenshot=title:fr", "fr", {"frames dir", "frames.crc"}},
-      {"intro --aspect=", "", {"off", "on"}},
-      {"intro --console ", "", {"terminal"}},
-      {"intro --filter=n", "n", {"nearest"}},
-      {"intro --capture-dir=fr", "fr", {"frames dir"}},
-      {"intro --screenshot=", "", {"f", "title:"}},
-      {"intro --fps=", "", {}},
-      {"intro --scale ", "", {}},
-      {"intro --bogus=", "", {}},
+      {"vgaintro --video=", "", {"none", "terminal", "window"}},
+      {"vgaintro --video=w", "w", {"window"}},
+      {"vgaintro --video ", "", {"none", "terminal", "window"}},
+      {"vgaintro --colors=", "", {"24bit", "256"}},
+      {"vgaintro --video=w", "--video=w", {"--video=window"}, false},
+      {"vgaintro --vid", "--vid", {"--video="}},
+      {"vgaintro --help --ver", "--ver", {"--verbose", "--verify", "--version"}},
+      {"vgaintro --un", "--un", {"--unpaced"}},
+      {"vgaintro --press=Es", "Es", {"Esc@"}},
+      {"vgaintro --press=F1", "F1", {"F1@", "F10@", "F11@", "F12@"}},
+      {"vgaintro --press Ctrl", "Ctrl", {"CtrlBreak@"}},
+      {"vgaintro --press=Esc@t", "@t", {"@t", "@title"}},
+      {"vgaintro --press=Esc@", "@", {"@f", "@t", "@title"}},
+      {"vgaintro --frames=", "", {"frames dir"}},
+      {"vgaintro --frames fr", "fr", {"frames dir"}},
+      {"vgaintro --checksums=fr", "fr", {"frames dir", "frames.crc"}},
+      {"vgaintro --record=fr", "fr", {"frames dir", "frames.crc"}},
+      {"vgaintro --screenshot=ti", "ti", {"title:"}},
+      {"vgaintro --screenshot=title:fr", "fr", {"frames dir", "frames.crc"}},
+      {"vgaintro --aspect=", "", {"off", "on"}},
+      {"vgaintro --console ", "", {"terminal"}},
+      {"vgaintro --filter=n", "n", {"nearest"}},
+      {"vgaintro --capture-dir=fr", "fr", {"frames dir"}},
+      {"vgaintro --screenshot=", "", {"f", "title:"}},
+      {"vgaintro --fps=", "", {}},
+      {"vgaintro --scale ", "", {}},
+      {"vgaintro --bogus=", "", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line + " | " + c.current);
@@ -176,7 +176,7 @@ TEST(Completion, CompletesOptionsAndTheirValues) {
         "source " + ShellQuoted(kScript) + "\ncd " + ShellQuoted(directory.path.string()) + "\n";
     if (!c.splitAtEquals) script += "COMP_WORDBREAKS=$' \\t\\n'\n";
     script += "COMP_LINE=" + ShellQuoted(c.line) + "; COMP_POINT=${#COMP_LINE}\n";
-    script += "_intro intro " + ShellQuoted(c.current) + " ''\n";
+    script += "_vgaintro vgaintro " + ShellQuoted(c.current) + " ''\n";
     script += "printf '%s\\n' \"${COMPREPLY[@]}\" | grep -v '^$'\n";
     const auto result = RunShell("bash -c " + ShellQuoted(script), false);
     std::vector<std::string> expected = c.completions;

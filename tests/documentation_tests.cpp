@@ -1,5 +1,5 @@
 // Help, manual page, completion script and the README's usage tell of the same options: each
-// option of `intro --help` has an entry in the manual's OPTIONS, a place in the completion
+// option of `vgaintro --help` has an entry in the manual's OPTIONS, a place in the completion
 // script and in the README's usage block, and none of them names an option the program does not
 // have; the values they offer for --video and the keys for --press are the ones the program takes.
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 
 namespace {
 
-const std::string kManual = "dist/intro.1.in";
-const std::string kCompletion = "dist/intro.bash-completion";
+const std::string kManual = "dist/vgaintro.1.in";
+const std::string kCompletion = "dist/vgaintro.bash-completion";
 const std::string kReadme = "README.md";
 
 std::string ReadSource(const std::string& relative) {
@@ -99,7 +99,7 @@ TEST(Documentation, HelpManualAndCompletionListTheSameOptions) {
     SCOPED_TRACE("--" + name);
     const auto entry = entries.find(name);
     if (entry == entries.end()) {
-      ADD_FAILURE() << "--" << name << " is in intro --help but has no entry under OPTIONS in "
+      ADD_FAILURE() << "--" << name << " is in vgaintro --help but has no entry under OPTIONS in "
                     << kManual << ": add '.TP' and '.B \\-\\-" << name << "' (or '.BI \\-\\-"
                     << name << "= value')";
     } else {
@@ -108,7 +108,7 @@ TEST(Documentation, HelpManualAndCompletionListTheSameOptions) {
     }
     const auto offer = offered.find(name);
     if (offer == offered.end()) {
-      ADD_FAILURE() << "--" << name << " is in intro --help but not in the options list of "
+      ADD_FAILURE() << "--" << name << " is in vgaintro --help but not in the options list of "
                     << kCompletion << ": add '--" << name << (takesValue ? "=" : "")
                     << "' to 'options=(...)'";
     } else {
@@ -118,11 +118,11 @@ TEST(Documentation, HelpManualAndCompletionListTheSameOptions) {
   }
   for (const auto& [name, unused] : mentioned) {
     EXPECT_TRUE(help.count(name)) << kManual << " names --" << name
-                                  << ", which intro --help does not list";
+                                  << ", which vgaintro --help does not list";
   }
   for (const auto& [name, unused] : named) {
     EXPECT_TRUE(help.count(name)) << kCompletion << " names --" << name
-                                  << ", which intro --help does not list";
+                                  << ", which vgaintro --help does not list";
   }
 }
 
@@ -130,16 +130,16 @@ TEST(Documentation, ReadmeUsageListsTheOptionsOfTheHelp) {
   const OptionSet help = HelpOptions();
   ASSERT_GE(help.size(), 9u) << "the help's option column was not found";
   const std::string readme = ReadSource(kReadme);
-  const std::size_t start = readme.find("\n```\nbuild/intro ");
+  const std::size_t start = readme.find("\n```\nbuild/vgaintro ");
   ASSERT_NE(start, std::string::npos)
-      << kReadme << " has no usage block ('```' then 'build/intro ...')";
+      << kReadme << " has no usage block ('```' then 'build/vgaintro ...')";
   const std::string usage = readme.substr(start, readme.find("\n```", start + 4) - start);
   const OptionSet listed = Matches(usage, std::regex(R"(--([a-z][a-z0-9-]*)(=)?)"));
   for (const auto& [name, takesValue] : help) {
     SCOPED_TRACE("--" + name);
     const auto entry = listed.find(name);
     if (entry == listed.end()) {
-      ADD_FAILURE() << "--" << name << " is in intro --help but not in the usage block of "
+      ADD_FAILURE() << "--" << name << " is in vgaintro --help but not in the usage block of "
                     << kReadme;
     } else {
       EXPECT_EQ(entry->second, takesValue)
@@ -148,7 +148,7 @@ TEST(Documentation, ReadmeUsageListsTheOptionsOfTheHelp) {
   }
   for (const auto& [name, unused] : listed) {
     EXPECT_TRUE(help.count(name)) << kReadme << "'s usage names --" << name
-                                  << ", which intro --help does not list";
+                                  << ", which vgaintro --help does not list";
   }
   std::smatch match;
   ASSERT_TRUE(std::regex_search(usage, match, std::regex(R"(--video=([a-z|]+))"))) << usage;

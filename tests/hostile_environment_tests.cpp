@@ -129,7 +129,7 @@ TEST(HostileFiles, TheChecksumLogIsNeverWrittenThroughALinkOrIntoAFifo) {
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.standardError,
-              "intro: cannot write checksum log '" + log.string() + "': " + c.reason + "\n");
+              "vgaintro: cannot write checksum log '" + log.string() + "': " + c.reason + "\n");
     if (c.kind == Kind::kLinkToVictim) {
       EXPECT_EQ(ReadContents(victim), "precious");
     } else {
@@ -247,7 +247,7 @@ TEST(HostileFiles, OutputPathsGetTheRightReasonOnce) {
     SCOPED_TRACE(c.argument);
     const RunResult result = RunIntroProgram({"--video=none", c.argument});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.standardError, "intro: " + c.message + "\n");
+    EXPECT_EQ(result.standardError, "vgaintro: " + c.message + "\n");
   }
   EXPECT_EQ(EntryNames(root), (std::vector<std::string>{"dangling", "dir", "loop"}));
   EXPECT_TRUE(fs::is_empty(root / "dir"));
@@ -289,7 +289,7 @@ TEST(HostileFiles, OneFileUnderTwoSpellingsIsRefused) {
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const RunResult result = RunIntroProgram(arguments);
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.standardError, "intro: " + c.message + "\n");
+    EXPECT_EQ(result.standardError, "vgaintro: " + c.message + "\n");
     EXPECT_EQ(EntryNames(root), (std::vector<std::string>{"frames", "link", "sub"}));
     EXPECT_TRUE(fs::is_empty(root / "sub"));
     EXPECT_TRUE(fs::is_empty(root / "frames"));
@@ -377,7 +377,7 @@ TEST(HostileFiles, EveryMessageShowsTheTextItQuotesEscaped) {
     RunOptions options;
     options.environment = c.environment;
     const RunResult result = RunIntroProgram(c.arguments, options);
-    EXPECT_TRUE(result.standardError.starts_with("intro: " + c.message)) << result.standardError;
+    EXPECT_TRUE(result.standardError.starts_with("vgaintro: " + c.message)) << result.standardError;
     const auto control =
         std::find_if(result.standardError.begin(), result.standardError.end(), [](char byte) {
           const auto code = static_cast<unsigned char>(byte);
@@ -417,7 +417,7 @@ TEST(FullDisk, TheChecksumLogEndsTheRunAtOnceAndLeavesTheOldLog) {
   if (result.smallDiskUnavailable) GTEST_SKIP() << result.standardError;
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.standardError,
-            "intro: cannot write checksum log '" + log + "': No space left on device\n")
+            "vgaintro: cannot write checksum log '" + log + "': No space left on device\n")
       << "said once";
   EXPECT_EQ(EntryNames(root / "disk.after"), std::vector<std::string>{"log.txt"});
   EXPECT_EQ(ReadContents(root / "disk.after/log.txt"), "the old log\n");
@@ -438,7 +438,7 @@ TEST(FullDisk, FramesEndTheRunWithThePathAndLeaveNothingHalfWritten) {
       RunOnSmallDisk(root, 96, {"--video=none", "--unpaced", "--quiet", "--frames=" + disk});
   if (result.smallDiskUnavailable) GTEST_SKIP() << result.standardError;
   EXPECT_EQ(result.status, 2);
-  const std::regex message("intro: cannot write frame '" + disk +
+  const std::regex message("vgaintro: cannot write frame '" + disk +
                            "/frame-([0-9]{4})\\.png': No space left on device\n");
   std::smatch match;
   ASSERT_TRUE(std::regex_match(result.standardError, match, message)) << result.standardError;
@@ -496,7 +496,7 @@ TEST(Limits, AFileSizeLimitEndsTheRunWithTheReasonAndLeavesNothing) {
     const RunResult result = RunIntroProgram({"--video=none", "--unpaced", c.argument}, options);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 2);
-    EXPECT_TRUE(result.standardError.starts_with("intro: " + c.message)) << result.standardError;
+    EXPECT_TRUE(result.standardError.starts_with("vgaintro: " + c.message)) << result.standardError;
     EXPECT_TRUE(result.standardError.ends_with("': File too large\n")) << result.standardError;
     EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
         << "said once";
@@ -533,7 +533,7 @@ TEST(Limits, LongNamesAreWrittenOrRefusedBeforeTheRun) {
     const RunResult result = RunIntroProgram(arguments);
     if (c.written.empty()) {
       EXPECT_EQ(result.status, 2);
-      EXPECT_EQ(result.standardError, "intro: cannot write screenshot '" + named(256, ".png") +
+      EXPECT_EQ(result.standardError, "vgaintro: cannot write screenshot '" + named(256, ".png") +
                                           "': File name too long\n");
       EXPECT_EQ(EntryNames(root), std::vector<std::string>{});
     } else {
@@ -588,7 +588,7 @@ TEST(Limits, UnderAThreadLimitTheEncoderRunsFewerThreadsAndSaysSo) {
     EXPECT_EQ(result.standardError,
               c.threads == wanted
                   ? ""
-                  : "intro: the MP4 encoder runs " + std::to_string(c.threads) +
+                  : "vgaintro: the MP4 encoder runs " + std::to_string(c.threads) +
                         (c.threads == 1 ? " thread" : " threads") + ", not " +
                         std::to_string(wanted) + ": the process can start no more\n");
     EXPECT_EQ(EntryNames(scratch.path), std::vector<std::string>{"run.mp4"});
@@ -620,10 +620,10 @@ TEST(Limits, UnderAMemoryLimitTheOnlyMessageIsTheProgramsOwn) {
     const RunResult result =
         RunIntroProgram({"--video=none", "--quiet", "--record=" + path}, options);
     EXPECT_EQ(result.status, 2) << result.standardError;
-    std::string expected = "intro: cannot record '" + path + "': " + c.step +
+    std::string expected = "vgaintro: cannot record '" + path + "': " + c.step +
                            ": Generic error in an external library\n";
     if (c.processes == 1 && std::thread::hardware_concurrency() > 1)
-      expected = "intro: the MP4 encoder runs 1 thread, not " +
+      expected = "vgaintro: the MP4 encoder runs 1 thread, not " +
                  std::to_string(std::min(std::thread::hardware_concurrency(), 8u)) +
                  ": the process can start no more\n" + expected;
     EXPECT_EQ(result.standardError, expected);
@@ -665,7 +665,7 @@ TEST(LostOutput, AnOutputThatCannotBeWrittenEndsWithStatusTwo) {
                                          : RunIntroProgram(c.arguments, options);
     if (result.smallDiskUnavailable) continue;
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.standardError, "intro: cannot write standard output: " + c.reason + "\n");
+    EXPECT_EQ(result.standardError, "vgaintro: cannot write standard output: " + c.reason + "\n");
   }
 }
 

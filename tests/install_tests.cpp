@@ -54,16 +54,33 @@ std::string* Installed::installLog = nullptr;
 int Installed::installStatus = -1;
 
 TEST_F(Installed, EveryFileIsInItsPlace) {
-  for (const char* relative :
-       {"bin/intro", "share/man/man1/intro.1", "share/applications/intro.desktop",
-        "share/icons/hicolor/scalable/apps/intro.svg", "share/bash-completion/completions/intro",
-        "share/doc/intro/README.md", "share/doc/intro/QUIRKS.md", "share/doc/intro/copyright"}) {
+  std::vector<std::string> files = {"bin/vgaintro",
+                                    "share/man/man1/vgaintro.1.gz",
+                                    "share/applications/vgaintro.desktop",
+                                    "share/icons/hicolor/scalable/apps/vgaintro.svg",
+                                    "share/bash-completion/completions/vgaintro",
+                                    "share/doc/vgaintro/README.md",
+                                    "share/doc/vgaintro/QUIRKS.md",
+                                    "share/doc/vgaintro/copyright",
+                                    "share/doc/vgaintro/changelog.gz"};
+#ifndef INTRO_LINK_MODULES
+  files.push_back(INTRO_MODULE_DIR "/vgaintro-window.so");
+  files.push_back(INTRO_MODULE_DIR "/vgaintro-ffmpeg.so");
+#endif
+  for (const std::string& relative : files) {
     SCOPED_TRACE(relative);
     const fs::path path = Usr(relative);
     ASSERT_TRUE(fs::is_regular_file(path));
     EXPECT_GT(fs::file_size(path), 0u);
   }
-  EXPECT_NE(fs::status(Usr("bin/intro")).permissions() & fs::perms::others_exec, fs::perms::none);
+  EXPECT_NE(fs::status(Usr("bin/vgaintro")).permissions() & fs::perms::others_exec,
+            fs::perms::none);
+  // Debian's compression: the maximum, with neither the file's name nor its time in the header.
+  for (const char* relative : {"share/man/man1/vgaintro.1.gz", "share/doc/vgaintro/changelog.gz"}) {
+    SCOPED_TRACE(relative);
+    const auto header = RunShell("od -An -tx1 -N10 " + ShellQuoted(Usr(relative).string()), false);
+    EXPECT_EQ(header.output, " 1f 8b 08 00 00 00 00 00 02 03\n") << "gzip -9n";
+  }
   // Nothing outside the prefix.
   for (const auto& entry : fs::directory_iterator(destination->path))
     EXPECT_EQ(entry.path().filename(), "usr");
@@ -71,7 +88,7 @@ TEST_F(Installed, EveryFileIsInItsPlace) {
 
 TEST_F(Installed, BinaryVerifiesAndHelpsFromOutsideTheTrees) {
   const std::string program =
-      testing_support::EmulatorPrefix() + ShellQuoted(Usr("bin/intro").string());
+      testing_support::EmulatorPrefix() + ShellQuoted(Usr("bin/vgaintro").string());
   const auto verify = RunShell("cd / && " + program + " --verify", false);
   EXPECT_EQ(verify.status, 0);
   EXPECT_EQ(verify.output, "265 of 265 pictures identical to the reference\n");
@@ -85,18 +102,37 @@ TEST_F(Installed, BinaryVerifiesAndHelpsFromOutsideTheTrees) {
   // The manual's title line carries the version the program reports.
   const auto version = RunShell("cd / && " + program + " --version", false);
   ASSERT_EQ(version.status, 0);
-  ASSERT_EQ(version.output.rfind("intro ", 0), 0u) << version.output;
-  const std::string number = version.output.substr(6, version.output.size() - 7);
-  EXPECT_NE(ReadText(Usr("share/man/man1/intro.1")).find("\n.TH INTRO 1 "), std::string::npos);
-  EXPECT_NE(ReadText(Usr("share/man/man1/intro.1")).find("\"intro " + number + "\""),
-            std::string::npos)
-      << "version " << number;
+  ASSERT_EQ(version.output.rfind("vgaintro ", 0), 0u) << version.output;
+  const std::string number = version.output.substr(9, version.output.size() - 10);
+  const std::string manual =
+      RunShell("gzip -dc " + ShellQuoted(Usr("share/man/man1/vgaintro.1.gz").string()), false)
+          .output;
+  EXPECT_NE(manual.find("\n.TH VGAINTRO 1 "), std::string::npos);
+  EXPECT_NE(manual.find("\"vgaintro " + number + "\""), std::string::npos) << "version " << number;
 }
+
+#ifndef INTRO_LINK_MODULES
+// The installed program loads its modules from where they were installed, not from the build.
+TEST_F(Installed, ModulesAreLoadedFromTheInstalledTree) {
+  const testing_support::TemporaryDirectory output("installed-modules");
+  const std::string video = (output / "a.mkv").string();
+  const auto result = RunShell("cd / && env -u LD_DEBUG_OUTPUT LD_DEBUG=libs " +
+                                   ShellQuoted(Usr("bin/vgaintro").string()) +
+                                   " --video=none --unpaced --record=" + ShellQuoted(video) +
+                                   " >/dev/null 2>" + ShellQuoted((output / "loader").string()),
+                               false);
+  EXPECT_EQ(result.status, 0) << ReadText(output / "loader").substr(0, 2000);
+  EXPECT_GT(fs::file_size(video), 0u);
+  const std::string module = Usr(INTRO_MODULE_DIR "/vgaintro-ffmpeg.so").lexically_normal();
+  EXPECT_NE(ReadText(output / "loader").find("calling init: " + module), std::string::npos)
+      << module;
+}
+#endif
 
 TEST_F(Installed, DesktopEntryValidatesAndNamesInstalledFiles) {
   if (!testing_support::HaveProgram("desktop-file-validate"))
     GTEST_SKIP() << "desktop-file-validate is missing";
-  const fs::path entry = Usr("share/applications/intro.desktop");
+  const fs::path entry = Usr("share/applications/vgaintro.desktop");
   const auto result = RunShell("desktop-file-validate " + ShellQuoted(entry.string()));
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(result.output, "") << "no warning or hint either";
@@ -118,7 +154,7 @@ TEST_F(Installed, DesktopEntryValidatesAndNamesInstalledFiles) {
 
 TEST_F(Installed, ManualRendersWithoutWarningsAndHasEverySection) {
   if (!testing_support::HaveProgram("man")) GTEST_SKIP() << "man is missing";
-  const std::string page = ShellQuoted(Usr("share/man/man1/intro.1").string());
+  const std::string page = ShellQuoted(Usr("share/man/man1/vgaintro.1.gz").string());
   // man's own choice of warnings (undefined macros), then every warning troff has: bad escapes,
   // lines that cannot be broken, ...
   for (const std::string warnings : {"--warnings", "--warnings=all"}) {
@@ -144,7 +180,7 @@ TEST(Packaging, PackingStopsUnlessTheStagedProgramVerifies) {
   const fs::path stage = directory / "staging";
   struct Case {
     const char* what;
-    std::string program;  // the staged bin/intro as a shell script; empty for none
+    std::string program;  // the staged bin/vgaintro as a shell script; empty for none
     bool packs;
     std::string output;
   };
@@ -155,14 +191,14 @@ TEST(Packaging, PackingStopsUnlessTheStagedProgramVerifies) {
       {"differs",
        "echo 'frame-0042 differs from the reference; 1 of 265 pictures differ'\nexit 1\n", false,
        "does not draw the reference pictures: frame-0042 differs"},
-      {"missing", "", false, "no bin/intro under"},
+      {"missing", "", false, "no bin/vgaintro under"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(stage);
-    fs::create_directories(stage / "intro-1.0.0-Linux/usr/bin");
+    fs::create_directories(stage / "vgaintro-1.0.0-Linux/usr/bin");
     if (!c.program.empty()) {
-      const fs::path program = stage / "intro-1.0.0-Linux/usr/bin/intro";
+      const fs::path program = stage / "vgaintro-1.0.0-Linux/usr/bin/vgaintro";
       std::ofstream(program) << "#!/bin/sh\n" << c.program;
       fs::permissions(program, fs::perms::owner_all);
     }

@@ -27,11 +27,13 @@ set(rules
   # What a signal that ends the process undoes is the console's, registered by the terminal and
   # the output directory.
   "platform/terminal|runtime platform platform/terminal platform/console/exit_signals.h|fcntl\\.h poll\\.h sys/.* termios\\.h unistd\\.h windows\\.h io\\.h"
-  # The core recorders reach the FFmpeg ones through their factory alone.
-  "platform/record|runtime platform platform/record platform/picture platform/record/ffmpeg/video_recorders.h platform/console/exit_signals.h|png\\.h zlib\\.h isa-l/.* gif_lib\\.h immintrin\\.h dirent\\.h fcntl\\.h sys/.* unistd\\.h windows\\.h bcrypt\\.h io\\.h"
+  # The core recorders reach the FFmpeg ones through their factory alone, loaded by modules/.
+  "platform/record|runtime platform platform/record platform/picture platform/record/ffmpeg/video_recorders.h platform/modules/backend_modules.h platform/console/exit_signals.h|png\\.h zlib\\.h isa-l/.* gif_lib\\.h immintrin\\.h dirent\\.h fcntl\\.h sys/.* unistd\\.h windows\\.h bcrypt\\.h io\\.h"
   # They share with the GIF only what is in headers alone: a recording's settings and its frame
   # timeline, so that they still link nothing of platform/record.
   "platform/record/ffmpeg|runtime platform platform/record/ffmpeg platform/picture platform/record/recording_settings.h platform/record/frame_timeline.h|libav[a-z]+/.* libsw[a-z]+/.* fcntl\\.h pthread\\.h sys/.* unistd\\.h windows\\.h io\\.h"
+  # The one loader of modules: it sees the tables the window and the FFmpeg module hand out.
+  "platform/modules|runtime platform platform/modules platform/display/window_module.h platform/record/ffmpeg/video_module.h|dlfcn\\.h unistd\\.h"
   "platform/web|runtime platform platform/web platform/picture platform/record/checksum_line.h|emscripten\\.h emscripten/.*"
   "platform/study|runtime platform platform/study|-"
   "app|runtime effects intro platform platform/* app|-")

@@ -69,7 +69,7 @@ TEST(PressOption, MalformedPressExitsTwoNamingIt) {
     SCOPED_TRACE(press);
     const auto result = RunIntroProgram({"--video=none", "--press=" + press});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.standardError.rfind("intro: invalid key press '" + press + "'", 0), 0u)
+    EXPECT_EQ(result.standardError.rfind("vgaintro: invalid key press '" + press + "'", 0), 0u)
         << result.standardError;
     EXPECT_EQ(result.standardOutput, "");
   }

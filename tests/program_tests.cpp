@@ -141,7 +141,7 @@ TEST(ProgramExit, LostOutputEndsWithStatusTwoAndAMessage) {
   FakeHost host;
   EXPECT_EQ(RunProgram(host, LostOutput), 2);
   EXPECT_EQ(host.standardError,
-            "intro: cannot write frame 'x/frame-0001.png': No space left on device\n");
+            "vgaintro: cannot write frame 'x/frame-0001.png': No space left on device\n");
   EXPECT_EQ(host.restores, 1);
 }
 
@@ -357,7 +357,7 @@ TEST(PictureSinks, AFinishThatFailsIsReportedAndEndsWithStatusTwo) {
     RecordingSink failing, other;
     failing.failFinish = true;
     EXPECT_EQ(RunWithSinks(host, {&failing, &other}, c.intro), c.status);
-    EXPECT_NE(host.standardError.find("intro: cannot finish the log\n"), std::string::npos)
+    EXPECT_NE(host.standardError.find("vgaintro: cannot finish the log\n"), std::string::npos)
         << host.standardError;
     EXPECT_EQ(other.finishes, 1) << "the other sinks are still finished";
   }

@@ -78,7 +78,7 @@ constexpr int kBinary = 0;
 struct TemporaryFile {
   explicit TemporaryFile(const std::string& name)
       : path((fs::temp_directory_path() /
-              ("intro-record-" + std::to_string(::getpid()) + "-" + name))
+              ("vgaintro-record-" + std::to_string(::getpid()) + "-" + name))
                  .string()) {
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | kBinary, 0644);
   }

@@ -369,38 +369,38 @@ TEST(RecordingFailure, ABadPlaceIsRefusedBeforeAnythingIsShown) {
   };
   const Case cases[] = {
       {{"--record=" + (scratch / "missing/run.mp4").string()},
-       "intro: cannot record '" + (scratch / "missing/run.mp4").string() +
+       "vgaintro: cannot record '" + (scratch / "missing/run.mp4").string() +
            "': No such file or directory\n"},
       {{"--screenshot=f3:" + (scratch / "missing/s.png").string()},
-       "intro: cannot write screenshot '" + (scratch / "missing/s.png").string() +
+       "vgaintro: cannot write screenshot '" + (scratch / "missing/s.png").string() +
            "': No such file or directory\n"},
-      {{"--record=run.avi"}, "intro: cannot record as 'run.avi'"},
+      {{"--record=run.avi"}, "vgaintro: cannot record as 'run.avi'"},
       // The recording's shape is checked with the options.
-      {{"--record-fps=0"}, "intro: invalid recording rate '0'"},
-      {{"--record-size=7x3"}, "intro: invalid recording size '7x3'"},
-      {{"--record-from=f200", "--record-to=f100"}, "intro: '--record-from' comes after"},
+      {{"--record-fps=0"}, "vgaintro: invalid recording rate '0'"},
+      {{"--record-size=7x3"}, "vgaintro: invalid recording size '7x3'"},
+      {{"--record-from=f200", "--record-to=f100"}, "vgaintro: '--record-from' comes after"},
       {{"--record=" + (scratch / "loop.mp4").string(), "--record-loop"},
-       "intro: '--record-loop' makes a GIF loop"},
+       "vgaintro: '--record-loop' makes a GIF loop"},
       // What someone else left under the name is neither followed nor replaced; only a
       // regular file is.
       {{"--screenshot=f5:" + (scratch / "folder.png").string()},
-       "intro: cannot write screenshot '" + (scratch / "folder.png").string() +
+       "vgaintro: cannot write screenshot '" + (scratch / "folder.png").string() +
            "': Is a directory\n"},
       {{"--record=" + (scratch / "fifo.gif").string()},
-       "intro: cannot record '" + (scratch / "fifo.gif").string() +
+       "vgaintro: cannot record '" + (scratch / "fifo.gif").string() +
            "': it exists and is not a regular file\n"},
       {{"--record=" + (scratch / "to-victim.mkv").string()},
-       "intro: cannot record '" + (scratch / "to-victim.mkv").string() +
+       "vgaintro: cannot record '" + (scratch / "to-victim.mkv").string() +
            "': it exists and is not a regular file\n"},
       {{"--screenshot=title:" + (scratch / "dangling.png").string()},
-       "intro: cannot write screenshot '" + (scratch / "dangling.png").string() +
+       "vgaintro: cannot write screenshot '" + (scratch / "dangling.png").string() +
            "': No such file or directory\n"},
       {{"--record=" + (scratch / "loop.mp4").string()},
-       "intro: cannot record '" + (scratch / "loop.mp4").string() +
+       "vgaintro: cannot record '" + (scratch / "loop.mp4").string() +
            "': Too many levels of symbolic links\n"},
       {{"--checksums=" + (scratch / "both.gif").string(),
         "--record=" + (scratch / "both.gif").string()},
-       "intro: '--checksums' and '--record' both write '" + (scratch / "both.gif").string() +
+       "vgaintro: '--checksums' and '--record' both write '" + (scratch / "both.gif").string() +
            "'\n"},
   };
   fs::create_directory(scratch / "folder.png");
@@ -431,7 +431,7 @@ TEST(RecordingFailure, AScreenshotTheRunNeverReachesIsLostOutput) {
       RunIntroProgram({"--video=none", "--press=Esc@f3", "--screenshot=f200:" + path}, Discarded());
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.standardError,
-            "intro: no screenshot '" + path + "': the run ended before frame 200\n");
+            "vgaintro: no screenshot '" + path + "': the run ended before frame 200\n");
   EXPECT_FALSE(fs::exists(path));
 }
 
@@ -450,7 +450,8 @@ TEST(RecordingFailure, AFullDiskLeavesNoFileUnderTheNameAndEndsWithStatusTwo) {
     const RunResult run = RunIntroProgram({"--video=none", "--record=" + path}, options);
     if (run.smallDiskUnavailable) GTEST_SKIP() << run.standardError;
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.standardError, "intro: cannot record '" + path + "': No space left on device\n");
+    EXPECT_EQ(run.standardError,
+              "vgaintro: cannot record '" + path + "': No space left on device\n");
     EXPECT_TRUE(fs::is_empty(scratch / "disk.after"))
         << "neither the file nor its temporary is left";
   }
@@ -476,10 +477,10 @@ TEST(RecordingProgress, ALongUnseenRecordingShowsItsProgressOnATerminalOnly) {
     return testing_support::ExecProgram(arguments);
   });
   ASSERT_EQ(shown.ReadUntilExit(std::chrono::seconds(100)), 0) << shown.Output();
-  const std::string last = "\rintro: recording " + path + ": 61 of 265 pictures\r\n";
+  const std::string last = "\rvgaintro: recording " + path + ": 61 of 265 pictures\r\n";
   EXPECT_NE(shown.Output().find(last), std::string::npos)
       << "ends with the count of the pictures written: " << shown.Output();
-  EXPECT_EQ(shown.Output().rfind("\rintro: recording " + path + ": ", 0), 0u) << shown.Output();
+  EXPECT_EQ(shown.Output().rfind("\rvgaintro: recording " + path + ": ", 0), 0u) << shown.Output();
 
   // The same run with standard error redirected says nothing.
   const std::string run =

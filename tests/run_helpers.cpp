@@ -149,8 +149,8 @@ std::function<bool()> PendingFileHasLines(const std::string& path, std::size_t l
 }
 
 RunResult RunIntroProgram(const std::vector<std::string>& arguments, const RunOptions& options) {
-  char outName[] = "/tmp/intro-test-out-XXXXXX";
-  char errName[] = "/tmp/intro-test-err-XXXXXX";
+  char outName[] = "/tmp/vgaintro-test-out-XXXXXX";
+  char errName[] = "/tmp/vgaintro-test-err-XXXXXX";
   const int outFd = ::mkstemp(outName);
   const int errFd = ::mkstemp(errName);
   int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};

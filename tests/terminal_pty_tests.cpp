@@ -259,7 +259,7 @@ TEST(TerminalRun, TheDefaultWithoutAWindowInATerminal) {
   PtyRun run(Intro({"--fps=10"}, "truecolor", "nonexistent"));
   ReadUntilTheTitleCard(run);
   const testing_terminal::Emulator screen = Screen(run);
-  EXPECT_EQ(screen.mainScreenText.find("intro: no display ("), 0u)
+  EXPECT_EQ(screen.mainScreenText.find("vgaintro: no display ("), 0u)
       << screen.mainScreenText;  // the first text on the terminal
   EXPECT_NE(screen.mainScreenText.find("); playing in the terminal (--video=terminal)\r\n"),
             std::string::npos);
@@ -386,7 +386,7 @@ TEST(TerminalRun, AFileSizeLimitEndsTheRunWithItsMessageAfterThePicture) {
   EXPECT_EQ(run.ReadUntilExit(), 2);
   ExpectRestored(run);
   const testing_terminal::Emulator screen = Screen(run);
-  EXPECT_NE(screen.mainScreenText.find("intro: cannot write frame '" + directory.string() +
+  EXPECT_NE(screen.mainScreenText.find("vgaintro: cannot write frame '" + directory.string() +
                                        "/frames/title.png': File too large"),
             std::string::npos)
       << screen.mainScreenText;
@@ -403,7 +403,7 @@ TEST(TerminalRun, TheProgressLineShowsTheNameEscaped) {
   fs::create_directories(directory);
   PtyRun run(Intro({"--video=none", "--record=" + (directory / "a\x1B[2Jb.mp4").string()}));
   EXPECT_EQ(run.ReadUntilExit(std::chrono::seconds(60)), 0);
-  EXPECT_NE(run.Output().find("intro: recording " + directory.string() + "/a\\x1b[2Jb.mp4: "),
+  EXPECT_NE(run.Output().find("vgaintro: recording " + directory.string() + "/a\\x1b[2Jb.mp4: "),
             std::string::npos)
       << run.Output().substr(0, 200);
   EXPECT_EQ(run.Output().find("\x1B[2J"), std::string::npos);
@@ -469,7 +469,7 @@ TEST(TerminalRun, ALostOutputEndsTheRunWithItsMessageAfterThePicture) {
   EXPECT_EQ(run.ReadUntilExit(), 2);
   ExpectRestored(run);
   const testing_terminal::Emulator screen = Screen(run);
-  EXPECT_NE(screen.mainScreenText.find("intro: cannot write"), std::string::npos)
+  EXPECT_NE(screen.mainScreenText.find("vgaintro: cannot write"), std::string::npos)
       << screen.mainScreenText;
   fs::remove_all(directory);
 }
@@ -545,7 +545,8 @@ TEST(TerminalRun, WithoutATerminalItIsARunTimeError) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(
       output.rfind(
-          "intro: cannot use the terminal: standard input and output are not both a terminal\n", 0),
+          "vgaintro: cannot use the terminal: standard input and output are not both a terminal\n",
+          0),
       0u)
       << output;
   EXPECT_NE(output.find("\r\nIllegal function call in module INTRO    at address "),

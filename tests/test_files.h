@@ -38,7 +38,7 @@ class TemporaryDirectory {
   static std::filesystem::path FreshPath(const std::string& name) {
     static int made = 0;
     return std::filesystem::temp_directory_path() /
-           ("intro-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(made++));
+           ("vgaintro-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(made++));
   }
 };
 

@@ -120,18 +120,19 @@ TEST_F(WindowKeys, AltEnterTogglesFullscreenAndOnlyAltReachesThePc) {
 
 TEST_F(WindowKeys, CtrlF5SavesThePictureUnderTheFirstFreeNumber) {
   // A GIF already has number 2: it is neither replaced nor given a PNG of the same number.
-  std::ofstream(directory / "intro-0002.gif") << "not ours";
+  std::ofstream(directory / "vgaintro-0002.gif") << "not ours";
   Show(0);
   Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
   Show(1);
   Chord(SDL_SCANCODE_RCTRL, KMOD_RCTRL, SDL_SCANCODE_F5);
   Show(2);
   EXPECT_EQ(TakeScanCodes(), (Bytes{0x1D, 0x9D, 0xE0, 0x1D, 0xE0, 0x9D})) << "Ctrl only, no F5";
-  EXPECT_EQ(Files(),
-            (std::vector<std::string>{"intro-0001.png", "intro-0002.gif", "intro-0003.png"}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"vgaintro-0001.png", "vgaintro-0002.gif",
+                                               "vgaintro-0003.png"}));
 
   // Each holds the picture on the screen when the key was pressed: 0, then 1.
-  for (const auto& [name, n] : {std::pair{"intro-0001.png", 0}, std::pair{"intro-0003.png", 1}}) {
+  for (const auto& [name, n] :
+       {std::pair{"vgaintro-0001.png", 0}, std::pair{"vgaintro-0003.png", 1}}) {
     SCOPED_TRACE(name);
     const tests::IndexedPng png = tests::ReadIndexedPng((directory / name).string());
     ASSERT_EQ(png.error, "");
@@ -144,7 +145,7 @@ TEST_F(WindowKeys, CtrlF5SavesThePictureUnderTheFirstFreeNumber) {
     EXPECT_EQ(png.palette[0], platform::WidenComponent(static_cast<std::uint8_t>(n)));
     EXPECT_TRUE(png.hasPhys && png.physX == png.physY) << "square pixels";
   }
-  std::ifstream old(directory / "intro-0002.gif");
+  std::ifstream old(directory / "vgaintro-0002.gif");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "not ours");
 }
 
@@ -168,8 +169,8 @@ TEST_F(WindowKeys, CtrlF5SavesTheCrtLookWhenAskedTo) {
   Show(1);
   Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
   Show(2);
-  ASSERT_EQ(Files(), std::vector<std::string>{"intro-0001.png"});
-  const tests::RgbPng png = tests::ReadRgbPng((directory / "intro-0001.png").string());
+  ASSERT_EQ(Files(), std::vector<std::string>{"vgaintro-0001.png"});
+  const tests::RgbPng png = tests::ReadRgbPng((directory / "vgaintro-0001.png").string());
   ASSERT_EQ(png.error, "");
   ASSERT_EQ(png.width, 1600);
   ASSERT_EQ(png.height, 1200);
@@ -205,8 +206,8 @@ TEST_F(WindowKeys, CtrlF7RecordsWhatTheWindowShowsUntilPressedAgain) {
   Show(5);
   Show(6);
   EXPECT_EQ(TakeScanCodes(), (Bytes{0x1D, 0x9D, 0x1D, 0x9D}));
-  ASSERT_EQ(Files(), std::vector<std::string>{"intro-0001.gif"});
-  const tests::DecodedGif gif = tests::DecodeGif((directory / "intro-0001.gif").string());
+  ASSERT_EQ(Files(), std::vector<std::string>{"vgaintro-0001.gif"});
+  const tests::DecodedGif gif = tests::DecodeGif((directory / "vgaintro-0001.gif").string());
   ASSERT_EQ(gif.error, "");
   ASSERT_EQ(gif.pictures.size(), 4u);
   for (std::size_t i = 0; i < gif.pictures.size(); ++i) {
@@ -231,10 +232,10 @@ TEST_F(WindowKeys, CtrlF7FollowsTheRecordingsSizeAndLoop) {
   Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
   Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F7);
   Wait(30);
-  ASSERT_EQ(Files(), (std::vector<std::string>{"intro-0001.png", "intro-0002.gif"}));
-  const tests::IndexedPng png = tests::ReadIndexedPng((directory / "intro-0001.png").string());
+  ASSERT_EQ(Files(), (std::vector<std::string>{"vgaintro-0001.png", "vgaintro-0002.gif"}));
+  const tests::IndexedPng png = tests::ReadIndexedPng((directory / "vgaintro-0001.png").string());
   EXPECT_EQ(png.width, 320) << "--screenshot-aspect=off";
-  const tests::DecodedGif decoded = tests::DecodeGif((directory / "intro-0002.gif").string());
+  const tests::DecodedGif decoded = tests::DecodeGif((directory / "vgaintro-0002.gif").string());
   ASSERT_EQ(decoded.error, "");
   EXPECT_EQ(decoded.width, 1600);
   EXPECT_EQ(decoded.height, 1200);
@@ -252,8 +253,8 @@ TEST_F(WindowKeys, AGifStillRunningAtTheEndOfTheRunIsSaved) {
   Show(2);
   Wait(30);
   window->RestoreStartMode();
-  ASSERT_EQ(Files(), std::vector<std::string>{"intro-0001.gif"});
-  const tests::DecodedGif gif = tests::DecodeGif((directory / "intro-0001.gif").string());
+  ASSERT_EQ(Files(), std::vector<std::string>{"vgaintro-0001.gif"});
+  const tests::DecodedGif gif = tests::DecodeGif((directory / "vgaintro-0001.gif").string());
   EXPECT_EQ(gif.pictures.size(), 3u) << "the title card, then pictures 1 and 2";
 }
 
@@ -262,7 +263,7 @@ TEST_F(WindowKeys, ACaptureThatCannotBeSavedIsRememberedAsLostOutput) {
   Show(0);
   Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
   Show(1);
-  ASSERT_EQ(Files(), std::vector<std::string>{"intro-0001.png"});
+  ASSERT_EQ(Files(), std::vector<std::string>{"vgaintro-0001.png"});
   EXPECT_FALSE(capture->LostOutput());
   for (const SDL_Scancode key : {SDL_SCANCODE_F5, SDL_SCANCODE_F7}) {
     SCOPED_TRACE(SDL_GetScancodeName(key));

@@ -45,16 +45,16 @@ TEST(VideoDriver, AnEmptyOrInvisibleDriverIsNoDisplayUnlessTheWindowIsAskedFor) 
     std::string message;  // the start of standard error; empty for none
   };
   const Case cases[] = {
-      {"SDL_VIDEODRIVER=", {}, "intro: no display (x11 not available"},
+      {"SDL_VIDEODRIVER=", {}, "vgaintro: no display (x11 not available"},
       {"SDL_VIDEODRIVER=offscreen",
        {},
-       "intro: no display (SDL_VIDEODRIVER=offscreen shows nothing on a screen)"},
+       "vgaintro: no display (SDL_VIDEODRIVER=offscreen shows nothing on a screen)"},
       {"SDL_VIDEODRIVER=dummy",
        {},
-       "intro: no display (SDL_VIDEODRIVER=dummy shows nothing on a screen)"},
+       "vgaintro: no display (SDL_VIDEODRIVER=dummy shows nothing on a screen)"},
       {"SDL_VIDEODRIVER=Offscreen",
        {},
-       "intro: no display (SDL_VIDEODRIVER=Offscreen shows nothing on a screen)"},
+       "vgaintro: no display (SDL_VIDEODRIVER=Offscreen shows nothing on a screen)"},
       {"SDL_VIDEODRIVER=offscreen", {"--video=window"}, ""},  // on purpose: tests use it
   };
   for (const Case& c : cases) {
@@ -133,7 +133,7 @@ int CountError(Display*, XErrorEvent*) {
   return 0;
 }
 
-// The top-level window titled "intro ...", waited for; 0 when none appears.
+// The top-level window titled "vgaintro ...", waited for; 0 when none appears.
 Window FindIntroWindow(Display* display) {
   for (int attempt = 0; attempt < 500; ++attempt) {
     Window root = 0, parent = 0, *children = nullptr;
@@ -143,7 +143,7 @@ Window FindIntroWindow(Display* display) {
       for (unsigned i = 0; i < count && found == 0; ++i) {
         char* title = nullptr;
         if (XFetchName(display, children[i], &title) != 0 && title != nullptr) {
-          if (std::strncmp(title, "intro", 5) == 0) found = children[i];  // "intro 1.0.0"
+          if (std::strncmp(title, "vgaintro", 8) == 0) found = children[i];  // "vgaintro 1.0.0"
           XFree(title);
         }
       }
@@ -205,7 +205,7 @@ TEST(X11Window, AWindowDestroyedByAnotherClientEndsTheRunNormally) {
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0) << "ended by signal " << result.signal;
     EXPECT_EQ(result.standardError,
-              "intro: the window was closed by another program; the run ends\n");
+              "vgaintro: the window was closed by another program; the run ends\n");
     EXPECT_GE(ReadLines(log).size(), 1u) << "the log of a normal end is kept";
   }
 }

@@ -67,7 +67,7 @@ sleep 1
 )" << testing_support::EmulatorPrefix()
       << R"(")" << testing_support::ProgramPath()
       << R"(" --video=window --fps=35 --capture-dir=cap --checksums=run.crc >/dev/null 2>err.txt & intro=$!
-for i in $(seq 100); do w=$(xdotool search --name '^intro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
+for i in $(seq 100); do w=$(xdotool search --name '^vgaintro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
 xdotool getwindowname "$w" > title.txt
 xdotool windowactivate --sync "$w"
 sleep 2.5
@@ -85,7 +85,7 @@ echo $? > status.txt
   ASSERT_EQ(std::system(("bash " + (dir / "run.sh").string()).c_str()), 0);
 
   EXPECT_EQ(Read(dir / "status.txt"), "0\n") << Read(dir / "err.txt");
-  EXPECT_EQ(Read(dir / "title.txt"), "intro " + std::string(INTRO_VERSION) + "\n");
+  EXPECT_EQ(Read(dir / "title.txt"), "vgaintro " + std::string(INTRO_VERSION) + "\n");
   const std::vector<std::string> log = testing_support::ReadLines(dir / "run.crc");
   ASSERT_EQ(log.size(), 265u) << "every picture: no hotkey reached the keyboard buffer";
   std::set<std::string> pictures;
@@ -96,9 +96,12 @@ echo $? > status.txt
   EXPECT_NE(geometry.find("HEIGHT=1024\n"), std::string::npos) << geometry;
 
   const std::string messages = Read(dir / "err.txt");
-  EXPECT_NE(messages.find("intro: saved cap/intro-0001.png\n"), std::string::npos) << messages;
-  EXPECT_NE(messages.find("intro: saved cap/intro-0002.gif\n"), std::string::npos) << messages;
-  const tests::IndexedPng screenshot = tests::ReadIndexedPng((dir / "cap/intro-0001.png").string());
+  EXPECT_NE(messages.find("vgaintro: saved cap/vgaintro-0001.png\n"), std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find("vgaintro: saved cap/vgaintro-0002.gif\n"), std::string::npos)
+      << messages;
+  const tests::IndexedPng screenshot =
+      tests::ReadIndexedPng((dir / "cap/vgaintro-0001.png").string());
   ASSERT_EQ(screenshot.error, "");
   // 4:3 as the window shows it: each VGA pixel a 5x6 block.
   ASSERT_EQ(screenshot.width, 1600);
@@ -107,7 +110,7 @@ echo $? > status.txt
   for (std::size_t i = 0; i < vga.size(); ++i)
     vga[i] = screenshot.indices[(i / 320 * 6) * 1600 + i % 320 * 5];
   EXPECT_TRUE(pictures.count(Checksums(vga, screenshot.palette))) << "one of the run's pictures";
-  const tests::DecodedGif gif = tests::DecodeGif((dir / "cap/intro-0002.gif").string());
+  const tests::DecodedGif gif = tests::DecodeGif((dir / "cap/vgaintro-0002.gif").string());
   ASSERT_EQ(gif.error, "");
   EXPECT_GE(gif.pictures.size(), 5u) << "half a second of frames";
   for (const tests::GifPicture& picture : gif.pictures) {
@@ -162,7 +165,7 @@ sleep 1
 )" << testing_support::EmulatorPrefix()
       << R"(")" << INTRO_BINARY
       << R"(" --video=window --study --start=f7 --capture-dir=cap --verbose >/dev/null 2>err.txt & intro=$!
-for i in $(seq 100); do w=$(xdotool search --name '^intro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
+for i in $(seq 100); do w=$(xdotool search --name '^vgaintro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
 xdotool windowactivate --sync "$w"
 xdotool mousemove --window "$w" 100 100
 for i in $(seq 50); do t=$(xdotool getwindowname "$w"); case $t in *'frame 7/264, paused') break;; esac; sleep 0.1; done
@@ -188,7 +191,8 @@ echo $? > status.txt
   // The screenshot holds frame 120's picture and palette exactly, and nothing of the counter.
   const std::vector<std::string> reference =
       testing_support::ReadLines(fs::path(INTRO_SOURCE_DIR) / "tests/expected/frames.crc");
-  const tests::IndexedPng screenshot = tests::ReadIndexedPng((dir / "cap/intro-0001.png").string());
+  const tests::IndexedPng screenshot =
+      tests::ReadIndexedPng((dir / "cap/vgaintro-0001.png").string());
   ASSERT_EQ(screenshot.error, "") << Read(dir / "err.txt");
   ASSERT_EQ(screenshot.width, 1600);  // 4:3, each VGA pixel 5 wide and 6 tall
   ASSERT_EQ(screenshot.height, 1200);
@@ -214,9 +218,9 @@ TEST(WindowUnderXvfb, TheCrtLookOpensLargeEnoughOrSaysWhyNot) {
   };
   const Case cases[] = {
       {"1920x1080", "WIDTH=1440\nHEIGHT=1080\n",
-       "intro: the CRT look at 1080 lines, 2 pixels a scanline\n"},
+       "vgaintro: the CRT look at 1080 lines, 2 pixels a scanline\n"},
       {"1366x768", "HEIGHT=768\n",
-       "intro: the screen leaves room for 768 picture lines, and the CRT look needs 800; the "
+       "vgaintro: the screen leaves room for 768 picture lines, and the CRT look needs 800; the "
        "picture is sharp until the window is larger\n"},
   };
   for (const Case& c : cases) {
@@ -238,7 +242,7 @@ export LSAN_OPTIONS=suppressions=$PWD/lsan.supp
 )" << testing_support::EmulatorPrefix()
         << R"(")" << INTRO_BINARY
         << R"(" --video=window --filter=crt --verbose --fps=35 </dev/null >/dev/null 2>err.txt & intro=$!
-for i in $(seq 100); do w=$(xdotool search --name '^intro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
+for i in $(seq 100); do w=$(xdotool search --name '^vgaintro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
 sleep 0.5
 xdotool getwindowgeometry --shell "$w" > geometry.txt
 kill -TERM $intro

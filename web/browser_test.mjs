@@ -426,18 +426,18 @@ test('?filter=crt draws the CRT look at the device pixels of the box, the run it
 
 test('an option the page does not take, or a bad value, is shown and nothing runs', async () => {
   const cases = [
-    ['?checksums=x', 'intro: the page takes only fps=N, unpaced, press=KEY@WHEN, study, start=WHEN, loop, filter=NAME, brightness=N, contrast=N and saturation=N'],
-    ['?fps=0', "intro: invalid frame rate '0'"],
-    ['?fps=35junk', "intro: invalid frame rate '35junk'"],
+    ['?checksums=x', 'vgaintro: the page takes only fps=N, unpaced, press=KEY@WHEN, study, start=WHEN, loop, filter=NAME, brightness=N, contrast=N and saturation=N'],
+    ['?fps=0', "vgaintro: invalid frame rate '0'"],
+    ['?fps=35junk', "vgaintro: invalid frame rate '35junk'"],
     // A NUL would cut the value short at 35 on its way to the module: it arrives as U+FFFD.
-    ['?fps=35%00junk', "intro: invalid frame rate '35\uFFFDjunk'"],
-    ['?fp%00s=35', 'intro: the page takes only'],
-    ['?press=a@t36', "intro: invalid key press 'a@t36' (the title pause"],
+    ['?fps=35%00junk', "vgaintro: invalid frame rate '35\uFFFDjunk'"],
+    ['?fp%00s=35', 'vgaintro: the page takes only'],
+    ['?press=a@t36', "vgaintro: invalid key press 'a@t36' (the title pause"],
     // A query too long to be one (2 MB of options overran the module's stack, 2,000,000 digits
     // its memory) is refused before it reaches the module.
-    ['?' + 'unpaced&'.repeat(250000), 'intro: the address has 2000001 characters of options; the page takes at most 4096'],
-    ['?fps=' + '9'.repeat(2000000), 'intro: the address has 2000005 characters of options; the page takes at most 4096'],
-    ['?embed=1', "intro: the page's option 'embed' takes no value"],
+    ['?' + 'unpaced&'.repeat(250000), 'vgaintro: the address has 2000001 characters of options; the page takes at most 4096'],
+    ['?fps=' + '9'.repeat(2000000), 'vgaintro: the address has 2000005 characters of options; the page takes at most 4096'],
+    ['?embed=1', "vgaintro: the page's option 'embed' takes no value"],
   ];
   for (const [query, text] of cases) {
     const {page, errors} = await open(query);

@@ -17,7 +17,7 @@
   const kPointerKey = 'Space';  // the key a click or a tap is
 
   const nameTag = document.querySelector('meta[name="application-name"]');
-  const programName = nameTag ? nameTag.content : 'intro';
+  const programName = nameTag ? nameTag.content : 'vgaintro';
 
   // ?unpaced&press=a@f50&fps=35 -> --unpaced --press=a@f50 --fps=35; `embed` is the page's own.
   // The module judges the options. A query too long to be one is refused here, before it

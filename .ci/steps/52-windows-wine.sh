@@ -41,7 +41,7 @@ split "build"
   { tail -60 $build/wine-tests.log; exit 1; }
 grep 'tests passed' $build/wine-tests.log
 
-exe=$build/intro.exe
+exe=$build/vgaintro.exe
 [ "$($wine $exe --verify </dev/null)" = "265 of 265 pictures identical to the reference" ]
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"; wineserver -k >/dev/null 2>&1 || true' EXIT
@@ -68,7 +68,7 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 (export DISPLAY=:$(cat "$scratch/display") SDL_RENDER_DRIVER=software
  $wine $exe --video=window --checksums="$scratch/window.crc" </dev/null >/dev/null 2>"$scratch/window.err" &
  intro=$!
- for _ in $(seq 200); do w=$(xdotool search --name '^intro [0-9]' 2>/dev/null | head -1 || true); [ -n "$w" ] && break; sleep 0.1; done
+ for _ in $(seq 200); do w=$(xdotool search --name '^vgaintro [0-9]' 2>/dev/null | head -1 || true); [ -n "$w" ] && break; sleep 0.1; done
  [ -n "$w" ] || { echo "no window" >&2; cat "$scratch/window.err" >&2; kill $intro; exit 1; }
  sleep 2.5
  xwd -root -silent > $build/wine-window.xwd
@@ -95,9 +95,9 @@ echo "windows: the terminal run drew its picture and put the console back"
 split "tests"
 
 # The zip: the program, README and the licence notes, and no library beside the program.
-zip=$(ls $build/intro-*-windows-x86_64.zip)
+zip=$(ls $build/vgaintro-*-windows-x86_64.zip)
 cmake -E tar tf "$zip" | tee "$scratch/zip.txt"
-for file in intro.exe README.md LICENSE.txt; do grep -q "/$file\$" "$scratch/zip.txt"; done
+for file in vgaintro.exe README.md LICENSE.txt; do grep -q "/$file\$" "$scratch/zip.txt"; done
 if x86_64-w64-mingw32-objdump -p $exe | grep 'DLL Name' | grep -viE \
   'kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|imm32|version|winmm|bcrypt|msvcrt|setupapi'; then
   echo "the program imports a library Windows does not have" >&2

@@ -5,7 +5,7 @@
 # must notice that and say so, and this step checks memory only.
 set -euo pipefail
 scripts/install-deps.sh valgrind
-cmake --build build -j"$(nproc)" --target intro >/dev/null
+cmake --build build -j"$(nproc)" --target vgaintro >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 run() {
@@ -13,7 +13,7 @@ run() {
   shift 2
   echo "-- $name"
   if ! valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \
-      --errors-for-leak-kinds=definite,indirect,possible build/intro --video=none --unpaced "$@" \
+      --errors-for-leak-kinds=definite,indirect,possible build/vgaintro --video=none --unpaced "$@" \
       >"$output" 2>"$work/stderr" </dev/null; then
     cat "$work/stderr"
     echo "valgrind found a problem in: $name" >&2

@@ -9,9 +9,9 @@ command -v npm >/dev/null || scripts/install-deps.sh npm
 recordings=$(mktemp -d)
 trap 'rm -rf "$recordings"' EXIT
 # Standard output to /dev/null, the console: the note and the scroller are drawn.
-build/intro --video=none --record="$recordings/run.webm" --record-fps=60 >/dev/null
-build/intro --video=none --record="$recordings/run.mp4" --record-fps=60 >/dev/null
-build/intro --video=none --record="$recordings/run.gif" --record-size=1600x1200 >/dev/null
+build/vgaintro --video=none --record="$recordings/run.webm" --record-fps=60 >/dev/null
+build/vgaintro --video=none --record="$recordings/run.mp4" --record-fps=60 >/dev/null
+build/vgaintro --video=none --record="$recordings/run.gif" --record-size=1600x1200 >/dev/null
 [ -d web/node_modules ] || (cd web && npm ci --no-audit --no-fund --loglevel=error)
 (cd web && INTRO_RECORDINGS="$recordings" node --test recording_test.mjs)
 echo "recordings step: $((SECONDS - start)) s"

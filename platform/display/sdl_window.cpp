@@ -122,7 +122,7 @@ bool SdlWindow::Impl::Open() {
     size = CrtStartingSize(settings.aspect, usable.w, usable.h);
     if (size.height < 2 * picture::kScanlines) {
       std::fprintf(stderr,
-                   "intro: the screen leaves room for %d picture lines, and the CRT look needs "
+                   "vgaintro: the screen leaves room for %d picture lines, and the CRT look needs "
                    "%d; the picture is sharp until the window is larger\n",
                    size.height, 2 * picture::kScanlines);
     }
@@ -207,7 +207,7 @@ bool SdlWindow::Impl::Lost() {
   if (!onX11 || !X11DisplayLost()) return false;
   if (!lostReported) {
     lostReported = true;
-    std::fputs("intro: the window was closed by another program; the run ends\n", stderr);
+    std::fputs("vgaintro: the window was closed by another program; the run ends\n", stderr);
   }
   return true;
 }

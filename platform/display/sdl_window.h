@@ -32,7 +32,7 @@ struct WindowSettings {
   // An exact starting size in points instead of the scale (0 x 0: from the scale).
   int width = 0;
   int height = 0;
-  std::string title = "intro";
+  std::string title = "vgaintro";
   // Whether SDL_VIDEODRIVER may name one of SDL's drivers that show nothing (offscreen,
   // dummy): yes when the window was asked for (--video=window, tests); no when it is only
   // tried (the default), so that the run falls back instead of playing to nobody.

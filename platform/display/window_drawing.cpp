@@ -33,11 +33,11 @@ bool SdlWindow::Impl::PlanCrt(const PictureRect& rect) {
   if (settings.verbose && reportedPattern != pattern) {
     if (pattern == picture::CrtPattern::kNone) {
       std::fprintf(stderr,
-                   "intro: the CRT look needs a picture of %d lines (2 pixels a scanline); this "
+                   "vgaintro: the CRT look needs a picture of %d lines (2 pixels a scanline); this "
                    "one has %d, so it is sharp\n",
                    2 * picture::kScanlines, rect.height);
     } else {
-      std::fprintf(stderr, "intro: the CRT look at %d lines, %s\n", rect.height,
+      std::fprintf(stderr, "vgaintro: the CRT look at %d lines, %s\n", rect.height,
                    std::string(picture::PatternName(pattern)).c_str());
     }
   }

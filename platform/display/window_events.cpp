@@ -74,7 +74,7 @@ void SdlWindow::Impl::NextFilter() {
   }
   if (settings.verbose) {
     static constexpr const char* kNames[] = {"sharp", "nearest", "crt"};
-    std::fprintf(stderr, "intro: window filter %s\n", kNames[static_cast<int>(settings.filter)]);
+    std::fprintf(stderr, "vgaintro: window filter %s\n", kNames[static_cast<int>(settings.filter)]);
   }
   reportedPattern.reset();
   surfaceCurrent = false;

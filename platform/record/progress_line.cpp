@@ -33,8 +33,8 @@ void ProgressLine::Take(std::int64_t, runtime::FramebufferView, runtime::Palette
 void ProgressLine::Show() {
   char line[512];
   const int length =
-      std::snprintf(line, sizeof line, "\rintro: recording %s: %lld of %lld pictures", what.c_str(),
-                    static_cast<long long>(taken), static_cast<long long>(total));
+      std::snprintf(line, sizeof line, "\rvgaintro: recording %s: %lld of %lld pictures",
+                    what.c_str(), static_cast<long long>(taken), static_cast<long long>(total));
   if (length > 0) {
     const auto size = std::min(static_cast<std::size_t>(length), sizeof line - 1);
     if (::write(2, line, static_cast<unsigned>(size)) >= 0) shown = true;

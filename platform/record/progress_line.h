@@ -1,4 +1,4 @@
-// A progress line on standard error for a recording that runs unpaced ("intro: recording
+// A progress line on standard error for a recording that runs unpaced ("vgaintro: recording
 // intro.mp4: 120 of 265 pictures"), for a person waiting at a terminal. It appears only after
 // the first half second and is redrawn in place; main makes one only when standard error is a
 // terminal, so nothing of it reaches a redirected standard error.

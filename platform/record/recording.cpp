@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/modules/backend_modules.h"
 #include "platform/quoted_text.h"
-#include "platform/record/ffmpeg/video_recorders.h"
 #include "platform/record/gif_recorder.h"
 
 namespace platform::record {
@@ -31,6 +31,17 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFor
     error = "cannot record " + Quoted(path) + ": " + refusal;
     return nullptr;
   }
+  // MP4, WebM and Matroska need the FFmpeg module, loaded now (before a file is made) and only
+  // then.
+  const VideoModule* videos = nullptr;
+  if (format != RecordingFormat::kGif) {
+    std::string why;
+    videos = modules::VideoModule(why);
+    if (videos == nullptr) {
+      error = "cannot record " + Quoted(path) + ": " + Escaped(why);
+      return nullptr;
+    }
+  }
   int code = 0;
   std::optional<PendingFile> file = name.empty() ? std::nullopt : directory->Create(name, code);
   if (!file) {
@@ -42,7 +53,7 @@ std::unique_ptr<Recording> Recording::Open(const std::string& path, RecordingFor
   recording->lastFrame = settings.lastFrame;
   const int fd = recording->file->Descriptor();
   const auto video = [&](VideoFormat videoFormat) {
-    return OpenVideoRecorder(videoFormat, fd, path, runFramesPerSecond, settings);
+    return videos->open(videoFormat, fd, path, runFramesPerSecond, settings);
   };
   try {
     switch (format) {

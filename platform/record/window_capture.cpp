@@ -43,12 +43,12 @@ WindowCapture::~WindowCapture() = default;
 
 std::string WindowCapture::NumberedName(int number, const char* extension) {
   char name[32];
-  std::snprintf(name, sizeof name, "intro-%04d.%s", number, extension);
+  std::snprintf(name, sizeof name, "vgaintro-%04d.%s", number, extension);
   return name;
 }
 
 void WindowCapture::Report(const std::string& message) {
-  const std::string line = "intro: " + message + "\n";
+  const std::string line = "vgaintro: " + message + "\n";
   if (::write(2, line.data(), static_cast<unsigned>(line.size())) < 0) return;
 }
 
@@ -73,7 +73,8 @@ void WindowCapture::Save(PendingFile& file, const char* extension) {
       return;
     }
   }
-  Lose("cannot save in " + Quoted(directory->Path()) + ": intro-0001 to intro-9999 are all taken");
+  Lose("cannot save in " + Quoted(directory->Path()) +
+       ": vgaintro-0001 to vgaintro-9999 are all taken");
 }
 
 void WindowCapture::Shown(const runtime::Progress& progress, runtime::FramebufferView framebuffer,
@@ -109,7 +110,7 @@ void WindowCapture::HoldToGif(std::int64_t now) {
 void WindowCapture::Screenshot() {
   if (!haveShown) return;
   int code = 0;
-  std::optional<PendingFile> file = directory->Create("intro-screenshot.png", code);
+  std::optional<PendingFile> file = directory->Create("vgaintro-screenshot.png", code);
   const std::string reason =
       file ? EncodePng(*file, shownPixels, shownPalette, screenshotShape, controls)
            : std::strerror(code);
@@ -127,14 +128,14 @@ void WindowCapture::ToggleGif(std::int64_t now) {
   }
   if (!haveShown) return;
   int code = 0;
-  gifFile = directory->Create("intro-recording.gif", code);
+  gifFile = directory->Create("vgaintro-recording.gif", code);
   if (!gifFile) {
     Lose("cannot record a GIF in " + Quoted(directory->Path()) + ": " + std::strerror(code));
     return;
   }
   try {
     gif = std::make_unique<GifRecorder>(gifFile->Descriptor(),
-                                        directory->Path() + "/intro-recording.gif", gifSettings);
+                                        directory->Path() + "/vgaintro-recording.gif", gifSettings);
   } catch (const runtime::OutputFailure& failure) {
     Lose(failure.what());
     gifFile.reset();

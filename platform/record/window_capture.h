@@ -1,9 +1,9 @@
 // What the window's capture keys make: Ctrl+F5 saves the picture on the screen as a PNG (4:3,
 // 1600x1200, unless 320x200 is asked for), Ctrl+F7 starts and stops a GIF of what the window
 // shows, in real time at the recording's rate, size and loop. Files go to one directory
-// (--capture-dir) as intro-0001.png, intro-0002.gif, ...: the first number that neither a PNG nor a
-// GIF has, never replacing a file; each appears only once complete, and its path is printed on
-// standard error. --screenshot-filter=crt makes the screenshots the CRT look at 1600x1200.
+// (--capture-dir) as vgaintro-0001.png, vgaintro-0002.gif, ...: the first number that neither a PNG
+// nor a GIF has, never replacing a file; each appears only once complete, and its path is printed
+// on standard error. --screenshot-filter=crt makes the screenshots the CRT look at 1600x1200.
 #pragma once
 
 #include <array>
@@ -38,7 +38,7 @@ class WindowCapture : public CaptureHooks {
   // picture for Screenshot and feeds a running GIF; allocates nothing.
   void Shown(const runtime::Progress& progress, runtime::FramebufferView framebuffer,
              runtime::PaletteView palette, std::int64_t now) override;
-  // Ctrl+F5: the picture last shown as intro-NNNN.png.
+  // Ctrl+F5: the picture last shown as vgaintro-NNNN.png.
   void Screenshot() override;
   // Ctrl+F7: starts a GIF with the picture on the screen, or ends the running one and saves it.
   void ToggleGif(std::int64_t now) override;
@@ -49,7 +49,7 @@ class WindowCapture : public CaptureHooks {
   // printed when it happened) but ends with the status of lost output.
   bool LostOutput() const { return lost; }
 
-  // The name of capture number n with its extension: "intro-0001.png".
+  // The name of capture number n with its extension: "vgaintro-0001.png".
   static std::string NumberedName(int number, const char* extension);
 
  private:

@@ -132,7 +132,7 @@ std::int64_t StudyPlayer::MedianSeekMicroseconds() const {
 bool StudyPlayer::Run() {
   std::string failure;
   if (!display.EnterGraphicsMode(failure)) {
-    console.WriteStandardError("intro: " + failure + "\n");
+    console.WriteStandardError("vgaintro: " + failure + "\n");
     return false;
   }
   Show();

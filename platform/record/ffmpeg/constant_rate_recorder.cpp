@@ -46,10 +46,11 @@ int Threads(const char* encoder, int helpers) {
   while (threads > 1 && started(threads) > startable) --threads;
   if (threads < wanted) {
     char note[128];
-    const int length = std::snprintf(note, sizeof note,
-                                     "intro: the %s encoder runs %d thread%s, not %d: the process "
-                                     "can start no more\n",
-                                     encoder, threads, threads == 1 ? "" : "s", wanted);
+    const int length =
+        std::snprintf(note, sizeof note,
+                      "vgaintro: the %s encoder runs %d thread%s, not %d: the process "
+                      "can start no more\n",
+                      encoder, threads, threads == 1 ? "" : "s", wanted);
     if (length > 0 &&
         ::write(2, note, static_cast<unsigned>(std::min<std::size_t>(length, sizeof note - 1))) <
             0) {
