@@ -65,29 +65,6 @@ bool IsPlainName(std::string_view name) {
 
 }  // namespace
 
-void PendingFile::TakeFrom(PendingFile& other) {
-  owner = other.owner;
-  remembered = other.remembered;
-  std::memcpy(name, other.name, sizeof name);
-  std::memcpy(temporary, other.temporary, sizeof temporary);
-  other.temporary[0] = '\0';
-  fd = std::exchange(other.fd, -1);
-  error = other.error;
-  slot = std::exchange(other.slot, -1);
-}
-
-PendingFile::PendingFile(PendingFile&& other) noexcept { TakeFrom(other); }
-
-PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
-  if (this != &other) {
-    Discard();
-    TakeFrom(other);
-  }
-  return *this;
-}
-
-PendingFile::~PendingFile() { Discard(); }
-
 bool PendingFile::Write(std::span<const std::uint8_t> bytes) {
   if (error != 0) return false;
   if (fd < 0) {
@@ -104,10 +81,6 @@ bool PendingFile::Write(std::span<const std::uint8_t> bytes) {
     bytes = bytes.subspan(static_cast<std::size_t>(written));
   }
   return true;
-}
-
-bool PendingFile::Write(std::string_view text) {
-  return Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 bool PendingFile::Commit(Durability durability) {
@@ -177,13 +150,6 @@ std::optional<FileIdentity> IdentifyDirectory(const std::string& path) {
   struct stat info {};
   if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
   return FileIdentity{info.st_dev, info.st_ino, ""};
-}
-
-std::optional<FileIdentity> IdentifyFile(const std::string& path) {
-  const auto [folder, name] = OutputDirectory::SplitPath(path);
-  std::optional<FileIdentity> identity = IdentifyDirectory(folder);
-  if (identity) identity->name = name;
-  return identity;
 }
 
 std::pair<std::string, std::string> OutputDirectory::SplitPath(const std::string& path) {
@@ -324,13 +290,6 @@ std::string OutputDirectory::Refusal(std::string_view name) {
   }
   const int followError = FollowError(name);
   return followError != 0 ? std::strerror(followError) : "it exists and is not a regular file";
-}
-
-std::optional<PendingFile> OutputDirectory::Create(std::string_view name, int& error) {
-  PendingFile file;
-  error = Start(file, name);
-  if (error != 0) return std::nullopt;
-  return file;
 }
 
 int OutputDirectory::Start(PendingFile& file, std::string_view name, bool remember) {

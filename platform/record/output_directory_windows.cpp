@@ -127,29 +127,6 @@ bool RemoveDirectoryAt(const std::string& directory) {
 
 }  // namespace
 
-void PendingFile::TakeFrom(PendingFile& other) {
-  owner = other.owner;
-  remembered = other.remembered;
-  std::memcpy(name, other.name, sizeof name);
-  std::memcpy(temporary, other.temporary, sizeof temporary);
-  other.temporary[0] = '\0';
-  fd = std::exchange(other.fd, -1);
-  error = other.error;
-  slot = std::exchange(other.slot, -1);
-}
-
-PendingFile::PendingFile(PendingFile&& other) noexcept { TakeFrom(other); }
-
-PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
-  if (this != &other) {
-    Discard();
-    TakeFrom(other);
-  }
-  return *this;
-}
-
-PendingFile::~PendingFile() { Discard(); }
-
 bool PendingFile::Write(std::span<const std::uint8_t> bytes) {
   if (error != 0) return false;
   if (fd < 0) {
@@ -167,10 +144,6 @@ bool PendingFile::Write(std::span<const std::uint8_t> bytes) {
     bytes = bytes.subspan(written);
   }
   return true;
-}
-
-bool PendingFile::Write(std::string_view text) {
-  return Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 bool PendingFile::Commit(Durability durability) {
@@ -266,13 +239,6 @@ std::optional<FileIdentity> IdentifyDirectory(const std::string& path) {
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   std::optional<FileIdentity> identity = IdentityOf(handle);
   ::CloseHandle(handle);
-  return identity;
-}
-
-std::optional<FileIdentity> IdentifyFile(const std::string& path) {
-  const auto [folder, name] = OutputDirectory::SplitPath(path);
-  std::optional<FileIdentity> identity = IdentifyDirectory(folder);
-  if (identity) identity->name = name;
   return identity;
 }
 
@@ -458,13 +424,6 @@ std::string OutputDirectory::Refusal(std::string_view name) {
   const int followError = FollowError(name);
   if (followError == ELOOP) return "Too many levels of symbolic links";
   return followError != 0 ? std::strerror(followError) : "it exists and is not a regular file";
-}
-
-std::optional<PendingFile> OutputDirectory::Create(std::string_view name, int& error) {
-  PendingFile file;
-  error = Start(file, name);
-  if (error != 0) return std::nullopt;
-  return file;
 }
 
 int OutputDirectory::Start(PendingFile& file, std::string_view name, bool remember) {
