@@ -9,6 +9,8 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include "platform/display/x11_guard.h"
+
 namespace platform::display {
 namespace {
 
@@ -63,7 +65,8 @@ std::unique_ptr<X11Surface> X11Surface::Create(void* displayHandle, unsigned lon
   XSetErrorHandler(previous);
   // Removed now: the segment goes with the last detach, even if the process dies.
   shmctl(info->shmid, IPC_RMID, nullptr);
-  if (attachFailed) return nullptr;
+  // A connection closed meanwhile (another client killed ours) takes no more requests.
+  if (attachFailed || X11DisplayLost()) return nullptr;
   surface->attached = true;
   surface->gc = XCreateGC(x, window, 0, nullptr);
   surface->completionEvent = XShmGetEventBase(x) + ShmCompletion;
@@ -77,11 +80,13 @@ std::unique_ptr<X11Surface> X11Surface::Create(void* displayHandle, unsigned lon
 X11Surface::~X11Surface() {
   auto* x = static_cast<::Display*>(display);
   auto* info = static_cast<XShmSegmentInfo*>(shm);
-  if (attached) {
+  // On a lost connection no request is sent: the server has let go of the segment already.
+  const bool connected = !X11DisplayLost();
+  if (attached && connected) {
     XShmDetach(x, info);
     XSync(x, False);  // the server lets go of the segment before it is unmapped
   }
-  if (gc != nullptr) XFreeGC(x, static_cast<GC>(gc));
+  if (gc != nullptr && connected) XFreeGC(x, static_cast<GC>(gc));
   if (image != nullptr) {
     static_cast<XImage*>(image)->data = nullptr;  // the shared memory, not Xlib's to free
     XDestroyImage(static_cast<XImage*>(image));
@@ -94,6 +99,7 @@ X11Surface::~X11Surface() {
 }
 
 void X11Surface::Put(int x, int y, int w, int h) {
+  if (X11DisplayLost()) return;
   auto* connection = static_cast<::Display*>(display);
   XShmPutImage(connection, window, static_cast<GC>(gc), static_cast<XImage*>(image), x, y, x, y,
                static_cast<unsigned>(w), static_cast<unsigned>(h), True);
