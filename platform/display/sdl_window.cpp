@@ -335,7 +335,7 @@ void SdlWindow::SleepUntil(std::int64_t microseconds) {
     // Rounded up to whole milliseconds: waking a little late is harmless, early would spin.
     const int timeout = static_cast<int>(std::min<std::int64_t>((remaining + 999) / 1000, INT_MAX));
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout) == 1 && !impl->Lost()) {
+    if (WaitForEvent(event, timeout) == 1 && !impl->Lost()) {
       impl->HandleEvent(event);
       impl->PumpEvents();
     }

@@ -149,7 +149,7 @@ void SdlWindow::Impl::WaitForSurface() {
   const std::int64_t giveUp = Now() + 100'000;
   while (x11Surface && x11Surface->Busy() && !Lost() && Now() < giveUp) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 5) == 1) HandleEvent(event);
+    if (WaitForEvent(event, 5) == 1) HandleEvent(event);
   }
 }
 

@@ -163,10 +163,9 @@ void SdlWindow::Impl::HandleEvent(const SDL_Event& event) {
 }
 
 void SdlWindow::Impl::PumpEvents() {
-  // A connection lost in one of these calls takes no more requests: each would only fill
-  // Xlib's buffer, which then fails its requests.
+  // Once the connection is lost nothing more is read from it.
   SDL_Event event;
-  while (!Lost() && SDL_PollEvent(&event) == 1) HandleEvent(event);
+  while (!Lost() && WaitForEvent(event, 0) == 1) HandleEvent(event);
 }
 
 }  // namespace platform::display

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <csetjmp>
 
 namespace platform::display {
 namespace {
@@ -25,8 +26,20 @@ int OnConnectionError(Display*) {
   return 0;
 }
 
-// Called when the handler above returns; returning from it keeps the process alive.
-void OnConnectionErrorExit(Display*, void*) { lost = true; }
+// Armed while SDL waits for events. SDL goes on reading a connection Xlib has given up on
+// (it crashed in its event code when another client killed ours), so a loss found inside that
+// wait jumps back out of SDL and Xlib, which are C and have nothing to unwind.
+thread_local std::jmp_buf* eventWait = nullptr;
+
+// Called when the handler above returns. Outside the event wait, returning keeps the process
+// alive: the calls made on the connection afterwards do nothing.
+void OnConnectionErrorExit(Display*, void*) {
+  lost = true;
+  if (std::jmp_buf* back = eventWait; back != nullptr) {
+    eventWait = nullptr;
+    std::longjmp(*back, 1);
+  }
+}
 
 }  // namespace
 
@@ -49,5 +62,15 @@ const void* X11EventOf(const SDL_SysWMmsg* message) {
 }
 
 bool X11DisplayLost() { return lost; }
+
+int WaitForEvent(SDL_Event& event, int timeoutMilliseconds) {
+  if (lost) return 0;
+  std::jmp_buf back;
+  if (setjmp(back) != 0) return 0;
+  eventWait = &back;
+  const int got = SDL_WaitEventTimeout(&event, timeoutMilliseconds);
+  eventWait = nullptr;
+  return got;
+}
 
 }  // namespace platform::display

@@ -7,6 +7,7 @@
 
 struct SDL_Window;
 struct SDL_SysWMmsg;
+union SDL_Event;
 
 namespace platform::display {
 
@@ -21,5 +22,9 @@ const void* X11EventOf(const SDL_SysWMmsg* message);
 
 // True once the display was marked lost.
 bool X11DisplayLost();
+
+// SDL_WaitEventTimeout (a timeout of 0 polls), returning 0 without an event when the display
+// is lost, before or during the wait. Every wait for the window's events goes through here.
+int WaitForEvent(SDL_Event& event, int timeoutMilliseconds);
 
 }  // namespace platform::display
