@@ -40,19 +40,20 @@ target_link_options(intro_web PRIVATE
   -sDYNAMIC_EXECUTION=0 -sTEXTDECODER=2 -sSUPPORT_ERRNO=0 -sPOLYFILL=0
   --pre-js ${CMAKE_SOURCE_DIR}/web/page.js)
 
-# Size against speed, outside debug builds. The number unit, the palette and the fountains run
-# for every pixel and every frame: -O2, where the software extended type's operations inline
-# into the loops. The extended plot of a spark's disc (which the ordinary run's quick plot
-# leaves nothing to), the title card and the flame's tables (built once), the sequence's
+# Size against speed, outside debug builds. What runs for every pixel, every spark or every
+# frame is compiled at -O2, where the software extended type's operations inline into the
+# loops: the number unit, the fountains, the flame and torch, the palette, the scroller and
+# the text it draws. The extended plot of a spark's disc (the quick plot leaves nothing to it
+# in the intro's run; at -O2 it takes 13 KB more), the title card (drawn once), the sequence's
 # table of steps, the options, the run's start and end and the page's own code are compiled
-# at -Os and the module linked at -Oz.
+# at -Os, and the module is linked at -Oz.
 # emcc takes any -Os on a command line as "no inlining" (-fno-inline-functions) whatever -O
 # follows, so a file is made smaller by adding -Os to it, never larger by adding -O2.
 set(optimized $<NOT:$<CONFIG:Debug>>)
 target_compile_options(runtime PRIVATE $<${optimized}:-O2>)
 target_compile_options(effects PRIVATE $<${optimized}:-O2>)
 target_compile_options(intro_sequence PRIVATE $<${optimized}:-O2>)
-set_source_files_properties(effects/title_card.cpp effects/torch_and_flame.cpp intro/scroller.cpp
+set_source_files_properties(effects/title_card.cpp
   intro/run_intro.cpp app/options.cpp app/web_main.cpp runtime/keyboard.cpp
   runtime/pause_and_keys.cpp runtime/program.cpp runtime/run_error.cpp
   runtime/default_palette.cpp effects/spark_plot.cpp

@@ -4,10 +4,12 @@
 // every step of a spark's motion is stored as a single before the next one starts.
 #include "effects/sparks.h"
 
+#include <optional>
 #include <span>
 
 #include "effects/spark_disc.h"
 #include "effects/spark_plot.h"
+#include "runtime/numeric_shortcuts.h"
 #include "runtime/run_error.h"
 
 namespace effects {
@@ -16,10 +18,12 @@ using runtime::NextCount;
 
 namespace {
 
-// The table index a single counter names, converted as every table index is (RoundToInt16).
-// The table has slots 0..1000; a sparkCount beyond that is refused rather than overrun.
+// The table index a single counter names, converted as every table index is (RoundToInt16;
+// the single is exact in double, where the shortcut rounds it the same way). The table has
+// slots 0..1000; a sparkCount beyond that is refused rather than overrun.
 std::size_t SlotIndex(const Single& slot) {
-  const std::int16_t index = runtime::RoundToInt16(slot);
+  const std::optional<std::int16_t> quick = runtime::shortcut::NearestInt16(slot.Stored());
+  const std::int16_t index = quick ? *quick : runtime::RoundToInt16(slot);
   if (index < 0 || index >= kSparkSlots) runtime::RaiseRunError(runtime::kIllegalFunctionCall);
   return static_cast<std::size_t>(index);
 }
