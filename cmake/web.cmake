@@ -23,7 +23,8 @@ target_link_libraries(app_options PUBLIC runtime platform)
 # script before the run, quoting and study mode's kept run. The whole-run benchmark is linked
 # with the same.
 set(never_waits "'printf_core','fmt_fp','pop_arg','out','pad','fwrite','__fwritex','snprintf','std::*','__cxxabiv1::*','__cxa_can_catch','__cxa_is_pointer_type','runtime::Screen::*','runtime::WriteTextLine*','runtime::AnnounceText*','runtime::RunErrorAddress*'")
-set(WEB_ASYNCIFY_OPTIONS -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_REMOVE=[${never_waits}]")
+set(WEB_ASYNCIFY_OPTIONS -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+                         "-sASYNCIFY_REMOVE=[${never_waits}]")
 set(page_never_waits "'app::*','platform::ParseMoment*','platform::(anonymous namespace)::AddKey*','platform::(anonymous namespace)::ScanCodesOf*','platform::KeyScript::KeyScript*','platform::Quoted*','platform::record::*','platform::study::ComputeRun*','platform::study::KeptRun*','platform::study::StudyKeys*'")
 # No file system: nothing is read or written but the page. The memory holds study mode's kept
 # run (265 pictures, 17 MB) besides the program.

@@ -6,7 +6,8 @@ foreach(environment node web)
   add_executable(web_run_bench_${environment} EXCLUDE_FROM_ALL bench/web_run_bench.cpp)
   target_link_libraries(web_run_bench_${environment} PRIVATE intro_sequence platform_web)
   target_link_options(web_run_bench_${environment} PRIVATE
-    ${WEB_ASYNCIFY_OPTIONS} -sENVIRONMENT=${environment} -sFILESYSTEM=0 -sINITIAL_MEMORY=16777216 -sMALLOC=emmalloc
+    ${WEB_ASYNCIFY_OPTIONS} -sENVIRONMENT=${environment} -sFILESYSTEM=0 -sINITIAL_MEMORY=16777216
+    -sMALLOC=emmalloc
     $<$<NOT:$<CONFIG:Debug>>:-Oz>)
 endforeach()
 target_link_options(web_run_bench_node PRIVATE -sWASM_ASYNC_COMPILATION=0)
