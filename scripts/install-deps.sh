@@ -55,9 +55,13 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-if $cross && ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  dpkg --add-architecture arm64
-fi
-apt-get update -qq
-apt-get install -y -qq "${missing[@]}"
+# CI's steps run side by side: one installs at a time, the others wait their turn.
+(
+  flock 9
+  if $cross && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    dpkg --add-architecture arm64
+  fi
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}"
+) 9>/var/lock/vgaintro-install-deps.lock
 build_windows_libraries
