@@ -15,42 +15,49 @@ add_library(app_options STATIC app/options.cpp)
 target_link_libraries(app_options PUBLIC runtime platform)
 
 # The program is suspended (Asyncify) wherever it waits: a sleep is a wait for the browser's
-# next frame. No file system: nothing is read or written but the page. The memory holds study
-# mode's kept run (265 pictures, 17 MB) besides the program.
+# next frame. Code that never runs while the program waits needs no unwinding, which would
+# slow it and take room: text formatting, the C++ library (none of it calls back into the
+# program here), the screen's stores and the text drawn on it (the console it writes to when
+# it is not the screen, and the page's hooks it tells the text to, never wait), the checksum
+# lines and the exception runtime; in the page also the parsing of the options and the key
+# script before the run, quoting and study mode's kept run. The whole-run benchmark is linked
+# with the same.
+set(never_waits "'printf_core','fmt_fp','pop_arg','out','pad','fwrite','__fwritex','snprintf','std::*','__cxxabiv1::*','__cxa_can_catch','__cxa_is_pointer_type','runtime::Screen::*','runtime::WriteTextLine*','runtime::AnnounceText*','runtime::RunErrorAddress*'")
+set(WEB_ASYNCIFY_OPTIONS -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+                         "-sASYNCIFY_REMOVE=[${never_waits}]")
+set(page_never_waits "'app::*','platform::ParseMoment*','platform::(anonymous namespace)::AddKey*','platform::(anonymous namespace)::ScanCodesOf*','platform::KeyScript::KeyScript*','platform::Quoted*','platform::record::*','platform::study::ComputeRun*','platform::study::KeptRun*','platform::study::StudyKeys*'")
+# No file system: nothing is read or written but the page. The memory holds study mode's kept
+# run (265 pictures, 17 MB) besides the program.
 add_executable(intro_web app/web_main.cpp)
 target_link_libraries(intro_web PRIVATE app_options intro_sequence platform_web platform_study)
 set_target_properties(intro_web PROPERTIES OUTPUT_NAME intro SUFFIX .js)
 target_link_options(intro_web PRIVATE
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=web -sFILESYSTEM=0
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_REMOVE=[${page_never_waits},${never_waits}]"
+  -sENVIRONMENT=web -sFILESYSTEM=0
   -sINITIAL_MEMORY=41943040 -sALLOW_MEMORY_GROWTH=0
   # Smaller: the compact allocator, no setjmp, only the arguments taken from the page's Module,
   # and the JavaScript of today's browsers.
   -sMALLOC=emmalloc -sSUPPORT_LONGJMP=0 "-sINCOMING_MODULE_JS_API=['arguments','noInitialRun','wasmBinary']"
   -sDYNAMIC_EXECUTION=0 -sTEXTDECODER=2 -sSUPPORT_ERRNO=0 -sPOLYFILL=0
-  # Code that never runs while the program waits needs no unwinding: the parsing of the
-  # options and the key script before the run, text formatting and quoting, the C++ library
-  # (none of it calls back into the program here), the screen's stores, the checksum lines,
-  # study mode's kept run, the exception runtime.
-  "-sASYNCIFY_REMOVE=['app::*','platform::ParseMoment*','platform::(anonymous namespace)::AddKey*','platform::(anonymous namespace)::ScanCodesOf*','platform::KeyScript::KeyScript*','platform::Quoted*','printf_core','fmt_fp','pop_arg','out','pad','fwrite','__fwritex','snprintf','std::*','__cxxabiv1::*','__cxa_can_catch','__cxa_is_pointer_type','runtime::Screen::*','runtime::RunErrorAddress*','platform::record::*','platform::study::ComputeRun*','platform::study::KeptRun*','platform::study::StudyKeys*']"
   --pre-js ${CMAKE_SOURCE_DIR}/web/page.js)
 
-# Size against speed, outside debug builds. The number unit and the palette run for every
-# pixel and every frame: -O2, where the software extended type's operations inline into the
-# loops. The sparks' file is at -Os: at -O2 its inlined plain and traced paths alone took 40 KB
-# of the module, past the page's budget, and its hot arithmetic is the number unit's, which
-# stays at -O2. The title card and the flame's tables (built once), the scroller, the sequence,
-# the options, the run's start and end and the page's own code are compiled at -Os and the
-# module linked at -Oz.
+# Size against speed, outside debug builds. What runs for every pixel, every spark or every
+# frame is compiled at -O2, where the software extended type's operations inline into the
+# loops: the number unit, the fountains, the flame and torch, the palette, the scroller and
+# the text it draws. The extended plot of a spark's disc (the quick plot leaves nothing to it
+# in the intro's run; at -O2 it takes 13 KB more), the title card (drawn once), the sequence's
+# table of steps, the options, the run's start and end and the page's own code are compiled
+# at -Os, and the module is linked at -Oz.
 # emcc takes any -Os on a command line as "no inlining" (-fno-inline-functions) whatever -O
 # follows, so a file is made smaller by adding -Os to it, never larger by adding -O2.
 set(optimized $<NOT:$<CONFIG:Debug>>)
 target_compile_options(runtime PRIVATE $<${optimized}:-O2>)
 target_compile_options(effects PRIVATE $<${optimized}:-O2>)
 target_compile_options(intro_sequence PRIVATE $<${optimized}:-O2>)
-set_source_files_properties(effects/title_card.cpp effects/torch_and_flame.cpp intro/scroller.cpp
+set_source_files_properties(effects/title_card.cpp
   intro/run_intro.cpp app/options.cpp app/web_main.cpp runtime/keyboard.cpp
-  runtime/pause_and_keys.cpp runtime/program.cpp runtime/run_error.cpp runtime/text.cpp
-  runtime/default_palette.cpp effects/sparks.cpp
+  runtime/pause_and_keys.cpp runtime/program.cpp runtime/run_error.cpp
+  runtime/default_palette.cpp effects/spark_plot.cpp
   PROPERTIES COMPILE_OPTIONS $<${optimized}:-Os>)
 # The page's own code, study mode's player and the platform's seams run once a frame at most.
 foreach(library platform platform_web platform_study)

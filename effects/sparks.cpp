@@ -4,70 +4,37 @@
 // every step of a spark's motion is stored as a single before the next one starts.
 #include "effects/sparks.h"
 
+#include <optional>
 #include <span>
 
 #include "effects/spark_disc.h"
+#include "effects/spark_plot.h"
+#include "runtime/numeric_shortcuts.h"
 #include "runtime/run_error.h"
 
 namespace effects {
 
-using runtime::Extended;
 using runtime::NextCount;
 
 namespace {
 
-// The table slot a single counter names, converted as every table index is (RoundToInt16).
-// The table has slots 0..1000; a sparkCount beyond that is refused rather than overrun.
+// The table index a single counter names, converted as every table index is (RoundToInt16;
+// the single is exact in double, where the shortcut rounds it the same way). The table has
+// slots 0..1000; a sparkCount beyond that is refused rather than overrun.
+std::size_t SlotIndex(const Single& slot) {
+  const std::optional<std::int16_t> quick = runtime::shortcut::NearestInt16(slot.Stored());
+  const std::int16_t index = quick ? *quick : runtime::RoundToInt16(slot);
+  if (index < 0 || index >= kSparkSlots) runtime::RaiseRunError(runtime::kIllegalFunctionCall);
+  return static_cast<std::size_t>(index);
+}
+
 template <typename Table>
 auto& Slot(Table& sparks, const Single& slot) {
-  const std::int16_t index = runtime::RoundToInt16(slot);
-  if (index < 0 || index >= kSparkSlots) runtime::RaiseRunError(runtime::kIllegalFunctionCall);
-  return sparks[static_cast<std::size_t>(index)];
+  return sparks[SlotIndex(slot)];
 }
 
-// The colour base of the plot, a double constant of the original; exact in extended.
-constexpr int kColourBase = 192;
 // What a bounce keeps of the vertical speed.
 constexpr Single kBounce = 0.75f;
-
-// The disc of one live spark with each colour multiplied by factor; store(offset, colour) is
-// called for every sample point that is drawn, in order.
-template <typename Store>
-void PlotDisc(const Spark& s, const Single& factor, const Store& store) {
-  const Single px = s.x;
-  const Single py = s.y;
-  const Single r = s.radius;
-  const Extended rr = r * r;
-  // Both loops fix their bounds, as singles, once when they start; the counters are singles,
-  // so the sample points keep the fraction of the spark's position.
-  const Single xFirst = px - r;
-  const Single xLast = px + r;
-  for (Single X = xFirst; X <= xLast; X = NextCount(X)) {
-    const Single yFirst = py - r;
-    const Single yLast = py + r;
-    for (Single Y = yFirst; Y <= yLast; Y = NextCount(Y)) {
-      const Single dx = X - px;
-      const Single dy = Y - py;
-      const Single d2 = dx * dx + dy * dy;
-      // The five strict tests, all evaluated.
-      const bool inDisc = d2 < rr;
-      const bool rightOfLeft = X > 0;
-      const bool leftOfRight = X < 320;
-      const bool belowTop = Y > 0;
-      const bool aboveBottom = Y < 200;
-      if (!(inDisc & rightOfLeft & leftOfRight & belowTop & aboveBottom)) continue;
-      const Single a = (rr - d2) / rr;
-      const Single intensity = s.heat * a * a;
-      if (!(intensity > 4)) continue;
-      const std::int32_t n = runtime::RoundToInt32(intensity);  // halves to even
-      const std::int32_t q = runtime::QuotientInt32(n, 4);
-      const Extended colour = (runtime::TruncateReal(q) + kColourBase) * factor;
-      // The whole offset is converted once, by the store: the row is Y truncated, the
-      // column X rounded to nearest (ties to even). Never rounded to a single first.
-      store(320 * runtime::TruncateReal(Y) + X, colour);
-    }
-  }
-}
 
 // The four draws and two spawns at the start of a frame: left vx, left vy, right vx, right vy,
 // each argument stored in a single before its call.
@@ -96,9 +63,10 @@ template <typename Visit>
 void ForEachLiveSpark(const Sparks& sparks, const Single& sparkCount, const Visit& visit) {
   const Single last = sparkCount;
   for (Single slot = 1; slot <= last; slot = NextCount(slot)) {
-    const Spark& s = Slot(sparks, slot);
+    const std::size_t index = SlotIndex(slot);
+    const Spark& s = sparks[index];
     if (!(s.radius > 0)) continue;
-    visit(s, static_cast<std::size_t>(runtime::RoundToInt16(slot)));
+    visit(s, index);
   }
 }
 
@@ -167,11 +135,8 @@ void MoveSparks(Sparks& sparks, const Single& sparkCount, const Single& gravity)
 
 void PlotSparks(runtime::Screen& screen, const Sparks& sparks, const Single& sparkCount,
                 const Single& factor) {
-  ForEachLiveSpark(sparks, sparkCount, [&](const Spark& s, std::size_t) {
-    PlotDisc(s, factor, [&screen](const Extended& offset, const Extended& colour) {
-      screen.StoreByte(offset, colour);
-    });
-  });
+  ForEachLiveSpark(sparks, sparkCount,
+                   [&](const Spark& s, std::size_t) { PlotDisc(screen, s, factor); });
 }
 
 void UpdateFountains(runtime::Screen& screen, runtime::RandomSource& random, Sparks& sparks,
@@ -187,9 +152,6 @@ void UpdateFountains(runtime::Screen& screen, runtime::RandomSource& random, Spa
 void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& random, Sparks& sparks,
                            const Single& sparkCount, const Single& gravity, SparkTraces& traces) {
   SpawnFountainSparks(random, sparks, sparkCount);
-  const auto storeByte = [&screen](const Extended& offset, const Extended& colour) {
-    screen.StoreByte(offset, colour);
-  };
 
   DiscPoints disc;
   // The erase: a slot's trace serves when the slot still holds the record it was drawn from
@@ -202,7 +164,7 @@ void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& rando
     } else if (QuickDisc(s, erase, disc)) {
       StoreDisc(screen, disc);
     } else {
-      PlotDisc(s, erase, storeByte);
+      PlotDisc(screen, s, erase);
     }
     trace.valid = false;
   });
@@ -229,15 +191,7 @@ void UpdateFountainsTraced(runtime::Screen& screen, runtime::RandomSource& rando
       }
       return;
     }
-    PlotDisc(s, draw, [&](const Extended& offset, const Extended& colour) {
-      const std::uint16_t at = runtime::ToByteOffset(offset);
-      screen.StoreAt(at, static_cast<std::uint8_t>(runtime::RoundToInt16(colour)));
-      if (trace.count < SparkTrace::kCapacity) {
-        trace.offsets[trace.count++] = at;
-      } else {
-        trace.valid = false;  // a disc larger than the intro's; its erase is computed
-      }
-    });
+    PlotDiscTraced(screen, s, draw, trace);
   });
 }
 

@@ -6,9 +6,12 @@
 // place that knows which it is; everything else computes through the names declared here.
 #pragma once
 
+#include <bit>
 #include <cfloat>
+#include <compare>
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <source_location>
 
 // An implementation header defines, in namespace runtime:
@@ -23,6 +26,9 @@
 //   float Narrow(Extended)         to nearest, ties to even
 //   Extended Nearest(Extended)     nearest whole number, ties to even; NaN and infinities kept
 //   std::int32_t ToInt32(Extended) of a whole number within -2^31..2^31-1
+//   std::optional<std::int32_t> NearestWithin(Extended, low, high)
+//                                  Nearest as an integer when it lies in low..high (a range
+//                                  within the int32's); empty otherwise and for NaN
 //   Extended Abs(Extended)         the sign cleared
 //   bool IsFinite(Extended)
 // Its source file defines the functions marked "implementation" below. The x87 unit's own
@@ -63,6 +69,29 @@ class Single {
   // and double arithmetic where that is proved to give the same singles
   // (runtime/numeric_shortcuts.h).
   constexpr float Stored() const { return value; }
+
+  // A single compared with a single or an integer of up to 32 bits: each is exact in double,
+  // so the double comparison orders them as the comparison of their extended values does
+  // (NaN unordered, the two zeros equal). Templates, so that only a Single itself and an
+  // integer itself take these, never a value converted to either.
+  template <std::same_as<Single> S>
+  friend bool operator==(S a, S b) {
+    return a.value == b.value;
+  }
+  template <std::same_as<Single> S>
+  friend std::partial_ordering operator<=>(S a, S b) {
+    return a.value <=> b.value;
+  }
+  template <std::integral Integer>
+  requires(!std::same_as<Integer, bool> && sizeof(Integer) <= 4) friend bool operator==(Single a,
+                                                                                        Integer n) {
+    return static_cast<double>(a.value) == static_cast<double>(n);
+  }
+  template <std::integral Integer>
+  requires(!std::same_as<Integer, bool> && sizeof(Integer) <= 4) friend std::partial_ordering
+  operator<=>(Single a, Integer n) {
+    return static_cast<double>(a.value) <=> static_cast<double>(n);
+  }
 
  private:
   float value = 0;
@@ -107,8 +136,16 @@ Extended FloorReal(Extended x);
 Extended AbsReal(Extended x);
 
 // The step of a counting loop: the single counter plus 1, stored as a single. Every counting
-// loop of the intro runs on a single whose bounds are fixed before the first pass.
-inline Single NextCount(Single counter) { return counter + 1; }
+// loop of the intro runs on a single whose bounds are fixed before the first pass. For a
+// counter of 0 or of magnitude 2^-40 to 2^62 the sum is exact in extended (64 bits reach from
+// the counter's lowest bit to the sum's highest), so its one rounding to single is the
+// processor's own single addition; any other counter is added in extended.
+inline Single NextCount(Single counter) {
+  const float c = counter.Stored();
+  const std::uint32_t exponent = std::bit_cast<std::uint32_t>(c) >> 23 & 0xFF;
+  if ((exponent >= 127 - 40 && exponent <= 127 + 61) || c == 0) return c + 1.0f;
+  return counter + 1;
+}
 
 // Sine of radians; "Illegal function call" beyond +-2^31 or for a non-finite argument.
 Extended SineReal(Extended x, Where where = Where::current());
@@ -148,15 +185,16 @@ Extended Sine(Extended x);
 // The conversions and roundings run for every pixel, so they are defined here to be inlined;
 // only the range failures leave the fast path.
 inline std::int16_t RoundToInt16(Extended x, Where where) {
-  const Extended r = numeric_detail::Nearest(x);
-  if (!(r >= -32768 && r <= 32767)) numeric_detail::RaiseOverflow(where);
-  return static_cast<std::int16_t>(numeric_detail::ToInt32(r));
+  const std::optional<std::int32_t> n = numeric_detail::NearestWithin(x, -32768, 32767);
+  if (!n) numeric_detail::RaiseOverflow(where);
+  return static_cast<std::int16_t>(*n);
 }
 
 inline std::int32_t RoundToInt32(Extended x, Where where) {
-  const Extended r = numeric_detail::Nearest(x);
-  if (!(r >= -2147483647 - 1 && r <= 2147483647)) numeric_detail::RaiseOverflow(where);
-  return numeric_detail::ToInt32(r);
+  const std::optional<std::int32_t> n =
+      numeric_detail::NearestWithin(x, -2147483647 - 1, 2147483647);
+  if (!n) numeric_detail::RaiseOverflow(where);
+  return *n;
 }
 
 inline std::uint16_t ToByteOffset(Extended x, Where where) {

@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string_view>
 
 #include "runtime/soft_extended.h"
@@ -77,6 +78,28 @@ namespace numeric_detail {
 }
 [[gnu::always_inline]] inline std::int32_t ToInt32(Extended whole) {
   return runtime::ToInt32(whole.Bits());
+}
+// A value of magnitude 1 to 2^63 is rounded once, from its bits, and its range checked on the
+// integer; the rest (zero, below 1, beyond, not a number) through Nearest and the comparisons.
+// Both raise inexact when the rounding is inexact.
+[[gnu::always_inline]] inline std::optional<std::int32_t> NearestWithin(Extended x,
+                                                                        std::int32_t low,
+                                                                        std::int32_t high) {
+  const SoftExtended a = x.Bits();
+  if (soft_detail::HasFastWhole(a)) {
+    const soft_detail::Whole whole = soft_detail::WholeOfNormal(a, Rounding::kNearestEven);
+    if (whole.magnitude <= 0x80000000u) {
+      const auto magnitude = static_cast<std::int64_t>(whole.magnitude);
+      const std::int64_t n = a.Negative() ? -magnitude : magnitude;
+      if (n >= low && n <= high) {
+        if (whole.inexact) soft_detail::Raise(kSoftInexact);
+        return static_cast<std::int32_t>(n);
+      }
+    }
+  }
+  const Extended r = Nearest(x);
+  if (!(r >= low && r <= high)) return std::nullopt;
+  return ToInt32(r);
 }
 [[gnu::always_inline]] inline Extended Abs(Extended x) { return Extended(Absolute(x.Bits())); }
 [[gnu::always_inline]] inline bool IsFinite(Extended x) {

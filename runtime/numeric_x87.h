@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 // Compiled where the x87 unit does the arithmetic; the tests of its control word use it.
@@ -38,6 +39,11 @@ inline std::int32_t ToInt32(Extended whole) {
   std::int32_t result;
   asm("fistpl %0" : "=m"(result) : "t"(whole) : "st");
   return result;
+}
+inline std::optional<std::int32_t> NearestWithin(Extended x, std::int32_t low, std::int32_t high) {
+  const Extended r = Nearest(x);
+  if (!(r >= low && r <= high)) return std::nullopt;
+  return ToInt32(r);
 }
 inline Extended Abs(Extended x) { return __builtin_fabsl(x); }
 inline bool IsFinite(Extended x) { return __builtin_isfinite(x); }

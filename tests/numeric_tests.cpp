@@ -1,6 +1,6 @@
-// The number model: the rounding of a store, rounding ties, offset range and wrap, floor
-// against truncation, integer division signs, the random sequence, the powers bit for bit,
-// the memo of powers and the x87 mode.
+// The number model: the rounding of a store, the comparisons of singles, rounding ties, offset
+// range and wrap, floor against truncation, the counting step, integer division signs, the random
+// sequence, the powers bit for bit, the memo of powers and the x87 mode.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -75,6 +75,43 @@ TEST(Single, ReadingWidensExactly) {
   EXPECT_NE(tenth * 3, Extended(Single(tenth * 3)));
 }
 
+// A single compared with a single or an integer answers as their exact extended values do,
+// by every operator and either way round: integers beyond 2^24 that no single holds, the
+// largest integers against the powers of two next to them, the zeros, NaN and the infinities.
+TEST(Single, ComparesAsItsExtendedValue) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float infinity = std::numeric_limits<float>::infinity();
+  const Single singles[] = {0.0f,     -0.0f,   1,           0.5f, -3,       16777216,  0x1p31f,
+                            -0x1p31f, 0x1p32f, 0x1p24f + 2, nan,  infinity, -infinity, 0x1p-149f};
+  const std::int32_t integers[] = {0, 1, -3, 16777217, 16777215, 2147483647, -2147483647 - 1};
+  const auto expectOrderOf = [](const auto& a, const auto& b, Extended ea, Extended eb) {
+    EXPECT_EQ(a == b, ea == eb);
+    EXPECT_EQ(a != b, ea != eb);
+    EXPECT_EQ(a < b, ea < eb);
+    EXPECT_EQ(a <= b, ea <= eb);
+    EXPECT_EQ(a > b, ea > eb);
+    EXPECT_EQ(a >= b, ea >= eb);
+  };
+  for (const Single& a : singles) {
+    for (const Single& b : singles) {
+      SCOPED_TRACE(testing::Message() << a.Stored() << " against " << b.Stored());
+      expectOrderOf(a, b, Extended(a), Extended(b));
+    }
+    for (const std::int32_t n : integers) {
+      SCOPED_TRACE(testing::Message() << a.Stored() << " against the integer " << n);
+      expectOrderOf(a, n, Extended(a), Extended(n));
+      expectOrderOf(n, a, Extended(n), Extended(a));
+    }
+  }
+  // Compared as singles, the integers would round to the single next to them.
+  EXPECT_LT(Single(16777216), 16777217);
+  EXPECT_GT(Single(0x1p31f), 2147483647);
+  EXPECT_GT(Single(0x1p32f), 4294967295u);
+  EXPECT_LT(Single(-32769), std::int16_t{-32767 - 1});
+  EXPECT_EQ(Single(0.0f), Single(-0.0f));
+  EXPECT_NE(Single(nan), Single(nan));
+}
+
 TEST(RoundToInt, TiesGoToTheEvenNeighbour) {
   struct Case {
     Extended x;
@@ -102,6 +139,16 @@ TEST(RoundToInt, OutOfRangeIsOverflow) {
   EXPECT_EQ(ErrorOf([] { runtime::RoundToInt32(Infinity()); }), runtime::kOverflow);
   EXPECT_EQ(runtime::RoundToInt32(int32Min - Ratio(2, 5)), -2147483647 - 1);
   EXPECT_EQ(runtime::RoundToInt32(Extended(2147483646) + Ratio(1, 2)), 2147483646);
+  // Around the range of a whole number computed from the value's bits (1 to 2^63).
+  EXPECT_EQ(runtime::RoundToInt32(int32Min - Ratio(1, 2)), -2147483647 - 1);
+  EXPECT_EQ(ErrorOf([] { runtime::RoundToInt32(TwoToThe(31)); }), runtime::kOverflow);
+  EXPECT_EQ(ErrorOf([&] { runtime::RoundToInt32(int32Min - 1); }), runtime::kOverflow);
+  EXPECT_EQ(ErrorOf([] { runtime::RoundToInt16(TwoToThe(32) + 5); }), runtime::kOverflow);
+  EXPECT_EQ(ErrorOf([] { runtime::RoundToInt32(TwoToThe(63) - TwoToThe(10)); }),
+            runtime::kOverflow);
+  EXPECT_EQ(ErrorOf([] { runtime::RoundToInt32(-TwoToThe(63)); }), runtime::kOverflow);
+  EXPECT_EQ(runtime::RoundToInt16(-Ratio(3, 5)), -1);
+  EXPECT_EQ(runtime::RoundToInt16(TwoToThe(-70)), 0);
 }
 
 TEST(ToByteOffset, AcceptsTheSegmentAndWrapsNegativeOffsets) {
@@ -210,6 +257,37 @@ TEST(Shortcuts, RoundAndConvertAsTheStoresDo) {
   EXPECT_EQ(shortcut::Narrowed(midpoint + 0x1p-51, 1), 1 + 0x1p-23f);
   EXPECT_EQ(shortcut::Narrowed(midpoint - 0x1p-51, 1), 1.0f);
   EXPECT_EQ(shortcut::Narrowed(0x1p127, 1), std::nullopt);
+}
+
+// A counting loop's step: the counter plus 1, rounded once to single, whether the processor's
+// single addition gives it (0, and magnitudes 2^-40 to 2^62) or the extended one: at the
+// edges of that range, at ties, beyond 2^24 where a single holds no odd whole numbers, for the
+// infinities and NaN, and for a sweep of bit patterns of every exponent against the sum
+// computed in extended.
+TEST(NextCount, StoresTheCounterPlusOneRoundedOnce) {
+  const float infinity = std::numeric_limits<float>::infinity();
+  struct Case {
+    float counter, next;
+  };
+  for (const Case& c :
+       {Case{0, 1}, Case{-0.0f, 1}, Case{-1, 0}, Case{0.5f, 1.5f}, Case{-0.75f, 0.25f},
+        Case{0x1.fffffep-1f, 2}, Case{0x1p24f, 0x1p24f}, Case{0x1p24f + 2, 0x1p24f + 4},
+        Case{0x1p-40f, 1}, Case{-0x1p-40f, 1}, Case{0x1p-41f, 1}, Case{0x1p-149f, 1},
+        Case{0x1.fffffep61f, 0x1.fffffep61f}, Case{0x1p62f, 0x1p62f}, Case{-0x1p62f, -0x1p62f},
+        Case{infinity, infinity}, Case{-infinity, -infinity}, Case{299, 300}}) {
+    SCOPED_TRACE(testing::Message() << std::hexfloat << c.counter);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(runtime::NextCount(c.counter).Stored()),
+              std::bit_cast<std::uint32_t>(c.next));
+  }
+  EXPECT_TRUE(std::isnan(runtime::NextCount(std::numeric_limits<float>::quiet_NaN()).Stored()));
+  for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 0x10003u) {
+    const float counter = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+    if (std::isnan(counter)) continue;
+    SCOPED_TRACE(testing::Message() << std::hexfloat << counter);
+    const Single inExtended = Extended(Single(counter)) + 1;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(runtime::NextCount(counter).Stored()),
+              std::bit_cast<std::uint32_t>(inExtended.Stored()));
+  }
 }
 
 TEST(WholeNumbers, FloorTruncateAndMagnitude) {
