@@ -11,12 +11,9 @@
 //   benchmark section has the figures).
 #include "platform/record/ffmpeg/constant_rate_recorder.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -28,6 +25,7 @@ extern "C" {
 
 #include "platform/record/ffmpeg/av_output.h"
 #include "platform/record/ffmpeg/startable_threads.h"
+#include "platform/record/ffmpeg/thread_shortfall.h"
 #include "platform/record/ffmpeg/yuv420_picture.h"
 
 namespace platform::record {
@@ -44,19 +42,7 @@ int Threads(const char* encoder, int helpers) {
   const int startable = wanted == 1 ? 0 : StartableThreads(started(wanted));
   int threads = wanted;
   while (threads > 1 && started(threads) > startable) --threads;
-  if (threads < wanted) {
-    char note[128];
-    const int length =
-        std::snprintf(note, sizeof note,
-                      "vgaintro: the %s encoder runs %d thread%s, not %d: the process "
-                      "can start no more\n",
-                      encoder, threads, threads == 1 ? "" : "s", wanted);
-    if (length > 0 &&
-        ::write(2, note, static_cast<unsigned>(std::min<std::size_t>(length, sizeof note - 1))) <
-            0) {
-      // Nothing more to do about a note that cannot be written.
-    }
-  }
+  if (threads < wanted) NoteThreadShortfall(encoder, threads, wanted);
   return threads;
 }
 

@@ -3,10 +3,7 @@
 // Each picture is cut into 3x3 slices; pictures are coded several at once, one on each thread.
 #include "platform/record/ffmpeg/mkv_recorder.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 extern "C" {
@@ -17,6 +14,7 @@ extern "C" {
 #include "platform/dac_colour.h"
 #include "platform/record/ffmpeg/av_output.h"
 #include "platform/record/ffmpeg/picture_threads.h"
+#include "platform/record/ffmpeg/thread_shortfall.h"
 
 namespace platform::record {
 namespace {
@@ -56,19 +54,6 @@ void FillBgr0(AVFrame& picture, runtime::FramebufferView framebuffer,
   }
 }
 
-// The line on standard error when fewer threads could be started than were wanted.
-void NoteFewerThreads(int started, int wanted) {
-  char note[128];
-  const int length = std::snprintf(note, sizeof note,
-                                   "vgaintro: the MKV encoder runs %d thread%s, not %d: the "
-                                   "process can start no more\n",
-                                   started, started == 1 ? "" : "s", wanted);
-  if (length > 0 &&
-      ::write(2, note, static_cast<unsigned>(std::min<std::size_t>(length, sizeof note - 1))) < 0) {
-    // Nothing more to do about a note that cannot be written.
-  }
-}
-
 }  // namespace
 
 int MkvRecorder::DefaultThreads() {
@@ -93,7 +78,7 @@ MkvRecorder::MkvRecorder(int fd, std::string path, int wanted) {
   threads = std::make_unique<PictureThreads>(*output, wanted, FillBgr0);
   // With none started the pictures are coded here, on one thread still.
   const int started = threads->Started();
-  if (std::max(started, 1) < wanted) NoteFewerThreads(std::max(started, 1), wanted);
+  if (std::max(started, 1) < wanted) NoteThreadShortfall("MKV", std::max(started, 1), wanted);
   if (started == 0) threads.reset();
 }
 
