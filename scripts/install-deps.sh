@@ -55,12 +55,18 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-if $cross && ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  dpkg --add-architecture arm64
-fi
-apt-get update -qq
+# CI's steps run side by side: one installs at a time, the others wait their turn.
+lock=/var/lock/vgaintro-install-deps.lock
+apt_install() { (flock 9 && apt-get install -y -qq "$@") 9>$lock; }
+(
+  flock 9
+  if $cross && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    dpkg --add-architecture arm64
+  fi
+  apt-get update -qq
+) 9>$lock
 if ! $windows; then
-  apt-get install -y -qq "${missing[@]}"
+  apt_install "${missing[@]}"
   exit 0
 fi
 # The Windows libraries need only the compilers, make, pkg-config, nasm and dpkg-source: they
@@ -72,10 +78,10 @@ for p in "${missing[@]}"; do
     *) rest+=("$p") ;;
   esac
 done
-[ ${#first[@]} -eq 0 ] || apt-get install -y -qq "${first[@]}"
+[ ${#first[@]} -eq 0 ] || apt_install "${first[@]}"
 build_windows_libraries &
 libraries=$!
 status=0
-[ ${#rest[@]} -eq 0 ] || apt-get install -y -qq "${rest[@]}" || status=1
+[ ${#rest[@]} -eq 0 ] || apt_install "${rest[@]}" || status=1
 wait $libraries || status=1
 exit $status

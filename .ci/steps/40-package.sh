@@ -4,6 +4,7 @@
 # alone and the core is tried (--verify, the terminal in a pty, a GIF, the refusals without the
 # FFmpeg module); then with the Recommends an MP4 is recorded, the manual opens and the
 # completion loads; apt-get removes it again, leaving none of its files.
+# ci: after-tests (reads build/)
 set -euo pipefail
 scripts/install-deps.sh lintian python3
 rm -f build/*.deb

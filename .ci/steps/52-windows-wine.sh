@@ -5,6 +5,7 @@
 # program's tests of the native build run on it (GIF, MKV and MP4 decoded and checked, the
 # window under Xvfb ended by an xdotool key, the terminal under a pty), and its zip. Prints how
 # long each part took.
+# ci: after-tests (reads build/)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 start=$SECONDS

@@ -3,6 +3,7 @@
 # its text on the picture or redirected: no memory error and no leak. Valgrind computes x87
 # instructions in double precision, so the pictures may differ from the reference; start-up
 # must notice that and say so, and this step checks memory only.
+# ci: after-tests (reads build/)
 set -euo pipefail
 scripts/install-deps.sh valgrind
 cmake --build build -j"$(nproc)" --target vgaintro >/dev/null

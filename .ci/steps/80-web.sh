@@ -11,7 +11,6 @@ cmake --build build-web -j"$(nproc)"
 ctest --test-dir build-web --output-on-failure -j"$(nproc)"
 echo "site: $(stat -c '%n %s' build-web/site/* build-web/vgaintro.html | tr '\n' ' ')"
 echo "web build and Node tests: $((SECONDS - start)) s"
-scripts/install-deps.sh chromium
-command -v npm >/dev/null || scripts/install-deps.sh npm
-(cd web && npm ci --no-audit --no-fund --loglevel=error && node --test browser_test.mjs)
+scripts/install-browser-test-deps.sh
+(cd web && node --test browser_test.mjs)
 echo "web step: $((SECONDS - start)) s"
