@@ -186,9 +186,7 @@ start=$(date +%s)
 pids=()
 chain zlib:build_zlib -- libpng1.6:build_libpng & pids+=($!)
 build giflib build_giflib & pids+=($!)
-# SDL2 at a lower priority: x264 and libvpx first, so that FFmpeg's long configure script (one
-# core for about a minute) starts early, beside SDL2's build.
-(renice -n 10 $BASHPID >/dev/null; build libsdl2 build_sdl2) & pids+=($!)
+build libsdl2 build_sdl2 & pids+=($!)
 chain x264:build_x264 libvpx:build_libvpx -- ffmpeg:build_ffmpeg & pids+=($!)
 status=0
 for p in "${pids[@]}"; do wait "$p" || status=1; done
