@@ -48,8 +48,10 @@ split "build"
 # At once, on every core: the suite (each test program one test, its cases in one process), the
 # native build's tests of the program in two shards, and in the foreground the program's own
 # headless and terminal runs; the window's run comes after them all (while a headless process
-# holds Wine's desktop, a window cannot be made on the X display). A test process that Wine fails to start (seen once in about a thousand:
-# no output at all, in 0.01 s) is run once more; a test that fails runs and fails twice.
+# holds Wine's desktop, a window cannot be made on the X display). Headless means without
+# DISPLAY, so that SDL's dummy driver takes the software renderer, not Direct3D. A test process
+# that Wine fails to start (seen once in about a thousand: no output at all, in 0.01 s) is run
+# once more; a test that fails runs and fails twice.
 (unset DISPLAY
  ctest --test-dir $build -j"$(nproc)" --verbose --repeat until-pass:2 >$build/wine-tests.log 2>&1) &
 suite=$!
