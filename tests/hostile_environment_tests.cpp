@@ -4,6 +4,7 @@
 // not told to, leaves no half-written file under a final name, never hangs, and its exit
 // status says whether its outputs are complete.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,10 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include "platform/quoted_text.h"
 #include "platform/record/frame_capture.h"
@@ -592,6 +597,60 @@ TEST(Limits, UnderAThreadLimitTheEncoderRunsFewerThreadsAndSaysSo) {
                         (c.threads == 1 ? " thread" : " threads") + ", not " +
                         std::to_string(wanted) + ": the process can start no more\n");
     EXPECT_EQ(EntryNames(scratch.path), std::vector<std::string>{"run.mp4"});
+  }
+}
+
+TEST(Limits, UnderAThreadLimitTheMkvIsCodedOnFewerThreadsAndIsTheSame) {
+  // The MKV's pictures are coded on one thread per processor the process may run on (up to 8;
+  // on one processor, on the run's own thread). Under a limit it starts as many as it can, down
+  // to none, and a line says so; the file decodes to every picture of the run and its coded
+  // pictures are those of a run without the limit.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  const int processors = std::clamp(CPU_COUNT(&allowed), 1, 8);
+  const int wanted = processors == 1 ? 1 : processors;
+  struct Case {
+    unsigned long processes;
+    int threads;  // the encoder's, as the note says
+  };
+  const Case cases[] = {{64, wanted}, {1, 1}, {3, std::min(2, wanted)}};
+  std::vector<std::vector<std::uint8_t>> unlimited;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ulimit -u " << c.processes);
+    const TemporaryDirectory scratch("hostile-mkv-threads");
+    fs::permissions(scratch.path, fs::perms::all);
+    RunOptions options;
+    options.unprivileged = true;
+    options.limits = {{RLIMIT_NPROC, c.processes}};
+    options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    options.timeoutMilliseconds = 120'000;
+    const fs::path path = scratch.path / "run.mkv";
+    const RunResult result = RunIntroProgram(
+        {"--video=none", "--quiet", "--unpaced", "--record=" + path.string()}, options);
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    EXPECT_EQ(result.standardError,
+              c.threads == wanted
+                  ? ""
+                  : "vgaintro: the MKV encoder runs " + std::to_string(c.threads) +
+                        (c.threads == 1 ? " thread" : " threads") + ", not " +
+                        std::to_string(wanted) + ": the process can start no more\n");
+    std::vector<std::vector<std::uint8_t>> packets;
+    AVFormatContext* format = nullptr;
+    ASSERT_GE(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(format, packet) >= 0) {
+      packets.emplace_back(packet->data, packet->data + packet->size);
+      av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    EXPECT_EQ(packets.size(), 265u) << "the title card and 264 frames";
+    if (unlimited.empty()) {
+      unlimited = packets;
+    } else {
+      EXPECT_TRUE(packets == unlimited) << "the coded pictures differ from the unlimited run's";
+    }
   }
 }
 

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dac_colour.h"
@@ -294,43 +296,84 @@ TEST(GifRecorder, TheTitleCardLastsAsLongAsItWasShown) {
   }
 }
 
-TEST(MkvRecorder, GivesBackEveryPictureExactlyAtItsTime) {
-  const std::vector<Picture> pictures = Sequence();
-  TemporaryFile file("exact.mkv");
-  {
-    platform::record::MkvRecorder recorder(file.fd, file.path);
-    Record(recorder, pictures);
+// The coded pictures of a video file in their order: each packet's bytes and timestamp.
+std::vector<std::pair<std::vector<std::uint8_t>, std::int64_t>> Packets(const std::string& path) {
+  std::vector<std::pair<std::vector<std::uint8_t>, std::int64_t>> packets;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return packets;
+  AVPacket* packet = av_packet_alloc();
+  while (av_read_frame(format, packet) >= 0) {
+    packets.emplace_back(std::vector<std::uint8_t>(packet->data, packet->data + packet->size),
+                         packet->pts);
+    av_packet_unref(packet);
   }
-  std::vector<std::int64_t> times;
-  std::vector<int> wrongPixels;
-  const tests::VideoInfo info =
-      tests::DecodeVideo(file.path, [&](const AVFrame& frame, std::int64_t microseconds) {
-        const std::size_t n = times.size();
-        times.push_back(microseconds);
-        int wrong = 0;
-        for (int offset = 0; n < pictures.size() && offset < 64000; ++offset) {
-          const int x = offset % 320, y = offset / 320;
-          const auto colour = Colour(pictures[n], offset);
-          const std::uint8_t* bgr = frame.data[0] + y * frame.linesize[0] + x * 4;
-          wrong += bgr[2] != colour[0] || bgr[1] != colour[1] || bgr[0] != colour[2];
-        }
-        wrongPixels.push_back(wrong);
-      });
-  ASSERT_EQ(info.error, "");
-  EXPECT_EQ(info.container.find("matroska"), 0u) << info.container;
-  EXPECT_EQ(info.codec, "ffv1");
-  EXPECT_EQ(info.width, 320);
-  EXPECT_EQ(info.height, 200);
-  EXPECT_EQ(info.pixelFormat, AV_PIX_FMT_BGR0);
-  EXPECT_EQ(av_cmp_q(av_mul_q(info.sampleAspect, AVRational{320, 200}), AVRational{4, 3}), 0)
-      << "display aspect " << info.sampleAspect.num << ":" << info.sampleAspect.den;
-  ASSERT_EQ(times.size(), pictures.size());
-  std::int64_t start = 0;
-  for (std::size_t n = 0; n < pictures.size(); ++n) {
-    SCOPED_TRACE(n);
-    EXPECT_EQ(wrongPixels[n], 0);
-    EXPECT_LE(std::abs(times[n] - start), 500) << "Matroska keeps milliseconds";
-    start += pictures[n].duration;
+  av_packet_free(&packet);
+  avformat_close_input(&format);
+  return packets;
+}
+
+TEST(MkvRecorder, GivesBackEveryPictureExactlyAtItsTimeOnAnyNumberOfThreads) {
+  // Coded on the calling thread, on one thread (its two pictures in hand taken round three
+  // times), on three (six at once, as many as the pictures) and on eight (more than there are
+  // pictures), with the run's waits between pictures in one case: every picture decodes exactly,
+  // at its time, and the coded pictures are the same in every file.
+  const std::vector<Picture> pictures = Sequence();
+  struct Case {
+    int threads;
+    bool waits;  // WriteKept after each picture, as a paced run calls it
+  };
+  const Case cases[] = {{0, false}, {1, false}, {1, true}, {3, false}, {8, false}};
+  std::vector<std::pair<std::vector<std::uint8_t>, std::int64_t>> onThisThread;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.threads << " threads" << (c.waits ? ", waits" : ""));
+    TemporaryFile file("exact.mkv");
+    {
+      platform::record::MkvRecorder recorder(file.fd, file.path, c.threads);
+      for (std::size_t n = 0; n < pictures.size(); ++n) {
+        recorder.Take(static_cast<std::int64_t>(n), pictures[n].framebuffer, pictures[n].palette,
+                      pictures[n].duration);
+        if (c.waits) recorder.WriteKept();
+      }
+      recorder.Finish();
+    }
+    std::vector<std::int64_t> times;
+    std::vector<int> wrongPixels;
+    const tests::VideoInfo info =
+        tests::DecodeVideo(file.path, [&](const AVFrame& frame, std::int64_t microseconds) {
+          const std::size_t n = times.size();
+          times.push_back(microseconds);
+          int wrong = 0;
+          for (int offset = 0; n < pictures.size() && offset < 64000; ++offset) {
+            const int x = offset % 320, y = offset / 320;
+            const auto colour = Colour(pictures[n], offset);
+            const std::uint8_t* bgr = frame.data[0] + y * frame.linesize[0] + x * 4;
+            wrong += bgr[2] != colour[0] || bgr[1] != colour[1] || bgr[0] != colour[2];
+          }
+          wrongPixels.push_back(wrong);
+        });
+    ASSERT_EQ(info.error, "");
+    EXPECT_EQ(info.container.find("matroska"), 0u) << info.container;
+    EXPECT_EQ(info.codec, "ffv1");
+    EXPECT_EQ(info.width, 320);
+    EXPECT_EQ(info.height, 200);
+    EXPECT_EQ(info.pixelFormat, AV_PIX_FMT_BGR0);
+    EXPECT_EQ(av_cmp_q(av_mul_q(info.sampleAspect, AVRational{320, 200}), AVRational{4, 3}), 0)
+        << "display aspect " << info.sampleAspect.num << ":" << info.sampleAspect.den;
+    ASSERT_EQ(times.size(), pictures.size());
+    std::int64_t start = 0;
+    for (std::size_t n = 0; n < pictures.size(); ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(wrongPixels[n], 0);
+      EXPECT_LE(std::abs(times[n] - start), 500) << "Matroska keeps milliseconds";
+      start += pictures[n].duration;
+    }
+    const auto packets = Packets(file.path);
+    ASSERT_EQ(packets.size(), pictures.size());
+    if (c.threads == 0) {
+      onThisThread = packets;
+    } else {
+      EXPECT_TRUE(packets == onThisThread) << "the coded pictures differ from one encoder's";
+    }
   }
 }
 

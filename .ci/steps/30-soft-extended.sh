@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# The whole suite once more with the extended format computed in software, as on machines
-# whose long double is not the x87 format: every picture must still match frames.crc. Then a
-# whole run on both number units side by side, for the ratio.
+# The extended format computed in software, as on machines whose long double is not the x87
+# format, built natively: the tests of what the program computes (label "computed"), then the
+# program's whole run, whose every picture must still match frames.crc, and a whole run on
+# both number units side by side, for the ratio. The rest of the suite does not depend on the
+# number unit; the native and cross builds run it.
 # ci: after-tests (reads build/)
 set -euo pipefail
-cmake -S . -B build-soft-extended -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_WERROR=ON \
+build=build-soft-extended
+cmake -S . -B $build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_WERROR=ON \
       -DINTRO_SOFT_EXTENDED=ON >/dev/null
-cmake --build build-soft-extended -j"$(nproc)"
-ctest --test-dir build-soft-extended --output-on-failure -j"$(nproc)"
-bench/compare_number_units.sh build build-soft-extended
+cmake --build $build -j"$(nproc)" --target vgaintro intro_bench computed_tests
+ctest --test-dir $build --output-on-failure -j"$(nproc)" --no-tests=error -L computed
+$build/vgaintro --verify
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+$build/vgaintro --video=none --unpaced --quiet --checksums="$log"
+cmp "$log" tests/expected/frames.crc
+echo "checksum log of a whole run: identical to tests/expected/frames.crc"
+bench/compare_number_units.sh build $build

@@ -113,17 +113,32 @@ class QuietStandardError {
 
 }  // namespace
 
-AvOutput::AvOutput(int output, std::string name, const AvStreamSetup& setup)
-    : fd(output), path(std::move(name)) {
+AvOutput::AvOutput(int output, std::string name, const AvStreamSetup& streamSetup)
+    : fd(output), path(std::move(name)), setup(streamSetup) {
   try {
-    Open(setup);
+    Open();
   } catch (...) {
     Release();
     throw;
   }
 }
 
-void AvOutput::Open(const AvStreamSetup& setup) {
+// An encoder context with the stream's settings, not yet open; nullptr without memory.
+AVCodecContext* AvOutput::NewEncoder() const {
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  if (!context) return nullptr;
+  context->width = setup.width;
+  context->height = setup.height;
+  context->pix_fmt = setup.pixelFormat;
+  context->time_base = setup.timeBase;
+  context->framerate = setup.frameRate;
+  context->sample_aspect_ratio = setup.sampleAspect;
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  setup.configure(*context);
+  return context;
+}
+
+void AvOutput::Open() {
   av_log_set_level(AV_LOG_QUIET);
   int code = avformat_alloc_output_context2(&format, nullptr, setup.container, nullptr);
   if (code < 0) Fail(code, "no muxer");
@@ -140,21 +155,13 @@ void AvOutput::Open(const AvStreamSetup& setup) {
   }
   format->flags |= AVFMT_FLAG_CUSTOM_IO;
 
-  const AVCodec* codec = avcodec_find_encoder_by_name(setup.encoder);
+  codec = avcodec_find_encoder_by_name(setup.encoder);
   if (!codec) Fail(AVERROR_ENCODER_NOT_FOUND, setup.encoder);
-  encoder = avcodec_alloc_context3(codec);
+  encoder = NewEncoder();
   stream = avformat_new_stream(format, nullptr);
   picture = av_frame_alloc();
   packet = av_packet_alloc();
   if (!encoder || !stream || !picture || !packet) Fail(AVERROR(ENOMEM), "");
-  encoder->width = setup.width;
-  encoder->height = setup.height;
-  encoder->pix_fmt = setup.pixelFormat;
-  encoder->time_base = setup.timeBase;
-  encoder->framerate = setup.frameRate;
-  encoder->sample_aspect_ratio = setup.sampleAspect;
-  if (format->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  setup.configure(*encoder);
   // FFmpeg's log is kept quiet, and the encoders' messages reach it through FFmpeg; but x264
   // reports a failed allocation with its own print to standard error. Its calls (here, and for
   // each picture, on this thread, where nothing else writes there meanwhile) see /dev/null, so
@@ -274,13 +281,24 @@ void AvOutput::Drain(std::int64_t duration) {
     }
     if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return;
     if (code < 0) Fail(code, "encoding");
-    if (packet->duration == 0) packet->duration = duration;
-    av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-    packet->stream_index = stream->index;
-    code = av_write_frame(format, packet);
-    av_packet_unref(packet);
-    if (code < 0) Fail(code, "");
+    Write(*packet, duration);
   }
+}
+
+int AvOutput::OpenEncoder(int threads, AVCodecContext*& context) const {
+  context = NewEncoder();
+  if (!context) return AVERROR(ENOMEM);
+  context->thread_count = threads;
+  return avcodec_open2(context, codec, nullptr);
+}
+
+void AvOutput::Write(AVPacket& coded, std::int64_t duration) {
+  if (coded.duration == 0) coded.duration = duration;
+  av_packet_rescale_ts(&coded, encoder->time_base, stream->time_base);
+  coded.stream_index = stream->index;
+  const int code = av_write_frame(format, &coded);
+  av_packet_unref(&coded);
+  if (code < 0) Fail(code, "");
 }
 
 void AvOutput::Finish() {

@@ -46,19 +46,32 @@ class AvOutput {
   // Drains the encoder, writes the index and the end of the file. Throws runtime::OutputFailure.
   void Finish();
 
+  // For pictures coded on other threads, callable on any thread: opens another encoder with the
+  // stream's settings and `threads` threads of its own into `context`, which the caller frees
+  // (avcodec_free_context); FFmpeg's code of the failure, or 0.
+  int OpenEncoder(int threads, AVCodecContext*& context) const;
+  const char* EncoderName() const { return setup.encoder; }
+  // Writes a packet such an encoder gave, lasting `duration` unless it says, and unreferences
+  // it. Throws runtime::OutputFailure.
+  void Write(AVPacket& coded, std::int64_t duration);
+  // Throws runtime::OutputFailure naming the file and the reason: `what` and FFmpeg's `code`.
+  [[noreturn]] void Fail(int code, const char* what);
+
   // Our I/O on the descriptor, called by libavformat.
   int WriteBytes(const std::uint8_t* bytes, int size);
   std::int64_t Seek(std::int64_t offset, int whence);
   int OpenReader(AVIOContext** reader);
 
  private:
-  void Open(const AvStreamSetup& setup);
+  void Open();
+  AVCodecContext* NewEncoder() const;
   void Release();
-  [[noreturn]] void Fail(int code, const char* what);
   void Drain(std::int64_t duration);
 
   int fd;
   std::string path;
+  AvStreamSetup setup;
+  const AVCodec* codec = nullptr;
   int writeError = 0;
   AVFormatContext* format = nullptr;
   AVCodecContext* encoder = nullptr;
