@@ -9,15 +9,17 @@ work=${VGAINTRO_MINGW_WORK:-$prefix/.work}
 jobs=${JOBS:-$(nproc)}
 host=x86_64-w64-mingw32
 export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
-mkdir -p "$prefix"/{include,lib/pkgconfig} "$work/lists/partial" "$work/log" "$prefix/.stamps"
+mkdir -p "$prefix"/{include,lib/pkgconfig} "$work/lists/partial" "$work/cache/archives/partial" \
+  "$work/log" "$prefix/.stamps"
 
-# A private deb-src list: the machine's own apt configuration is left as it is. The main
+# A private deb-src list, with its own index and caches: the machine's own apt configuration is
+# left as it is, and an apt-get install running meanwhile shares nothing with it. The main
 # archive only (with its point releases): the security archive's sources are not on every mirror.
 cat >"$work/sources.list" <<'EOF'
 deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
 EOF
 apt_src=(-o Dir::Etc::sourcelist="$work/sources.list" -o Dir::Etc::sourceparts=/dev/null
-         -o Dir::State::Lists="$work/lists" -o APT::Sandbox::User=root)
+         -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache" -o APT::Sandbox::User=root)
 version_of() { apt-cache "${apt_src[@]}" showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -1; }
 if [ -z "$(ls "$work/lists" | grep -v partial || true)" ] || [ -n "${VGAINTRO_MINGW_UPDATE:-}" ] ||
    [ -n "$(find "$work/lists" -maxdepth 0 -mmin +1440)" ]; then
@@ -59,9 +61,21 @@ build_zlib() {
 
 build_libpng() {
   cd "$1"
-  CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" ./configure --host=$host --prefix="$prefix" \
-    --disable-shared --enable-static --disable-tools >/dev/null
-  make -j"$jobs" install >/dev/null
+  # Compiled directly with the released configuration header: its configure script alone took
+  # longer than the library.
+  cp scripts/pnglibconf.h.prebuilt pnglibconf.h
+  local objs=()
+  for f in png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans \
+           pngwio pngwrite pngwtran pngwutil intel/intel_init intel/filter_sse2_intrinsics; do
+    $CC -O2 -DPNG_INTEL_SSE_OPT=1 -I. -I"$prefix/include" -c $f.c -o ${f#intel/}.o
+    objs+=(${f#intel/}.o)
+  done
+  rm -f libpng16.a && $AR rcs libpng16.a "${objs[@]}"
+  cp libpng16.a "$prefix/lib/" && cp png.h pngconf.h pnglibconf.h "$prefix/include/"
+  local v; v=$(sed -n 's/^#define PNG_LIBPNG_VER_STRING "\(.*\)"/\1/p' png.h)
+  printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\nName: libpng\nDescription: libpng\nVersion: %s\nRequires.private: zlib\nLibs: -L${libdir} -lpng16\nCflags: -I${includedir}\n' \
+    "$prefix" "$v" >"$prefix/lib/pkgconfig/libpng16.pc"
+  cp "$prefix/lib/pkgconfig/libpng16.pc" "$prefix/lib/pkgconfig/libpng.pc"
 }
 
 build_giflib() {
@@ -77,18 +91,23 @@ build_giflib() {
 
 build_sdl2() {
   cd "$1"
-  ./configure --host=$host --prefix="$prefix" --disable-shared --enable-static --disable-audio \
-    --disable-joystick --disable-haptic --disable-hidapi --disable-sensor --disable-power \
-    --disable-video-vulkan --disable-video-opengles --disable-locale >/dev/null
+  # Without debugging information (its configure adds -gdwarf-4 to every file).
+  CFLAGS=-O2 ./configure --host=$host --prefix="$prefix" --disable-shared --enable-static \
+    --disable-dependency-tracking --disable-audio --disable-joystick --disable-haptic \
+    --disable-hidapi --disable-sensor --disable-power --disable-video-vulkan \
+    --disable-video-opengles --disable-locale >/dev/null
+  sed -i 's/ -gdwarf-4//' Makefile
   make -j"$jobs" install >/dev/null
 }
 
 build_x264() {
   cd "$1"
   # 8-bit only (4:2:0 and, for the lossless RGB MP4, 4:4:4): half the assembly of the default.
+  # Its C at -O2: the time goes into the assembly, which is unchanged.
   ./configure --host=$host --cross-prefix=$host- --prefix="$prefix" --enable-static --disable-cli \
-    --disable-opencl --bit-depth=8 >/dev/null
-  make -j"$jobs" install >/dev/null
+    --disable-opencl --disable-interlaced --bit-depth=8 >/dev/null
+  sed -i 's/ -O3 / -O2 /' config.mak
+  make -j"$jobs" install-lib-static >/dev/null
 }
 
 build_libvpx() {
@@ -96,16 +115,20 @@ build_libvpx() {
   # The VP9 encoder alone (FFmpeg decodes VP9 itself).
   CROSS=$host- ./configure --target=x86_64-win64-gcc --prefix="$prefix" --disable-shared \
     --enable-static --disable-examples --disable-tools --disable-docs --disable-unit-tests \
-    --disable-vp8 --disable-vp9-decoder --enable-vp9-encoder --as=nasm >/dev/null
+    --disable-vp8 --disable-vp9-decoder --enable-vp9-encoder --disable-postproc \
+    --disable-vp9-postproc --disable-webm-io --disable-libyuv --as=nasm >/dev/null
   make -j"$jobs" install >/dev/null
 }
 
 build_ffmpeg() {
   cd "$1"
+  # The encoders are x264's and libvpx's, with their own assembly; FFmpeg's own serves the
+  # decoders the tests use and, in C at -O2, builds in three quarters of the time.
   PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" ./configure --prefix="$prefix" --enable-cross-compile \
     --target-os=mingw32 --arch=x86_64 --cross-prefix=$host- --cc="$CC" --cxx="$CXX" \
     --pkg-config=pkg-config --pkg-config-flags=--static --disable-everything --disable-programs \
     --disable-doc --disable-network --disable-autodetect --disable-debug --enable-gpl \
+    --disable-x86asm --optflags=-O2 \
     --disable-avdevice --disable-avfilter --disable-postproc --disable-swresample \
     --enable-libx264 --enable-libvpx --enable-encoder=libx264,libx264rgb,libvpx_vp9,ffv1 \
     --enable-decoder=h264,vp9,ffv1 --enable-muxer=mp4,matroska,webm \

@@ -36,7 +36,7 @@ if $windows; then
   # dpkg-dev unpacks the source packages; the posix thread model has <thread>.
   packages+=(g++-mingw-w64-x86-64-posix wine64 wine nasm dpkg-dev googletest)
 fi
-# The libraries are built once the packages are there; they are the last step.
+# The libraries are built once the packages they need are there.
 build_windows_libraries() {
   if $windows; then "$(dirname "$0")/build-windows-libs.sh"; fi
 }
@@ -56,12 +56,32 @@ fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 # CI's steps run side by side: one installs at a time, the others wait their turn.
+lock=/var/lock/vgaintro-install-deps.lock
+apt_install() { (flock 9 && apt-get install -y -qq "$@") 9>$lock; }
 (
   flock 9
   if $cross && ! dpkg --print-foreign-architectures | grep -qx arm64; then
     dpkg --add-architecture arm64
   fi
   apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
-) 9>/var/lock/vgaintro-install-deps.lock
-build_windows_libraries
+) 9>$lock
+if ! $windows; then
+  apt_install "${missing[@]}"
+  exit 0
+fi
+# The Windows libraries need only the compilers, make, pkg-config, nasm and dpkg-source: they
+# build while the rest (Wine above all) installs.
+first=() rest=()
+for p in "${missing[@]}"; do
+  case " build-essential pkg-config g++-mingw-w64-x86-64-posix nasm dpkg-dev " in
+    *" $p "*) first+=("$p") ;;
+    *) rest+=("$p") ;;
+  esac
+done
+[ ${#first[@]} -eq 0 ] || apt_install "${first[@]}"
+build_windows_libraries &
+libraries=$!
+status=0
+[ ${#rest[@]} -eq 0 ] || apt_install "${rest[@]}" || status=1
+wait $libraries || status=1
+exit $status
