@@ -564,6 +564,14 @@ TEST(Limits, ManyScreenshotsInOneDirectoryTakeOneDescriptor) {
   EXPECT_EQ(EntryNames(scratch.path).size(), 100u);
 }
 
+// What an encoder writes when it runs fewer threads than it wanted: nothing when it runs all.
+std::string ShortfallLine(const std::string& encoder, int threads, int wanted) {
+  if (threads == wanted) return "";
+  return "vgaintro: the " + encoder + " encoder runs " + std::to_string(threads) +
+         (threads == 1 ? " thread" : " threads") + ", not " + std::to_string(wanted) +
+         ": the process can start no more\n";
+}
+
 TEST(Limits, UnderAThreadLimitTheEncoderRunsFewerThreadsAndSaysSo) {
   // RLIMIT_NPROC counts the program's threads with its process (for a user other than root).
   // The MP4 encoder gets as many threads as can be started, down to one, which starts none;
@@ -590,12 +598,7 @@ TEST(Limits, UnderAThreadLimitTheEncoderRunsFewerThreadsAndSaysSo) {
                                               "--record=" + (scratch.path / "run.mp4").string()},
                                              options);
     EXPECT_EQ(result.status, 0) << result.standardError;
-    EXPECT_EQ(result.standardError,
-              c.threads == wanted
-                  ? ""
-                  : "vgaintro: the MP4 encoder runs " + std::to_string(c.threads) +
-                        (c.threads == 1 ? " thread" : " threads") + ", not " +
-                        std::to_string(wanted) + ": the process can start no more\n");
+    EXPECT_EQ(result.standardError, ShortfallLine("MP4", c.threads, wanted));
     EXPECT_EQ(EntryNames(scratch.path), std::vector<std::string>{"run.mp4"});
   }
 }
@@ -629,12 +632,7 @@ TEST(Limits, UnderAThreadLimitTheMkvIsCodedOnFewerThreadsAndIsTheSame) {
     const RunResult result = RunIntroProgram(
         {"--video=none", "--quiet", "--unpaced", "--record=" + path.string()}, options);
     EXPECT_EQ(result.status, 0) << result.standardError;
-    EXPECT_EQ(result.standardError,
-              c.threads == wanted
-                  ? ""
-                  : "vgaintro: the MKV encoder runs " + std::to_string(c.threads) +
-                        (c.threads == 1 ? " thread" : " threads") + ", not " +
-                        std::to_string(wanted) + ": the process can start no more\n");
+    EXPECT_EQ(result.standardError, ShortfallLine("MKV", c.threads, wanted));
     std::vector<std::vector<std::uint8_t>> packets;
     AVFormatContext* format = nullptr;
     ASSERT_GE(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
