@@ -7,14 +7,17 @@
 # ci: after-tests (reads build/)
 set -euo pipefail
 build=build-soft-extended
-cmake -S . -B $build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_WERROR=ON \
+# Without debug information: a quarter less time to build, and no one debugs CI's builds.
+cmake -S . -B $build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DINTRO_WERROR=ON \
       -DINTRO_SOFT_EXTENDED=ON >/dev/null
 cmake --build $build -j"$(nproc)" --target vgaintro intro_bench computed_tests
 ctest --test-dir $build --output-on-failure -j"$(nproc)" --no-tests=error -L computed
 $build/vgaintro --verify
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-$build/vgaintro --video=none --unpaced --quiet --checksums="$log"
+# Standard output to /dev/null, the console, so that the note and the scroller are drawn.
+$build/vgaintro --video=none --unpaced --quiet --checksums="$log" >/dev/null
 cmp "$log" tests/expected/frames.crc
 echo "checksum log of a whole run: identical to tests/expected/frames.crc"
 bench/compare_number_units.sh build $build

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Everything cross-built for 64-bit ARM, where long double is binary128 and the software
-# extended type computes every expression, run under qemu-aarch64 (no binfmt needed): the tests
-# of what the program computes (label "computed": numbers, effects, pictures, the encoders'
-# bytes), then the program's own whole runs: --verify, the checksum log against frames.crc, the
-# frames, and the GIF and the MKV decoded picture by picture. The tests that drive terminals,
-# windows, limits and H.264 encodes for whole runs are left to the native builds: they test
-# the same code on the same libraries, and under the emulator they take many minutes.
+# The program and the tests of what it computes (label "computed": numbers, effects, pictures,
+# the encoders' bytes) cross-built for 64-bit ARM, where long double is binary128 and the
+# software extended type computes every expression, run under qemu-aarch64 (no binfmt needed);
+# then the program's own whole run, whose every picture must match frames.crc, and --verify.
+# The tests that drive terminals, windows, limits and encoders for whole runs are left to the
+# native builds: they test the same code on the same libraries, and under the emulator they
+# take many minutes.
 set -euo pipefail
 scripts/install-deps.sh --cross
-cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_WERROR=ON >/dev/null
-cmake --build build-aarch64 -j"$(nproc)"
-ctest --test-dir build-aarch64 --output-on-failure -j"$(nproc)" --no-tests=error -L computed
-ctest --test-dir build-aarch64 --output-on-failure -j"$(nproc)" --no-tests=error \
-  -R '^(Verify|Program)\.|^WholeRunRecording\.The(Gif|Mkv)'
+build=build-aarch64
+# Without debug information: a quarter less time to build, and no one debugs CI's builds.
+cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DINTRO_WERROR=ON >/dev/null
+cmake --build $build -j"$(nproc)" --target vgaintro computed_tests
+ctest --test-dir $build --output-on-failure -j"$(nproc)" --no-tests=error -L computed
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# Standard output to /dev/null, the console, so that the note and the scroller are drawn.
+qemu-aarch64 $build/vgaintro --video=none --unpaced --quiet --checksums="$log" >/dev/null
+cmp "$log" tests/expected/frames.crc
+echo "checksum log of a whole run on aarch64: identical to tests/expected/frames.crc"
+qemu-aarch64 $build/vgaintro --verify

@@ -4,7 +4,9 @@
 # digest and a whole headless run against frames.crc.
 set -euo pipefail
 scripts/install-deps.sh --cross
+# Without debug information: a quarter less time to build, and no one debugs CI's builds.
 cmake -S . -B build-riscv64 -DCMAKE_TOOLCHAIN_FILE=cmake/riscv64-linux-gnu.cmake \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINTRO_WERROR=ON >/dev/null
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DINTRO_WERROR=ON >/dev/null
 cmake --build build-riscv64 -j"$(nproc)"
 ctest --test-dir build-riscv64 --output-on-failure -j"$(nproc)"
