@@ -11,6 +11,9 @@ host=x86_64-w64-mingw32
 export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
 mkdir -p "$prefix"/{include,lib/pkgconfig} "$work/lists/partial" "$work/cache/archives/partial" \
   "$work/log" "$prefix/.stamps"
+# One build into the prefix at a time: another one waits, then finds the libraries built.
+exec 9>"$prefix/.lock"
+flock 9
 
 # A private deb-src list, with its own index and caches: the machine's own apt configuration is
 # left as it is, and an apt-get install running meanwhile shares nothing with it. The main
