@@ -74,6 +74,9 @@ build_libpng() {
     objs+=(${f#intel/}.o)
   done
   rm -f libpng16.a && $AR rcs libpng16.a "${objs[@]}"
+  # What an earlier recipe installed (libtool's links among them) goes first.
+  rm -rf "$prefix"/lib/libpng* "$prefix"/lib/pkgconfig/libpng* "$prefix"/include/png*.h \
+    "$prefix/include/libpng16"
   cp libpng16.a "$prefix/lib/" && cp png.h pngconf.h pnglibconf.h "$prefix/include/"
   local v; v=$(sed -n 's/^#define PNG_LIBPNG_VER_STRING "\(.*\)"/\1/p' png.h)
   printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\nName: libpng\nDescription: libpng\nVersion: %s\nRequires.private: zlib\nLibs: -L${libdir} -lpng16\nCflags: -I${includedir}\n' \
