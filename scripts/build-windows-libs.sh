@@ -78,6 +78,8 @@ build_libpng() {
   rm -rf "$prefix"/lib/libpng* "$prefix"/lib/pkgconfig/libpng* "$prefix"/include/png*.h \
     "$prefix/include/libpng16"
   cp libpng16.a "$prefix/lib/" && cp png.h pngconf.h pnglibconf.h "$prefix/include/"
+  # Under libpng's own installed name too, where a configured build may have found it.
+  ln -s libpng16.a "$prefix/lib/libpng.a"
   local v; v=$(sed -n 's/^#define PNG_LIBPNG_VER_STRING "\(.*\)"/\1/p' png.h)
   printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\nName: libpng\nDescription: libpng\nVersion: %s\nRequires.private: zlib\nLibs: -L${libdir} -lpng16\nCflags: -I${includedir}\n' \
     "$prefix" "$v" >"$prefix/lib/pkgconfig/libpng16.pc"
