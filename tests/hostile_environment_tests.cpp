@@ -564,6 +564,18 @@ TEST(Limits, ManyScreenshotsInOneDirectoryTakeOneDescriptor) {
   EXPECT_EQ(EntryNames(scratch.path).size(), 100u);
 }
 
+// A run as a user of its own under `ulimit -u processes`, which counts its threads too. The leak
+// check at the end of a sanitized run starts a thread of its own, which the limit refuses; the
+// sanitizers' other checks stay.
+RunOptions UnderProcessLimit(unsigned long processes) {
+  RunOptions options;
+  options.unprivileged = true;
+  options.limits = {{RLIMIT_NPROC, processes}};
+  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+  options.timeoutMilliseconds = 120'000;
+  return options;
+}
+
 // What an encoder writes when it runs fewer threads than it wanted: nothing when it runs all.
 std::string ShortfallLine(const std::string& encoder, int threads, int wanted) {
   if (threads == wanted) return "";
@@ -587,13 +599,7 @@ TEST(Limits, UnderAThreadLimitTheEncoderRunsFewerThreadsAndSaysSo) {
     SCOPED_TRACE(testing::Message() << "ulimit -u " << c.processes);
     const TemporaryDirectory scratch("hostile-threads");
     fs::permissions(scratch.path, fs::perms::all);
-    RunOptions options;
-    options.unprivileged = true;
-    options.limits = {{RLIMIT_NPROC, c.processes}};
-    // The leak check at the end of a sanitized run starts a thread of its own, which the limit
-    // refuses; the sanitizers' other checks stay.
-    options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
-    options.timeoutMilliseconds = 120'000;
+    const RunOptions options = UnderProcessLimit(c.processes);
     const RunResult result = RunIntroProgram({"--video=none", "--quiet", "--press=x@f40",
                                               "--record=" + (scratch.path / "run.mp4").string()},
                                              options);
@@ -623,11 +629,7 @@ TEST(Limits, UnderAThreadLimitTheMkvIsCodedOnFewerThreadsAndIsTheSame) {
     SCOPED_TRACE(testing::Message() << "ulimit -u " << c.processes);
     const TemporaryDirectory scratch("hostile-mkv-threads");
     fs::permissions(scratch.path, fs::perms::all);
-    RunOptions options;
-    options.unprivileged = true;
-    options.limits = {{RLIMIT_NPROC, c.processes}};
-    options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
-    options.timeoutMilliseconds = 120'000;
+    const RunOptions options = UnderProcessLimit(c.processes);
     const fs::path path = scratch.path / "run.mkv";
     const RunResult result = RunIntroProgram(
         {"--video=none", "--quiet", "--unpaced", "--record=" + path.string()}, options);
