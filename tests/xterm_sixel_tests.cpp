@@ -92,7 +92,7 @@ TEST(XtermSixel, TheWindowShowsTheFramesPictureAtTwoSizes) {
         << c.columns << "x" << c.rows << R"( -e sh -c 'exec 3<&0; )"
         << testing_support::EmulatorPrefix() << INTRO_BINARY
         << R"( --video=terminal --fps=10 <&3 3<&- & echo $! > intro.pid; wait $!; echo $? > status.txt' & xterm=$!
-for i in $(seq 100); do w=$(xdotool search --class xterm 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
+for i in $(seq 600); do w=$(xdotool search --class xterm 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
 xdotool getwindowgeometry --shell "$w" > geometry.txt
 sleep 3.5
 for n in 1 2 3 4 5 6; do timeout 10 import -depth 8 -window "$w" shot$n.ppm; sleep 0.25; done

@@ -23,7 +23,8 @@ inline std::string XvfbScriptOpening(const std::filesystem::path& dir, const std
          "trap 'kill " +
          ended +
          " $xvfb 2>/dev/null' EXIT\n"
-         "for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done\n"
+         "for i in $(seq 600); do [ -s display.txt ] && break; sleep 0.1; done\n"
+         "[ -s display.txt ] || { echo 'Xvfb did not start within 60 s' >&2; exit 1; }\n"
          "export DISPLAY=:$(cat display.txt)\n";
 }
 

@@ -67,7 +67,7 @@ sleep 1
 )" << testing_support::EmulatorPrefix()
       << R"(")" << testing_support::ProgramPath()
       << R"(" --video=window --fps=35 --capture-dir=cap --checksums=run.crc >/dev/null 2>err.txt & intro=$!
-for i in $(seq 100); do w=$(xdotool search --name '^vgaintro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
+for i in $(seq 600); do w=$(xdotool search --name '^vgaintro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
 xdotool getwindowname "$w" > title.txt
 xdotool windowactivate --sync "$w"
 sleep 2.5
@@ -165,7 +165,7 @@ sleep 1
 )" << testing_support::EmulatorPrefix()
       << R"(")" << INTRO_BINARY
       << R"(" --video=window --study --start=f7 --capture-dir=cap --verbose >/dev/null 2>err.txt & intro=$!
-for i in $(seq 100); do w=$(xdotool search --name '^vgaintro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
+for i in $(seq 600); do w=$(xdotool search --name '^vgaintro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
 xdotool windowactivate --sync "$w"
 xdotool mousemove --window "$w" 100 100
 for i in $(seq 50); do t=$(xdotool getwindowname "$w"); case $t in *'frame 7/264, paused') break;; esac; sleep 0.1; done
@@ -234,7 +234,7 @@ cd ")" << dir.string()
 Xvfb -displayfd 3 -screen 0 )"
         << c.screen << R"(x24 -nolisten tcp 3>display.txt 2>xvfb.log & xvfb=$!
 trap 'kill $intro $xvfb 2>/dev/null' EXIT
-for i in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+for i in $(seq 600); do [ -s display.txt ] && break; sleep 0.1; done
 export DISPLAY=:$(cat display.txt)
 export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 echo 'leak:libdbus-1.so' > lsan.supp
@@ -242,7 +242,7 @@ export LSAN_OPTIONS=suppressions=$PWD/lsan.supp
 )" << testing_support::EmulatorPrefix()
         << R"(")" << INTRO_BINARY
         << R"(" --video=window --filter=crt --verbose --fps=35 </dev/null >/dev/null 2>err.txt & intro=$!
-for i in $(seq 100); do w=$(xdotool search --name '^vgaintro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
+for i in $(seq 600); do w=$(xdotool search --name '^vgaintro [0-9]' 2>/dev/null | head -1); [ -n "$w" ] && break; sleep 0.1; done
 sleep 0.5
 xdotool getwindowgeometry --shell "$w" > geometry.txt
 kill -TERM $intro
