@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/composed_host.h"
-#include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/key_script.h"
+#include "platform/quiet_console.h"
 #include "runtime/pause_and_keys.h"
 #include "runtime/pc.h"
 #include "runtime/us_layout.h"
@@ -20,17 +20,6 @@ namespace {
 
 using platform::ScriptedKey;
 using Codes = std::vector<std::uint8_t>;
-
-// The console of a run from a terminal, with nothing read or written.
-class QuietConsole : public platform::Console {
- public:
-  bool StandardInputIsConsole() override { return true; }
-  bool StandardOutputIsConsole() override { return true; }
-  void WriteStandardOutput(std::string_view) override {}
-  void WriteStandardError(std::string_view) override {}
-  int ReadStandardInput() override { return -1; }
-  bool StopRequested() override { return false; }
-};
 
 // The headless display with keys of its own, typed before the run.
 class TypingDisplay : public platform::Headless {
@@ -63,7 +52,7 @@ struct Machine {
   }
 
   TypingDisplay display;
-  QuietConsole console;
+  platform::QuietConsole console;
   platform::KeyScript script;
   platform::ComposedHost host;
   runtime::Pc pc;

@@ -12,6 +12,7 @@
 
 #include "intro/run_intro.h"
 #include "platform/headless.h"
+#include "platform/quiet_console.h"
 #include "platform/record/checksum_line.h"
 #include "platform/study/kept_run.h"
 #include "platform/study/pass_loop.h"
@@ -124,16 +125,6 @@ class StudyDisplay : public platform::Headless {
   const std::vector<std::string> expected = Expected();
 };
 
-class NoConsole : public platform::Console {
- public:
-  bool StandardInputIsConsole() override { return true; }
-  bool StandardOutputIsConsole() override { return true; }
-  void WriteStandardOutput(std::string_view) override {}
-  void WriteStandardError(std::string_view) override {}
-  int ReadStandardInput() override { return -1; }
-  bool StopRequested() override { return false; }
-};
-
 TEST(StudyKeys, ReadTheScanCodesAsCommands) {
   struct Case {
     const char* what;
@@ -217,7 +208,7 @@ TEST(StudyPlayer, ScriptedKeysLandOnTheirFrames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StudyDisplay display(c.keys);
-    NoConsole console;
+    platform::QuietConsole console;
     platform::study::StudyPlayer player(display, console, Kept(), {.startFrame = c.start});
     ASSERT_TRUE(player.Run());
     EXPECT_EQ(player.Frame(), c.frame);
@@ -269,7 +260,7 @@ TEST(StudyPlayer, EveryFrameReachedByRandomSeeksIsTheReferencesPicture) {
     visited.push_back(model);
   }
   StudyDisplay display(keys);
-  NoConsole console;
+  platform::QuietConsole console;
   platform::study::StudyPlayer player(display, console, Kept(), {});
   ASSERT_TRUE(player.Run());
   EXPECT_EQ(display.mismatches, 0) << "a picture shown differs from its frame in frames.crc";
@@ -289,7 +280,7 @@ TEST(StudyPlayer, EveryFrameReachedByRandomSeeksIsTheReferencesPicture) {
 TEST(StudyPlayer, PlaysAtTheRunsPaceAndStopsOnTheLastFrame) {
   StudyDisplay display(kSpace);
   display.playUntil = 10'000'000;  // ten virtual seconds, past the end of the run
-  NoConsole console;
+  platform::QuietConsole console;
   platform::study::StudyPlayer player(display, console, Kept(), {});
   ASSERT_TRUE(player.Run());
   EXPECT_EQ(display.mismatches, 0);
@@ -308,7 +299,7 @@ TEST(StudyPlayer, TheLoopPlaysTheTitleCardAgainAfterTheLastFrame) {
     StudyDisplay display(byKey ? Join({kL, kSpace}) : kSpace);
     // The title card's pause (about 2 s) and 264 frames at 70 a second take about 5.8 s.
     display.playUntil = 9'000'000;
-    NoConsole console;
+    platform::QuietConsole console;
     platform::study::StudyPlayer player(display, console, Kept(),
                                         {.startFrame = 250, .loop = !byKey});
     ASSERT_TRUE(player.Run());
@@ -354,7 +345,7 @@ class PassesDisplay : public platform::Headless {
 
 TEST(PassLoop, EachPassIsAFreshRunWithTheSamePictures) {
   PassesDisplay display;
-  NoConsole console;
+  platform::QuietConsole console;
   platform::study::PassSettings settings;
   settings.first.paced = settings.later.paced = false;
   settings.sceneFrames = 264;
@@ -383,7 +374,7 @@ TEST(PassLoop, AKeyEndsItAfterItsPassWhereverItCame) {
     const auto key = platform::ParseScriptedKey(c.press);
     ASSERT_TRUE(key.has_value());
     platform::KeyScript keys(display, {*key});
-    NoConsole console;
+    platform::QuietConsole console;
     platform::study::PassSettings settings;
     settings.first.paced = settings.later.paced = false;
     settings.sceneFrames = 264;

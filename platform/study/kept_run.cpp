@@ -5,24 +5,10 @@
 
 #include "platform/composed_host.h"
 #include "platform/headless.h"
+#include "platform/quiet_console.h"
 #include "runtime/program.h"
 
 namespace platform::study {
-namespace {
-
-// The console of the unseen run: standard input and output are the console, as when a person
-// watches, and nothing is read or written.
-class QuietConsole : public Console {
- public:
-  bool StandardInputIsConsole() override { return true; }
-  bool StandardOutputIsConsole() override { return true; }
-  void WriteStandardOutput(std::string_view) override {}
-  void WriteStandardError(std::string_view) override {}
-  int ReadStandardInput() override { return -1; }
-  bool StopRequested() override { return false; }
-};
-
-}  // namespace
 
 KeptRun::KeptRun(std::int64_t sceneFrames)
     : capacity(sceneFrames + 1),
