@@ -33,11 +33,13 @@ class WindowKeys : public testing::Test {
   void SetUp() override { Open(platform::record::PngShape::kEnlarged, {}); }
 
   // A 640x480 window in graphics mode whose keys save through a capture of these settings.
-  void Open(platform::record::PngShape shape, const platform::record::RecordingSettings& gif) {
+  void Open(platform::record::PngShape shape, const platform::record::RecordingSettings& gif,
+            const platform::picture::PictureControls& controls = {}) {
     window.reset();
     capture.reset();
     std::string error;
-    capture = platform::record::WindowCapture::Open(directory.path.string(), error, shape, gif);
+    capture =
+        platform::record::WindowCapture::Open(directory.path.string(), error, shape, gif, controls);
     ASSERT_TRUE(capture) << error;
     platform::display::WindowSettings settings;
     settings.width = 640;
@@ -153,19 +155,8 @@ TEST_F(WindowKeys, CtrlF5SavesThePictureUnderTheFirstFreeNumber) {
 // whatever the window's own filter and size.
 TEST_F(WindowKeys, CtrlF5SavesTheCrtLookWhenAskedTo) {
   const platform::picture::PictureControls controls{5, -5, 50};
-  window.reset();
-  std::string error;
-  capture = platform::record::WindowCapture::Open(directory.path.string(), error,
-                                                  platform::record::PngShape::kCrt, {}, controls);
-  ASSERT_TRUE(capture) << error;
-  platform::display::WindowSettings settings;
-  settings.width = 640;
-  settings.height = 480;
-  settings.capture = capture.get();
-  window = std::make_unique<platform::display::SdlWindow>(settings);
-  ASSERT_TRUE(window->IsOpen()) << window->FailureReason();
-  std::string failure;
-  ASSERT_TRUE(window->EnterGraphicsMode(failure)) << failure;
+  Open(platform::record::PngShape::kCrt, {}, controls);
+  if (HasFatalFailure()) return;
   Show(1);
   Chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
   Show(2);
